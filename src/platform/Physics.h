@@ -1,0 +1,108 @@
+// Physics: box colliders tested as oriented boxes, rigid bodies (kinematic or dynamic) and
+// the enter events raised after every physics step. There is no collision response: bodies
+// move by their velocity, forces and MovePosition; contacts only raise events.
+//   trigger enter   at least one collider is a trigger and at least one has a body
+//   collision enter neither is a trigger and at least one body is dynamic
+// A collider belongs to the nearest Rigidbody up its hierarchy; colliders of one body
+// never pair; inactive objects and disabled colliders take no part.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+#include <memory>
+
+class Engine;
+class FieldVisitor;
+class Rigidbody;
+
+class BoxCollider : public Component {
+ public:
+  Vector3 center{0, 0, 0};  ///< in the object's space
+  Vector3 size{1, 1, 1};    ///< full extents in the object's space (scaled by the transform)
+  bool isTrigger = false;
+
+  /// The nearest Rigidbody on this object or up its hierarchy, or nullptr.
+  Rigidbody* AttachedRigidbody() const;
+  void Fields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+/// Bits of Rigidbody::constraints.
+enum RigidbodyConstraints : unsigned {
+  kFreezeNone = 0,
+  kFreezePositionX = 1u << 1,
+  kFreezePositionY = 1u << 2,
+  kFreezePositionZ = 1u << 3,
+  kFreezeRotationX = 1u << 4,
+  kFreezeRotationY = 1u << 5,
+  kFreezeRotationZ = 1u << 6,
+  kFreezePosition = kFreezePositionX | kFreezePositionY | kFreezePositionZ,
+  kFreezeRotation = kFreezeRotationX | kFreezeRotationY | kFreezeRotationZ,
+  kFreezeAll = kFreezePosition | kFreezeRotation,
+};
+
+enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+
+class Rigidbody : public Component {
+ public:
+  bool isKinematic = false;
+  bool useGravity = true;
+  float mass = 1;                    ///< kg; impulses change velocity by impulse / mass
+  Vector3 velocity{0, 0, 0};         ///< world units per second
+  Vector3 angularVelocity{0, 0, 0};  ///< radians per second, world axes
+  unsigned constraints = kFreezeNone;
+
+  /// Moves the body to `position` at the next physics step (kinematic or dynamic).
+  void MovePosition(Vector3 position);
+  void MoveRotation(Quaternion rotation);
+  void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
+  void Fields(FieldVisitor& v) override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // --- physics bookkeeping --------------------------------------------------------------
+  bool hasPendingMove = false;
+  Vector3 pendingPosition{0, 0, 0};
+  bool hasPendingRotation = false;
+  Quaternion pendingRotation{1, 0, 0, 0};
+  Vector3 accumulatedForce{0, 0, 0};  ///< newtons, cleared after each step
+};
+
+/// What OnCollisionEnter receives.
+struct Collision {
+  GameObject& gameObject;  ///< the other body's object (or the other collider's, without a body)
+  BoxCollider& collider;   ///< the other collider
+  Rigidbody* rigidbody;    ///< the other body, if any
+};
+
+/// The physics world of the running engine (Engine::Physics()).
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld();
+  /// One physics step of `dt` seconds: body moves, then overlap detection and the enter
+  /// events, in a deterministic order.
+  void Step(float dt);
+  /// Gravity in world units per second squared.
+  Vector3 gravity{0, -9.81f, 0};
+
+  void Register(BoxCollider& collider);
+  void Unregister(BoxCollider& collider);
+  void Register(Rigidbody& body);
+  void Unregister(Rigidbody& body);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> _impl;
+};
+
+namespace Physics {
+/// Do two oriented boxes overlap (touching counts)? World-space centres, half extents and
+/// rotations. Exposed for tests and tools.
+bool BoxesOverlap(Vector3 centerA, Vector3 halfA, const Quaternion& rotA, Vector3 centerB, Vector3 halfB,
+                  const Quaternion& rotB);
+}  // namespace Physics

@@ -1,0 +1,59 @@
+// Splines: a centripetal Catmull-Rom curve through control points, with an arc-length table
+// so that speeds are in world units per second; and a follower that carries its object
+// along a spline with a sideways/up motion offset, facing along the curve.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Math.h"
+
+#include <vector>
+
+class FieldVisitor;
+
+class SplineComputer : public Component {
+ public:
+  /// Control points in the object's local space (scene files write them so).
+  std::vector<Vector3> points;
+
+  int PointCount() const { return static_cast<int>(points.size()); }
+  Vector3 GetPointPosition(int index) const;             ///< world space
+  void SetPointPosition(int index, Vector3 worldPosition);
+
+  struct Sample {
+    Vector3 position{0, 0, 0};  ///< world space
+    Vector3 forward{0, 0, 1};   ///< unit tangent
+    Vector3 up{0, 1, 0};
+    Vector3 right{1, 0, 0};
+    double percent = 0;         ///< 0..1 along the arc length
+  };
+  /// The curve at a fraction 0..1 of its arc length.
+  Sample Evaluate(double percent) const;
+  /// Arc length in world units.
+  double Length() const;
+  /// Fraction 0..1 of the curve point nearest to `worldPosition`.
+  double Project(Vector3 worldPosition) const;
+  /// The fraction reached after travelling `distance` world units from `fromPercent`.
+  double Travel(double fromPercent, double distance) const;
+
+  void Fields(FieldVisitor& v) override;
+};
+
+class SplineFollower : public Component {
+ public:
+  Ref<SplineComputer> spline;
+  float followSpeed = 5;          ///< world units per second
+  Vector2 motionOffset{0, 0};     ///< x along the curve's right axis, y along its up axis
+  bool follow = true;
+
+  /// Starts following: from the curve point nearest to the object.
+  void SetSpline(SplineComputer* computer);
+  double Percent() const { return _percent; }
+  bool ReachedEnd() const { return _percent >= 1.0; }
+
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  double _percent = 0;
+  bool _started = false;
+};
