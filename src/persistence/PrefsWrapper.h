@@ -1,0 +1,19 @@
+// The four integers the game remembers between runs, with their keys and defaults in one
+// place. Every other class reads and writes progress only through these properties.
+#pragma once
+
+class PrefsWrapper {
+ public:
+  /// "Level", default 1: the level being played, counted from 1. No range is enforced.
+  static int Level();
+  static void SetLevel(int value);
+  /// "MaxLevelReached", default 1: raised by one per win.
+  static int MaxLevelReached();
+  static void SetMaxLevelReached(int value);
+  /// "LastLevelDigit", default 2: the head digit carried into the next level.
+  static int LastLevelDigit();
+  static void SetLastLevelDigit(int value);
+  /// "Diamond" (singular), default 0: the diamond balance.
+  static int Diamonds();
+  static void SetDiamonds(int value);
+};
