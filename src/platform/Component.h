@@ -8,6 +8,7 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class GameObject;
 class Transform;
@@ -82,6 +83,11 @@ class Component : public Object {
   bool awoken = false;         ///< Awake has run
   bool enableNotified = false; ///< OnEnable ran more recently than OnDisable
   long long creationIndex = 0; ///< global creation order, the order of dispatch
+  /// Started, enabled, on an object active in the hierarchy and not marked: the one flag
+  /// the per-frame dispatch tests. Kept current by the engine on every change.
+  bool runnable = false;
+  bool dead = false;           ///< being freed at the end of this frame
+  std::vector<RoutineState*> routines;  ///< routines running on this component
 
  protected:
   Component();

@@ -8,6 +8,7 @@
 #include "platform/Object.h"
 #include "platform/Transform.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ class GameObject final : public Object {
   Scene& GetScene() const { return *_scene; }
   /// Destroy() has been called on it (or on an ancestor); it gets no further callbacks.
   bool IsDestroyMarked() const { return _destroyMarked; }
+  /// Created by a loader and not woken yet: no callbacks run on it until the loader hands
+  /// it to engine_detail::WakeObjects.
+  bool IsDormant() const { return _dormant; }
   long long CreationIndex() const { return _creationIndex; }
   /// Layer by name (assets/project.json); throws DataError for an unknown name.
   void SetLayer(std::string_view layerName);
@@ -89,6 +93,8 @@ class GameObject final : public Object {
   bool _activeSelf = true;
   bool _activeInHierarchy = true;
   bool _destroyMarked = false;
+  bool _dormant = false;
+  bool _dead = false;  // being freed at the end of this frame
   long long _creationIndex = 0;
 };
 
@@ -121,6 +127,30 @@ struct ConstructionScope {
 };
 /// Every live component in creation order (active scenes, inactive objects included).
 const std::vector<Component*>& AllComponentsSnapshot();
+
+/// For loaders: a new object at the top level of `scene`, dormant (no callbacks run on it,
+/// whatever is done to it, until WakeObjects). Components go on with AddComponentDormant.
+GameObject& CreateDormantObject(std::string name, Scene& scene);
+/// Wakes objects made dormant, in the order given (creation order): Awake, then OnEnable,
+/// per component in component order, for those active in the hierarchy; the others wake
+/// when first activated. Start follows at the start of the next frame.
+void WakeObjects(const std::vector<GameObject*>& created);
+/// Frees an object (and its children) now, without waiting for the end of the frame:
+/// for loaders undoing a half-built load and for tests. Callbacks of woken components run.
+void DestroyImmediate(GameObject& object);
+/// For engine modules that call into components (physics contacts, UI actions, tween
+/// callbacks): logs an escaped exception as one line naming the object, the component
+/// and the message (strict mode: Frame() rethrows it at the end of the frame).
+/// `component` may be null when no component is to blame.
+void ReportException(const Component* component, const char* callback, std::exception_ptr error);
+/// Runs `call` and reports anything it throws as above.
+template <class F> void Guarded(const Component* component, const char* callback, F&& call) {
+  try {
+    call();
+  } catch (...) {
+    ReportException(component, callback, std::current_exception());
+  }
+}
 }  // namespace engine_detail
 
 template <class T> T* GameObject::GetComponent() const {
