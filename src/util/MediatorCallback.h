@@ -1,0 +1,97 @@
+// A subscriber of the Mediator for commands of type T. Callbacks need an identity so that
+// DeleteSubscriber can find the one it was given: copies of one callback are equal, two
+// callbacks made separately from lambdas are not, and two Bind()s of the same object and
+// method are equal (as two delegates of one target and method would be).
+//
+//   auto onTap = MediatorCallback<SingleClickCommand>::Bind(*this, &Hud::OnTap);
+//   Mediator::Subscribe(onTap);  ...  Mediator::DeleteSubscriber(onTap);
+//
+// A callback bound to an engine Object (Bind, or the owner constructor) is never called
+// once that object has been destroyed: it stays subscribed, as nothing unsubscribes by
+// itself, but calling it does nothing. Free callbacks (no owner) are always called.
+#pragma once
+
+#include "platform/Object.h"
+
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+template <class T>
+class MediatorCallback {
+ public:
+  using Function = std::function<void(const T&)>;
+
+  /// A null callback; Subscribe and DeleteSubscriber refuse it.
+  MediatorCallback() = default;
+  MediatorCallback(std::nullptr_t) {}
+  /// A free callback; an empty function makes a null callback.
+  MediatorCallback(Function function) {
+    if (function) _entry = std::make_shared<Entry>(Entry{std::move(function), {}, nullptr, nullptr, nullptr});
+  }
+  /// A free callback from any callable taking a `const T&` (a lambda, a function).
+  template <class F>
+    requires(std::is_invocable_v<F&, const T&> && !std::is_same_v<std::decay_t<F>, MediatorCallback> &&
+             !std::is_same_v<std::decay_t<F>, Function>)
+  MediatorCallback(F&& function) : MediatorCallback(Function(std::forward<F>(function))) {}
+  /// A callback that is skipped once `owner` has been destroyed.
+  MediatorCallback(const Object& owner, Function function) {
+    if (function)
+      _entry = std::make_shared<Entry>(Entry{std::move(function), owner.LifeRecord(), nullptr, nullptr, nullptr});
+  }
+  /// `method` of `owner`, skipped once `owner` has been destroyed.
+  template <class C>
+    requires std::is_base_of_v<Object, C>
+  static MediatorCallback Bind(C& owner, void (C::*method)(const T&)) {
+    MediatorCallback callback;
+    // The raw pointer is used only while the life record says the owner is alive.
+    C* target = &owner;
+    auto key = std::make_shared<void (C::*)(const T&)>(method);
+    callback._entry = std::make_shared<Entry>(Entry{[target, method](const T& command) { (target->*method)(command); },
+                                                    owner.LifeRecord(), static_cast<const void*>(&owner), key,
+                                                    &SameMethod<C>});
+    return callback;
+  }
+
+  explicit operator bool() const { return static_cast<bool>(_entry); }
+
+  /// True for copies of one callback, and for two Binds of the same object and method.
+  bool operator==(const MediatorCallback& other) const {
+    if (_entry == other._entry) return true;
+    if (!_entry || !other._entry) return false;
+    const Entry& a = *_entry;
+    const Entry& b = *other._entry;
+    return a.ownerIdentity && a.ownerIdentity == b.ownerIdentity && a.sameMethod == b.sameMethod &&
+           a.sameMethod(a.methodKey.get(), b.methodKey.get());
+  }
+
+  /// False once the object it is bound to has gone (free callbacks are always live).
+  bool IsLive() const {
+    if (!_entry) return false;
+    if (!_entry->owner) return true;
+    return _entry->owner->target != nullptr;
+  }
+
+  /// Calls the function if the callback is live; does nothing otherwise.
+  void operator()(const T& command) const {
+    if (IsLive()) _entry->function(command);
+  }
+
+ private:
+  struct Entry {
+    Function function;
+    std::shared_ptr<Object::Life> owner;  // empty for free callbacks; outlives the object
+    const void* ownerIdentity;          // set by Bind only
+    std::shared_ptr<const void> methodKey;
+    bool (*sameMethod)(const void*, const void*);
+  };
+
+  template <class C>
+  static bool SameMethod(const void* a, const void* b) {
+    using Method = void (C::*)(const T&);
+    return *static_cast<const Method*>(a) == *static_cast<const Method*>(b);
+  }
+
+  std::shared_ptr<const Entry> _entry;
+};
