@@ -36,11 +36,18 @@ class AudioSource : public Component {
   bool IsPlaying() const;
 
   void Awake() override;
+  /// Forwards changes of volume, pitch and loop to the playing voice.
+  void Update() override;
   void OnDisable() override;
   void OnDestroy() override;
   void Fields(FieldVisitor& v) override;
 
   int backendVoice = -1;  ///< the backend's voice, -1 when not playing
+
+ private:
+  float _sentVolume = 1;  // what the backend was last told
+  float _sentPitch = 1;
+  bool _sentLoop = false;
 };
 
 class AudioListener : public Component {

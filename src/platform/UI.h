@@ -144,15 +144,37 @@ class Popup : public Component {
 
 // --- layout maths ------------------------------------------------------------------------
 
+// Screen canvases match the reference height: one canvas unit is screenHeight / 1920
+// pixels on any screen. On a screen narrower than the reference aspect the canvas is the
+// whole screen (fewer than 1080 units wide; anchors keep edge elements at the edges). On
+// a relatively wider screen (a desktop window dragged wide) the canvas is a column of
+// exactly 1080 x 1920 units centred on the screen, so the portrait layout keeps its shape
+// and edge-anchored HUD elements stay next to the play area.
 namespace UiLayout {
-/// The element's rectangle in screen pixels (screen canvases), walking up to its canvas.
+/// The element's rectangle in screen pixels (screen canvases), walking up to its
+/// outermost canvas. On a world-space canvas: in canvas units from the top left of the
+/// canvas rectangle (the canvas object's RectTransform size, else the reference size).
+/// Outside any canvas: laid out as on a default screen canvas.
 Rect ScreenRect(const RectTransform& rect);
 /// The same computation on plain numbers: `parent` in pixels, `scale` pixels per unit.
 Rect ChildRect(const Rect& parent, const RectTransform& child, float scale);
-/// Pixels per canvas unit for a reference resolution on a screen.
+Rect ChildRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition,
+               Vector2 sizeDelta, float scale);
+/// Pixels per canvas unit for a reference resolution on a screen (match height).
 float ScaleFor(Vector2 referenceResolution, float screenWidth, float screenHeight);
-/// The canvas above an element, or nullptr.
+/// The canvas rectangle in pixels for a reference resolution on a screen (see above).
+Rect CanvasRectFor(Vector2 referenceResolution, float screenWidth, float screenHeight);
+/// The rectangle of a canvas: pixels for screen canvases on the current screen, canvas
+/// units (origin 0, 0) for world-space ones.
+Rect CanvasRect(const Canvas& canvas);
+/// The canvas above an element (the nearest, its own included), or nullptr.
 Canvas* CanvasOf(const RectTransform& rect);
+/// The outermost canvas above an element: the one whose rectangle the layout starts from.
+Canvas* RootCanvasOf(const Transform& transform);
+/// Drawing order within and across screen canvases: true when `a` is drawn over `b`
+/// (higher canvas sorting order; then later in the hierarchy, children over parents,
+/// later siblings over earlier ones; then later-created top-level objects).
+bool IsDrawnAbove(const Transform& a, const Transform& b);
 }  // namespace UiLayout
 
 /// Turns the frame's pointer into button presses/clicks and joystick drags (frame step 1).

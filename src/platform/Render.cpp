@@ -1,0 +1,195 @@
+// The render data components: their fields, the named-material table read once from
+// assets/materials.json, the main-camera lookup, and the particle simulation that runs in
+// Update so headless runs and tests see the same particles the renderer draws.
+#include "platform/Render.h"
+
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "platform/MaterialTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+REGISTER_COMPONENT(Camera);
+REGISTER_COMPONENT(MeshFilter);
+REGISTER_COMPONENT(MeshRenderer);
+REGISTER_COMPONENT(Light);
+REGISTER_COMPONENT(LineRenderer);
+REGISTER_COMPONENT(ParticleSystem);
+REGISTER_COMPONENT(Outline);
+REGISTER_COMPONENT(Animator);
+
+// --- Camera -------------------------------------------------------------------------------
+
+Camera* Camera::Main() {
+  Camera* first = nullptr;
+  for (Camera* camera : FindObjectsOfType<Camera>()) {
+    if (camera->gameObject.CompareTag("MainCamera")) return camera;
+    if (!first) first = camera;
+  }
+  return first;
+}
+
+void Camera::Fields(FieldVisitor& v) {
+  v("fieldOfView", fieldOfView);
+  v("nearClip", nearClip);
+  v("farClip", farClip);
+  v("backgroundColor", backgroundColor);
+}
+
+// --- meshes and materials ----------------------------------------------------------------
+
+void MeshFilter::Fields(FieldVisitor& v) { v("mesh", mesh); }
+
+void MeshRenderer::SetMaterial(std::string_view name) {
+  if (materials.empty())
+    materials.emplace_back(name);
+  else
+    materials[0] = std::string(name);
+}
+
+void MeshRenderer::Fields(FieldVisitor& v) {
+  v("materials", materials);
+  v("blobShadow", blobShadow);
+}
+
+void Material::Fields(FieldVisitor& v) {
+  v("name", name);
+  v("color", color);
+  v("lit", lit);
+  v("transparent", transparent);
+}
+
+const Material& Material::Find(std::string_view name) { return MaterialTable::Shared().Find(name); }
+
+bool Material::Exists(std::string_view name) { return MaterialTable::Shared().Exists(name); }
+
+// --- light, lines, outline ------------------------------------------------------------------
+
+void Light::Fields(FieldVisitor& v) {
+  v("color", color);
+  v("intensity", intensity);
+  v("ambient", ambient);
+}
+
+void LineRenderer::SetPosition(int index, Vector3 position) {
+  if (index < 0) throw DataError("LineRenderer::SetPosition on " + gameObject.Describe() +
+                                 ": index " + std::to_string(index) + " is negative");
+  if (static_cast<std::size_t>(index) >= positions.size()) positions.resize(static_cast<std::size_t>(index) + 1, position);
+  positions[static_cast<std::size_t>(index)] = position;
+}
+
+void LineRenderer::Fields(FieldVisitor& v) {
+  v("positions", positions);
+  v("width", width);
+  v("color", color);
+}
+
+void Outline::Fields(FieldVisitor& v) {
+  v("color", color);
+  v("width", width);
+}
+
+// --- particles ------------------------------------------------------------------------------
+
+void ParticleSystem::Play(bool withChildren) {
+  _particles.clear();
+  _playTime = 0;
+  Emit();
+  if (!withChildren) return;
+  for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>(true))
+    if (child != this) child->Play(false);
+}
+
+void ParticleSystem::Stop(bool withChildren) {
+  // Stopping ends emission; particles already in flight finish their lives, as effects do.
+  _playTime = -1;
+  if (!withChildren) return;
+  for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>(true))
+    if (child != this) child->Stop(false);
+}
+
+bool ParticleSystem::IsPlaying() const { return _playTime >= 0 || !_particles.empty(); }
+
+void ParticleSystem::Emit() {
+  Vector3 origin = transform.Position();
+  Color tint{startColor.r * materialColor.r, startColor.g * materialColor.g, startColor.b * materialColor.b,
+             startColor.a * materialColor.a};
+  int count = std::max(0, burstCount);
+  _particles.reserve(_particles.size() + static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    // Uniform direction on the sphere: z uniform in [-1, 1] and an angle around it.
+    float z = Random::Range(-1.0f, 1.0f);
+    float angle = Random::Range(0.0f, 6.2831853f);
+    float ring = std::sqrt(std::max(0.0f, 1 - z * z));
+    Vector3 direction{ring * std::cos(angle), ring * std::sin(angle), z};
+    if (screenSpace) direction = Vector3{direction.x, direction.y, 0};
+    Particle p;
+    p.position = origin;
+    p.velocity = direction * startSpeed;
+    p.color = tint;
+    p.lifetime = std::max(0.0f, startLifetime);
+    p.size = startSize;
+    _particles.push_back(p);
+  }
+}
+
+void ParticleSystem::Awake() {
+  if (playOnAwake) Play(false);
+}
+
+void ParticleSystem::Update() {
+  float dt = Time::DeltaTime();
+  if (_playTime >= 0) {
+    _playTime += dt;
+    if (_playTime >= duration) {
+      if (loop) {
+        _playTime = std::fmod(_playTime, std::max(duration, 1e-3f));
+        Emit();
+      } else {
+        _playTime = -1;
+      }
+    }
+  }
+  // Screen-space confetti falls down the screen (pixels, y down in screen terms but the
+  // canvas is y up), world particles fall along -y: both are "down" as -y here.
+  constexpr float kGravity = 9.81f;
+  float gravity = kGravity * gravityModifier * (screenSpace ? 100.0f : 1.0f);
+  for (Particle& p : _particles) {
+    p.age += dt;
+    p.velocity.y -= gravity * dt;
+    p.position += p.velocity * dt;
+  }
+  std::erase_if(_particles, [](const Particle& p) { return p.age >= p.lifetime; });
+}
+
+void ParticleSystem::Fields(FieldVisitor& v) {
+  v("duration", duration);
+  v("loop", loop);
+  v("playOnAwake", playOnAwake);
+  v("startColor", startColor);
+  v("materialColor", materialColor);
+  v("startLifetime", startLifetime);
+  v("startSpeed", startSpeed);
+  v("startSize", startSize);
+  v("gravityModifier", gravityModifier);
+  v("burstCount", burstCount);
+  v("screenSpace", screenSpace);
+}
+
+// --- animator -------------------------------------------------------------------------------
+
+void Animator::Play(std::string_view stateName) {
+  state = std::string(stateName);
+  stateTime = 0;
+}
+
+void Animator::Update() { stateTime += Time::DeltaTime(); }
+
+void Animator::Fields(FieldVisitor& v) {
+  v("state", state);
+  v("stateTime", stateTime);
+}
