@@ -1,0 +1,51 @@
+#include "flow/AudioManager.h"
+
+#include "flow/ThemeSynthesizer.h"
+#include "platform/Audio.h"
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+
+REGISTER_COMPONENT(AudioManager);
+
+Ref<AudioManager> AudioManager::_instance;
+
+AudioManager& AudioManager::Instance() { return *_instance; }
+
+void AudioManager::Fields(FieldVisitor& v) { v("sounds", sounds); }
+
+void AudioManager::Awake() {
+  if (_instance) {
+    _isDuplicate = true;
+    Destroy(gameObject);
+    return;
+  }
+  _instance = Ref<AudioManager>(this);
+  DontDestroyOnLoad(gameObject);
+  // The theme is made by the game itself; it must exist before a source can play it.
+  ThemeSynthesizer::EnsureRegistered();
+  for (Sound& sound : sounds) {
+    AudioSource& source = gameObject.AddComponent<AudioSource>();
+    source.clip = sound.clip;
+    source.volume = sound.volume;
+    source.pitch = sound.pitch;
+    source.loop = sound.loop;
+    sound.source = Ref<AudioSource>(&source);
+  }
+}
+
+void AudioManager::Start() {
+  if (_isDuplicate) return;
+  Play(NameOf(Sounds::Theme));
+}
+
+void AudioManager::OnDestroy() {
+  if (_instance.Get() == this) _instance.Reset();
+}
+
+void AudioManager::Play(std::string_view name) {
+  for (Sound& sound : sounds) {
+    if (sound.name != name) continue;
+    sound.source->Play();
+    return;
+  }
+}

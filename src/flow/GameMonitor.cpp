@@ -1,0 +1,103 @@
+#include "flow/GameMonitor.h"
+
+#include "flow/RSceneManager.h"
+#include "flow/SDKwarapper.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "ui/InGameButtons.h"
+#include "ui/UIcontroller.h"
+#include "ui/UIeffects.h"
+#include "ui/WinMenu.h"
+#include "ui/FailMenu.h"
+
+#include <string>
+
+REGISTER_COMPONENT(GameMonitor);
+
+Ref<GameMonitor> GameMonitor::_instance;
+
+GameMonitor& GameMonitor::Instance() { return *_instance; }
+
+void GameMonitor::Fields(FieldVisitor& v) {
+  v("_sceneManager", _sceneManager);
+  v("_ui", _ui);
+  v("_buttons", _buttons);
+  v("_uiEffects", _uiEffects);
+  v("DEBUG_MODE", DEBUG_MODE);
+  v("_isGameEnded", _isGameEnded);
+  v("_isGameWinned", _isGameWinned);
+  v("_isOnPause", _isOnPause);
+  v("_spentTime", _spentTime);
+}
+
+void GameMonitor::Awake() {
+  if (_instance && _instance.Get() != this) {
+    // A second main scene's monitor: the first one keeps the game.
+    _isDuplicate = true;
+    Destroy(gameObject);
+    return;
+  }
+  _instance = Ref<GameMonitor>(this);
+}
+
+void GameMonitor::Start() {
+  if (_isDuplicate) return;
+  // A main scene never starts paused, even when the pause menu left the clock stopped.
+  Time::SetTimeScale(1);
+}
+
+void GameMonitor::OnDestroy() {
+  if (_instance.Get() == this) _instance.Reset();
+}
+
+void GameMonitor::Update() {
+  if (_isDuplicate) return;
+  _spentTime += Time::DeltaTime();
+  if (Input::GetKeyDown(Key::Space)) {
+    PrefsWrapper::SetLevel(1);
+    Debug::Log("Level prefs reloaded, now current level is: " + std::to_string(PrefsWrapper::Level()));
+  }
+  if (Input::GetKeyDown(Key::W)) Win();
+  if (Input::GetKeyDown(Key::F)) Fail();
+}
+
+void GameMonitor::Win() {
+  Debug::Log("WinCalled");
+  _isGameEnded = true;
+  _isGameWinned = true;
+  // The event carries the level just won, before the store advances it.
+  SDKwarapper::LevelComplitedVEXO(PrefsWrapper::Level());
+  PrefsWrapper::SetMaxLevelReached(PrefsWrapper::MaxLevelReached() + 1);
+  PrefsWrapper::SetLevel(PrefsWrapper::Level() + 1);
+  _uiEffects->FireConfeti();
+  _ui->ShowMenu<::WinMenu>();
+}
+
+void GameMonitor::Fail() {
+  if (_isGameEnded) return;
+  SDKwarapper::LevelFailedVEXO(PrefsWrapper::Level());
+  _isGameEnded = true;
+  _ui->ShowMenu<::FailMenu>();
+}
+
+void GameMonitor::Pause() {
+  Time::SetTimeScale(0);
+  _isOnPause = true;
+}
+
+void GameMonitor::UnPause() {
+  Time::SetTimeScale(1);
+  _isOnPause = false;
+}
+
+void GameMonitor::Reload() {
+  _spentTime = 0;
+  _isGameEnded = false;
+  _isGameWinned = false;
+  _isOnPause = false;
+  _ui->ReloadUI();
+}

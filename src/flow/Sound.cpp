@@ -1,0 +1,12 @@
+#include "flow/Sound.h"
+
+#include "platform/Audio.h"
+
+// `source` is left out on purpose: the audio manager makes it, a scene file cannot set it.
+void Sound::Fields(FieldVisitor& v) {
+  v("name", name);
+  v("clip", clip);
+  v("loop", loop);
+  v("volume", volume);
+  v("pitch", pitch);
+}

@@ -1,0 +1,47 @@
+#include "ui/FailMenu.h"
+
+#include "flow/RSceneManager.h"
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+#include "ui/UIcontroller.h"
+
+REGISTER_COMPONENT(FailMenu);
+REGISTER_ACTION(FailMenu, Restart);
+REGISTER_ACTION(FailMenu, Open);
+REGISTER_ACTION(FailMenu, Close);
+
+void FailMenu::Fields(FieldVisitor& v) {
+  v("_startPos", _startPos);
+  v("_rect", _rect);
+  v("_isOpened", _isOpened);
+}
+
+void FailMenu::Awake() {
+  auto* rect = GetComponent<RectTransform>();
+  if (!rect) throw DataError(Describe() + " needs a RectTransform on its object");
+  _rect = Ref<RectTransform>(rect);
+  _startPos = rect->anchoredPosition;
+}
+
+void FailMenu::Open() {
+  gameObject.SetActive(true);
+  UIcontroller::Instance().ShowBackGround();
+  UIcontroller::Instance().HideIngameUI();
+  _isOpened = true;
+  Tweens::AnchorPos(*_rect, {0, 0}, 0);
+  auto* popup = GetComponent<Popup>();
+  if (!popup) throw MissingReferenceError(Describe() + " needs a Popup on its object");
+  popup->Open();
+}
+
+void FailMenu::Close() {
+  UIcontroller::Instance().HideBackGround();
+  UIcontroller::Instance().ShowIngameUI();
+  _isOpened = false;
+  Tweens::AnchorPos(*_rect, _startPos, 0);
+}
+
+// The monitor's flags are cleared by the scene manager's wait for the reloaded scene.
+void FailMenu::Restart() { RSceneManager::Instance().ReloadGame(); }

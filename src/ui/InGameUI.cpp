@@ -1,0 +1,110 @@
+#include "ui/InGameUI.h"
+
+#include "flow/GameMonitor.h"
+#include "flow/RSceneManager.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+#include "ui/PauseMenu.h"
+#include "ui/UIcontroller.h"
+
+#include <charconv>
+#include <string>
+
+REGISTER_COMPONENT(InGameUI);
+REGISTER_ACTION(InGameUI, Pause);
+REGISTER_ACTION(InGameUI, Restart);
+REGISTER_ACTION(InGameUI, CallPerfect);
+REGISTER_ACTION(InGameUI, UpdateDiamondsPrefsWrapper);
+
+void InGameUI::Fields(FieldVisitor& v) {
+  v("_levelText", _levelText);
+  v("_nextlevelText", _nextlevelText);
+  v("_diamonds", _diamonds);
+  v("_tutorHandTap", _tutorHandTap);
+  v("_perfectRect", _perfectRect);
+  v("_perfects", _perfects);
+  v("_progressbar", _progressbar);
+  v("_joystick", _joystick);
+}
+
+::Joystick& InGameUI::Joystick() const { return *_joystick; }
+::Slider& InGameUI::Progressbar() const { return *_progressbar; }
+void InGameUI::SetProgressbar(::Slider& slider) { _progressbar = Ref<::Slider>(&slider); }
+
+void InGameUI::Start() {
+  _nextlevelText->text = std::to_string(PrefsWrapper::Level() + 1);
+  _progressbar->value = 0;
+  UpdateDiamondsPrefsWrapper();
+  UpdaTeLevelText();
+}
+
+void InGameUI::UpdaTeLevelText() { _levelText->text = "LEVEL " + std::to_string(PrefsWrapper::Level()); }
+
+void InGameUI::SetActiveJoystick(bool active) { _joystick->gameObject.SetActive(active); }
+
+void InGameUI::TutorHandTapSetActive(bool active) { _tutorHandTap->SetActive(active); }
+
+void InGameUI::UpdateDiamondsPrefsWrapper() { _diamonds->text = std::to_string(PrefsWrapper::Diamonds()); }
+
+void InGameUI::Reload() {
+  UpdaTeLevelText();
+  _nextlevelText->text = std::to_string(PrefsWrapper::Level() + 1);
+  _progressbar->value = 0;
+  SetActiveJoystick(true);
+  _tutorHandTap->SetActive(false);
+}
+
+void InGameUI::Pause() {
+  UIcontroller::Instance().ShowMenu<PauseMenu>();
+  // The pause panel is not among the controller's registered menus (closing it from the
+  // controller's Init would resume the clock at every level start), so the HUD's pause
+  // button opens it directly.
+  if (auto* menu = FindObjectOfType<PauseMenu>(true); menu && !menu->IsOpened()) menu->Open();
+}
+
+void InGameUI::Restart() {
+  GameMonitor::Instance().Reload();
+  RSceneManager::Instance().ReloadGame();
+}
+
+void InGameUI::CallPerfect() {
+  if (_currentPerfect) return;
+  // No templates authored: the HUD simply has no praise to show.
+  if (_perfects.empty()) return;
+  const int index = Random::Range(0, static_cast<int>(_perfects.size()));
+  RectTransform& parent = *_perfectRect;
+  GameObject& copy = Instantiate(_perfects[static_cast<std::size_t>(index)], parent.transform.Position(),
+                                 Quaternion{1, 0, 0, 0}, &parent.transform);
+  copy.transform.SetLocalScale({1, 1, 1});
+  if (auto* rect = copy.GetComponent<RectTransform>()) {
+    Tweens::ShakeAnchorPos(*rect, _perfectsDuration, 30, 10, 90, false, true);
+  } else {
+    throw DataError("perfect popup template of " + Describe() + " has no RectTransform");
+  }
+  Tweens::PunchScale(copy.transform, {0.5f, 0.5f, 0.5f}, _perfectsDuration, 10, 1);
+  _currentPerfect = Ref<GameObject>(&copy);
+  Destroy(copy, _perfectsDuration);
+}
+
+void InGameUI::SetProgressBarValue(float value) {
+  Ref<::Slider> slider = _progressbar;
+  Tweens::To([slider] { return slider->value; }, [slider](float v) { slider->value = v; }, value, 1.0f)
+      .SetTarget(*_progressbar);
+}
+
+void InGameUI::UpdateDiamondsTween(int eValue) {
+  (void)eValue;
+  const std::string& shown = _diamonds->text;
+  std::int64_t from = 0;
+  auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), from);
+  if (error != std::errc{} || end != shown.data() + shown.size())
+    throw DataError(Describe() + ": the diamond label shows \"" + shown + "\", which is not a number");
+  Ref<Text> label = _diamonds;
+  Tweens::To([from] { return from; }, [label](std::int64_t v) { label->text = std::to_string(v); },
+             static_cast<std::int64_t>(PrefsWrapper::Diamonds()), 0.5f)
+      .SetTarget(*_diamonds);
+}

@@ -1,0 +1,9 @@
+// Asks the engine for 60 frames per second when created.
+#pragma once
+
+#include "platform/Component.h"
+
+class SetTargetFrameRate : public Component {
+ public:
+  void Awake() override;
+};

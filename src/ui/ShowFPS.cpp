@@ -1,0 +1,67 @@
+#include "ui/ShowFPS.h"
+
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "platform/UI.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+REGISTER_COMPONENT(ShowFPS);
+
+std::map<std::string, ShowFPS::CustomValue>& ShowFPS::customValues() {
+  // Made on first use so that posting works from any static initialiser or test.
+  static std::map<std::string, CustomValue> values;
+  return values;
+}
+
+void ShowFPS::AddOrReplaceValue(const std::string& name, std::string_view value, float duration) {
+  auto& values = customValues();
+  values.erase(name);
+  values.emplace(name, CustomValue{std::string(value), duration, static_cast<float>(Time::TimeSinceLevelLoad())});
+}
+
+void ShowFPS::Fields(FieldVisitor& v) { v("deltaTime", deltaTime); }
+
+// Real time, so the reading keeps going while the game is paused.
+void ShowFPS::Update() { deltaTime += (Time::UnscaledDeltaTime() - deltaTime) * 0.1f; }
+
+std::string ShowFPS::OverlayText() const {
+  char first[96];
+  const float fps = deltaTime > 0 ? 1.0f / deltaTime : INFINITY;
+  if (std::isfinite(fps))
+    std::snprintf(first, sizeof first, "%.1f ms (%.0f fps)", deltaTime * 1000.0f, fps);
+  else
+    std::snprintf(first, sizeof first, "%.1f ms (Infinity fps)", deltaTime * 1000.0f);
+  std::string text = first;
+  text += "\n";
+  bool firstLine = true;
+  for (const auto& [name, entry] : customValues()) {
+    if (!firstLine) text += "\n";
+    text += name + ": " + entry.value;
+    firstLine = false;
+  }
+  return text;
+}
+
+void ShowFPS::OnGUI() {
+  const int w = Screen::Width();
+  const int h = Screen::Height();
+  GUIStyle style;
+  style.alignment = TextAnchor::UpperLeft;
+  style.fontSize = FontSizeFor(h);
+  style.textColor = Color{0, 0, 0.5f, 1};
+  const Rect rect{0, 0, static_cast<float>(w), static_cast<float>(FontSizeFor(h))};
+  GUI::Label(rect, OverlayText(), style);
+
+  // Collected first, removed after: an entry is still drawn in the pass where it expires.
+  // Compared in float, the precision the stamps were stored with, so that a line posted at
+  // this very moment is never judged older than itself.
+  const float now = static_cast<float>(Time::TimeSinceLevelLoad());
+  std::vector<std::string> expired;
+  for (const auto& [name, entry] : customValues())
+    if (now > entry.duration + entry.timestamp) expired.push_back(name);
+  for (const std::string& name : expired) customValues().erase(name);
+}

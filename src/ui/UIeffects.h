@@ -1,0 +1,11 @@
+// The win's confetti: sits above the screen-space particle effects and fires them all.
+#pragma once
+
+#include "platform/Component.h"
+
+class UIeffects : public Component {
+ public:
+  /// Plays every particle effect on this object and on its active children (each with its
+  /// own children).
+  void FireConfeti();
+};

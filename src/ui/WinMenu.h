@@ -1,0 +1,33 @@
+// The panel shown after a won level: the number of the level just won, the diamond
+// balance, and the next-level button that starts the following level.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "platform/Math.h"
+#include "ui/IMenu.h"
+
+class Text;
+class RectTransform;
+
+class WinMenu : public Component, public IMenu {
+ public:
+  bool IsOpened() const override { return _isOpened; }
+  /// Activates the panel, shows the backdrop, hides the HUD, refreshes the labels, jumps
+  /// the panel to (0, 0) and opens its popup.
+  void Open() override;
+  /// Jumps the panel back to its rest position, shows the HUD, hides the backdrop.
+  void Close() override;
+  /// Button: resets the level state, then loads the level for the (advanced) stored level.
+  void NextLevel();
+
+  void Awake() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  Ref<Text> _levelText;
+  Ref<Text> _diamondText;
+  Vector2 _startPos{0, 0};
+  Ref<RectTransform> _rect;
+  bool _isOpened = false;
+};
