@@ -16,6 +16,7 @@
 class Engine;
 class FieldVisitor;
 class Rigidbody;
+class PhysicsWorld;
 
 class BoxCollider : public Component {
  public:
@@ -28,6 +29,11 @@ class BoxCollider : public Component {
   void Fields(FieldVisitor& v) override;
   void OnEnable() override;
   void OnDisable() override;
+  ~BoxCollider() override;
+
+  // --- physics bookkeeping --------------------------------------------------------------
+  PhysicsWorld* registeredWorld = nullptr;  ///< the world this collider is registered with
+  int physicsSlot = -1;                     ///< its slot there
 };
 
 /// Bits of Rigidbody::constraints.
@@ -55,13 +61,19 @@ class Rigidbody : public Component {
   Vector3 angularVelocity{0, 0, 0};  ///< radians per second, world axes
   unsigned constraints = kFreezeNone;
 
-  /// Moves the body to `position` at the next physics step (kinematic or dynamic).
+  /// Moves the body to `position` (world) at the next physics step (kinematic or
+  /// dynamic). The move is an explicit command: frozen position axes do not hold it back.
   void MovePosition(Vector3 position);
+  /// Turns the body to `rotation` (world) at the next physics step.
   void MoveRotation(Quaternion rotation);
+  /// Force (N) and Acceleration (units/s^2) act over the next step; Impulse (N s) and
+  /// VelocityChange (units/s) change the velocity at once. Frozen axes ignore them.
+  /// A mass of 0 or less throws DataError.
   void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
   void Fields(FieldVisitor& v) override;
   void OnEnable() override;
   void OnDisable() override;
+  ~Rigidbody() override;
 
   // --- physics bookkeeping --------------------------------------------------------------
   bool hasPendingMove = false;
@@ -69,6 +81,8 @@ class Rigidbody : public Component {
   bool hasPendingRotation = false;
   Quaternion pendingRotation{1, 0, 0, 0};
   Vector3 accumulatedForce{0, 0, 0};  ///< newtons, cleared after each step
+  PhysicsWorld* registeredWorld = nullptr;
+  int physicsSlot = -1;
 };
 
 /// What OnCollisionEnter receives.
@@ -88,11 +102,21 @@ class PhysicsWorld {
   void Step(float dt);
   /// Gravity in world units per second squared.
   Vector3 gravity{0, -9.81f, 0};
+  /// false: every body collider is tested against every collider (benchmarks compare the
+  /// two; the events are the same).
+  bool useBroadphase = true;
 
+  /// Called by the components' OnEnable/OnDisable (and destructors); registering twice
+  /// or unregistering what is not registered does nothing.
   void Register(BoxCollider& collider);
   void Unregister(BoxCollider& collider);
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);
+
+  int ColliderCount() const;  ///< registered colliders
+  int BodyCount() const;      ///< registered bodies
+  /// Overlapping pairs remembered from the last step (at least one collider with a body).
+  int ContactCount() const;
 
   struct Impl;
 
