@@ -1,0 +1,21 @@
+// Food-free volumes act only at level start, before the player moves; they must not eat
+// food that is later pushed into them, hence the short life.
+#include "level/FoodOnSpawnFixer.h"
+
+#include "level/Food.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+
+REGISTER_COMPONENT(FoodOnSpawnFixer);
+
+void FoodOnSpawnFixer::Start() { StartRoutine(DestroyThis()); }
+
+Routine FoodOnSpawnFixer::DestroyThis() {
+  co_await WaitForSeconds{0.1f};
+  Destroy(gameObject);
+}
+
+void FoodOnSpawnFixer::OnTriggerEnter(BoxCollider& other) {
+  if (other.gameObject.GetComponent<Food>()) Destroy(other.gameObject);
+}

@@ -1,0 +1,120 @@
+// Food placement. Every attempt uses up its spawn point, also one rejected near the snake,
+// so a level maker authors spare points; running out is reported, never fatal.
+#include "level/FoodSpawner.h"
+
+#include "persistence/PrefsWrapper.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
+#include "snake/SnakePartFactory.h"
+#include "snake/SnakePartMovemet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+REGISTER_COMPONENT(FoodSpawner);
+
+namespace {
+constexpr float kSnakeClearance = 3.0f;  // world units kept free around the snake
+constexpr int kMaxExponent = 30;         // 2^30 is the largest digit an int holds
+
+int DigitOf(int exponent) { return 1 << std::clamp(exponent, 0, kMaxExponent); }
+}  // namespace
+
+void FoodSpawner::Fields(FieldVisitor& v) {
+  v("_spawnPosesHelper", _spawnPosesHelper);
+  v("_basicFood", _basicFood);
+  v("_basicFoodCount", _basicFoodCount);
+  v("_specialFoodEatingCount", _specialFoodEatingCount);
+  v("_specialFoodFailCount", _specialFoodFailCount);
+  v("_factory", _factory);
+  v("_spawnedBaseFood", _spawnedBaseFood);
+  v("_spawnPoses", _spawnPoses);
+  if (v.IsLoading() && (_basicFoodCount < 0 || _specialFoodEatingCount < 0 || _specialFoodFailCount < 0))
+    throw DataError("FoodSpawner: the food counts must not be negative");
+}
+
+void FoodSpawner::Awake() {
+  _factory = Ref<SnakePartFactory>(GetComponent<SnakePartFactory>());
+  _spawnPoses.clear();
+  for (Transform* point : _spawnPosesHelper->Children()) _spawnPoses.push_back(point->Position());
+  PrepareAndSpawnFood();
+}
+
+Vector3 FoodSpawner::GetRandomSpawnPos() {
+  if (_spawnPoses.empty())
+    throw DataError(Describe() + ": no spawn point left under '" + _spawnPosesHelper->gameObject.name + "'");
+  const int index = Random::Range(0, static_cast<int>(_spawnPoses.size()));
+  const Vector3 position = _spawnPoses[static_cast<std::size_t>(index)];
+  _spawnPoses.erase(std::find(_spawnPoses.begin(), _spawnPoses.end(), position));
+  return position;
+}
+
+bool FoodSpawner::TakeSpawnPoint(Vector3& position) {
+  if (_spawnPoses.empty()) {
+    ++_missedForLackOfPoints;
+    return false;
+  }
+  position = GetRandomSpawnPos();
+  return true;
+}
+
+Vector3 FoodSpawner::SnakePosition() const {
+  Snake* snake = FindObjectOfType<Snake>();
+  if (!snake) throw MissingReferenceError(Describe() + ": the level has no snake (an object with Snake) to keep food away from");
+  return snake->transform.Position();
+}
+
+void FoodSpawner::PrepareAndSpawnFood() {
+  _missedForLackOfPoints = 0;
+  const Vector3 snake = SnakePosition();
+  while (_spawnedBaseFood < _basicFoodCount) {
+    Vector3 point;
+    if (!TakeSpawnPoint(point)) {
+      _missedForLackOfPoints += _basicFoodCount - _spawnedBaseFood - 1;
+      break;
+    }
+    GameObject& copy = Instantiate(_basicFood, point, Quaternion{1, 0, 0, 0}, &transform);
+    if (glm::distance(copy.transform.Position(), snake) <= kSnakeClearance)
+      Destroy(copy);
+    else
+      ++_spawnedBaseFood;
+  }
+
+  // Exponent of the carried digit: log2 in double, narrowed to float, truncated.
+  const int carried = PrefsWrapper::LastLevelDigit();
+  const int n = carried >= 1 ? static_cast<int>(static_cast<float>(std::log2(static_cast<double>(carried)))) : 1;
+  if (n >= 4)
+    for (int i = 0; i < _specialFoodEatingCount; ++i) SpawnAndPrepareSpecialFood(DigitOf(Random::Range(n - 2, n)));
+  for (int i = 0; i < _specialFoodFailCount; ++i) SpawnAndPrepareSpecialFood(DigitOf(Random::Range(n + 1, n + 4)));
+
+  if (_missedForLackOfPoints > 0)
+    Debug::Log(Describe() + ": ran out of spawn points; " + std::to_string(_missedForLackOfPoints) +
+               " wallets were not placed. Add children to '" + _spawnPosesHelper->gameObject.name + "'.");
+}
+
+void FoodSpawner::SpawnAndPrepareSpecialFood(int digit) {
+  Vector3 point;
+  if (!TakeSpawnPoint(point)) return;
+  const auto row = _factory->GetPrefabAgregatorByDigit(digit);
+  const Quaternion turn = Math::Euler(Vector3{0, static_cast<float>(Random::Range(0, 360)), 0});
+  GameObject& copy = Instantiate(row.prefab, point, turn, &transform);
+  if (glm::distance(copy.transform.Position(), SnakePosition()) <= kSnakeClearance) {
+    Destroy(copy);
+    return;
+  }
+  copy.SetLayer("SnakeFood");
+  auto* box = copy.GetComponent<BoxCollider>();
+  auto* entity = copy.GetComponent<SnakePartEntity>();
+  if (!box || !entity)
+    throw DataError("wallet template for digit " + std::to_string(digit) +
+                    " needs a BoxCollider and a SnakePartEntity to lie as food (" + copy.Describe() + ")");
+  box->isTrigger = true;
+  copy.transform.SetLocalScale(copy.transform.LocalScale() * row.scaleFactor);
+  entity->ChangeDigit(digit);
+  if (auto* follower = copy.GetComponent<SnakePartMovemet>()) Destroy(*follower);
+}

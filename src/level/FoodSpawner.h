@@ -1,0 +1,44 @@
+// Fills the stage with food once, when the level loads: basic wallets from one template and
+// special wallets whose digits follow from the head digit carried out of the last level
+// (some edible, some deadly). Nothing is placed within 3 units of the snake.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "platform/Math.h"
+#include "platform/Transform.h"
+
+#include <vector>
+
+class SnakePartFactory;
+
+class FoodSpawner : public Component {
+ public:
+  /// Places the basic food, then the special food.
+  void PrepareAndSpawnFood();
+  /// A spawn point drawn at random and used up.
+  Vector3 GetRandomSpawnPos();
+  /// Places one special wallet of `digit` from the factory, unless it lands too close to
+  /// the snake (then it is dropped, not retried).
+  void SpawnAndPrepareSpecialFood(int digit);
+
+  int SpawnedBaseFood() const { return _spawnedBaseFood; }
+  const std::vector<Vector3>& SpawnPoses() const { return _spawnPoses; }
+
+  void Awake() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  bool TakeSpawnPoint(Vector3& position);
+  Vector3 SnakePosition() const;
+
+  Ref<Transform> _spawnPosesHelper;  // its direct children mark the spawn points
+  Prefab _basicFood;
+  int _basicFoodCount = 0;
+  int _specialFoodEatingCount = 0;
+  int _specialFoodFailCount = 0;
+  Ref<SnakePartFactory> _factory;    // on the spawner's own object
+  int _spawnedBaseFood = 0;
+  std::vector<Vector3> _spawnPoses;  // world positions not used yet
+  int _missedForLackOfPoints = 0;    // attempts that found no spawn point left
+};

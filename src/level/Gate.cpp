@@ -1,0 +1,18 @@
+// Door targets are absolute rotations, so a gate opens the same way however it was placed
+// closed in the level.
+#include "level/Gate.h"
+
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Tween.h"
+
+REGISTER_COMPONENT(Gate);
+
+void Gate::Awake() { _key->SetActive(false); }
+
+void Gate::SetKeyActive(bool active) { _key->SetActive(active); }
+
+void Gate::OpenGate() {
+  Tweens::Rotate(_leftDoor->transform, Vector3{0, -180, 0}, 1.0f);
+  Tweens::Rotate(_rightDoor->transform, Vector3{0, 0, 0}, 1.0f);
+}

@@ -1,0 +1,28 @@
+// The gate at the end of the food stage: two doors and the key that opens them. The key is
+// hidden from the start until the level loop shows it.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+
+class GameObject;
+
+class Gate : public Component {
+ public:
+  /// Shows or hides the key (hidden also means no contact).
+  void SetKeyActive(bool active);
+  /// Swings the doors open over 1 s: left to (0, -180, 0), right to (0, 0, 0), world Euler.
+  void OpenGate();
+
+  void Awake() override;
+  void Fields(FieldVisitor& v) override {
+    v("_rightDoor", _rightDoor);
+    v("_leftDoor", _leftDoor);
+    v("_key", _key);
+  }
+
+ private:
+  Ref<GameObject> _rightDoor;
+  Ref<GameObject> _leftDoor;
+  Ref<GameObject> _key;
+};

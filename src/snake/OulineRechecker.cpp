@@ -1,0 +1,14 @@
+// Outline pass over every wallet in the loaded scenes, chain parts and food alike.
+#include "snake/OulineRechecker.h"
+
+#include "platform/GameObject.h"
+#include "platform/Registry.h"
+#include "platform/Render.h"
+#include "snake/SnakePartEntity.h"
+
+REGISTER_COMPONENT(OulineRechecker);
+
+void OulineRechecker::RecheckOutlines(int digit) {
+  for (SnakePartEntity* wallet : FindObjectsOfType<SnakePartEntity>())
+    if (auto* outline = wallet->gameObject.GetComponent<Outline>()) outline->SetEnabled(wallet->PartDigit() > digit);
+}
