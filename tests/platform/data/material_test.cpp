@@ -1,0 +1,126 @@
+// Named materials: parsing of materials.json, lookup errors, and the shipped palette's
+// wallet ramp (each value must read differently at a glance).
+#include "platform/MaterialTable.h"
+#include "platform/Object.h"
+#include "platform/Render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const DataError& e) {
+    return e.what();
+  }
+  return "(no DataError)";
+}
+
+TEST(Material, ParsesHexAndArrayColoursAndFlags) {
+  MaterialTable table = MaterialTable::Parse(R"({"materials": {
+      "Key": {"color": "#ffc928"},
+      "Glass": {"color": [0.2, 0.4, 0.6, 0.5], "lit": false, "transparent": true},
+      "Tint": {"color": "#00ff0080"}}})",
+                                             "test.json");
+  EXPECT_EQ(3u, table.Size());
+  const Material& key = table.Find("Key");
+  EXPECT_EQ("Key", key.name);
+  EXPECT_FLOAT_EQ(1, key.color.r);
+  EXPECT_FLOAT_EQ(201.0f / 255, key.color.g);
+  EXPECT_FLOAT_EQ(40.0f / 255, key.color.b);
+  EXPECT_FLOAT_EQ(1, key.color.a);
+  EXPECT_TRUE(key.lit);
+  EXPECT_FALSE(key.transparent);
+  const Material& glass = table.Find("Glass");
+  EXPECT_EQ((Color{0.2f, 0.4f, 0.6f, 0.5f}), glass.color);
+  EXPECT_FALSE(glass.lit);
+  EXPECT_TRUE(glass.transparent);
+  EXPECT_FLOAT_EQ(128.0f / 255, table.Find("Tint").color.a);
+}
+
+TEST(Material, UnknownNameThrowsNamingIt) {
+  MaterialTable table = MaterialTable::Parse(R"({"materials": {"Key": {"color": "#ffffff"}}})", "mats.json");
+  EXPECT_TRUE(table.Exists("Key"));
+  EXPECT_FALSE(table.Exists("Keys"));
+  std::string error = ErrorOf([&] { table.Find("Keys"); });
+  EXPECT_NE(std::string::npos, error.find("\"Keys\"")) << error;
+  EXPECT_NE(std::string::npos, error.find("mats.json")) << error;
+}
+
+TEST(Material, BrokenFilesSayWhatAndWhere) {
+  struct Case {
+    const char* text;
+    const char* mentions;
+  } cases[] = {
+      {"{\"materials\": {", "mats.json"},
+      {"{\"mats\": {}}", "materials"},
+      {R"({"materials": {"Gate": {"color": "#12345"}}})", "Gate"},
+      {R"({"materials": {"Gate": {"color": "#12345z"}}})", "#12345z"},
+      {R"({"materials": {"Gate": {"color": [1, 2, 0]}}})", "outside 0..1"},
+      {R"({"materials": {"Gate": {"color": [1, 0]}}})", "Gate"},
+      {R"({"materials": {"Gate": {"colour": "#ffffff"}}})", "colour"},
+      {R"({"materials": {"Gate": {"color": "#ffffff", "lit": 1}}})", "lit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error = ErrorOf([&] { MaterialTable::Parse(c.text, "mats.json"); });
+    EXPECT_NE(std::string::npos, error.find(c.mentions)) << error;
+  }
+}
+
+TEST(Material, MissingFileThrowsNamingIt) {
+  std::string error = ErrorOf([] { MaterialTable::Load("/nonexistent/materials.json"); });
+  EXPECT_NE(std::string::npos, error.find("/nonexistent/materials.json")) << error;
+}
+
+TEST(Material, SharedLookupThrowsForAnUnknownName) {
+  EXPECT_TRUE(Material::Exists("Default"));
+  std::string error = ErrorOf([] { Material::Find("NoSuchMaterial"); });
+  EXPECT_NE(std::string::npos, error.find("NoSuchMaterial")) << error;
+}
+
+float Hue(const Color& c) {
+  float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+  float d = mx - mn;
+  if (d <= 0) return 0;
+  float h;
+  if (mx == c.r)
+    h = std::fmod((c.g - c.b) / d, 6.0f);
+  else if (mx == c.g)
+    h = (c.b - c.r) / d + 2;
+  else
+    h = (c.r - c.g) / d + 4;
+  h *= 60;
+  return h < 0 ? h + 360 : h;
+}
+
+float Distance(const Color& a, const Color& b) {
+  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
+
+TEST(Material, ShippedWalletColoursAreDistinctAlongTheRamp) {
+  std::vector<Color> ramp;
+  for (int digit = 2; digit <= 8192; digit *= 2) ramp.push_back(Material::Find("Wallet" + std::to_string(digit)).color);
+  ASSERT_EQ(13u, ramp.size());
+  for (std::size_t i = 0; i < ramp.size(); ++i)
+    for (std::size_t j = i + 1; j < ramp.size(); ++j) {
+      SCOPED_TRACE("Wallet" + std::to_string(2 << i) + " vs Wallet" + std::to_string(2 << j));
+      EXPECT_GT(Distance(ramp[i], ramp[j]), 0.15f);
+    }
+  // A 4 and a 64 must not be confused: far apart in hue.
+  float d = std::abs(Hue(ramp[1]) - Hue(ramp[5]));
+  EXPECT_GT(std::min(d, 360 - d), 60);
+}
+
+TEST(Material, ShippedPaletteHasTheGameMaterials) {
+  for (const char* name : {"Default", "Stage", "Stage1", "Water", "Water1", "Water2", "Gate", "Key", "Door", "Road",
+                           "Robber", "Diamond", "UI"})
+    EXPECT_TRUE(Material::Exists(name)) << name;
+  EXPECT_TRUE(Material::Find("Water1").transparent);
+}
+
+}  // namespace
