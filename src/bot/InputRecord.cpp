@@ -1,0 +1,214 @@
+// The input record format: one header line, optional seed and screen lines, then one
+// event per line. Parsing is strict and names the line, since records are edited by hand
+// when a bug report is trimmed down.
+#include "bot/InputRecord.h"
+
+#include "platform/Object.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+template <class T> bool ParseInteger(std::string_view word, T& out) {
+  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  return ec == std::errc() && p == word.data() + word.size();
+}
+
+bool ParseFloat(std::string_view word, float& out) {
+  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  return ec == std::errc() && p == word.data() + word.size() && std::isfinite(out);
+}
+
+std::string Number(float v) {
+  if (std::floor(v) == v && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, end);
+}
+
+}  // namespace
+
+InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceName) {
+  InputRecord record;
+  int lineNumber = 0;
+  bool sawHeader = false;
+  bool sawEvent = false;
+  std::size_t pos = 0;
+  auto fail = [&](const std::string& what) -> void {
+    throw DataError(std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " + what);
+  };
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto words = Words(line);
+    if (words.empty() || words[0][0] == '#') {
+      if (end == text.size()) break;
+      continue;
+    }
+    if (!sawHeader) {
+      if (words.size() != 2 || words[0] != "tallysnake-input")
+        fail("expected the header \"tallysnake-input 1\"");
+      if (words[1] != "1") fail("unsupported input record version \"" + std::string(words[1]) + "\" (this build reads 1)");
+      sawHeader = true;
+    } else if (words[0] == "seed") {
+      std::uint64_t seed = 0;
+      if (sawEvent) fail("\"seed\" must come before the events");
+      if (words.size() != 2 || !ParseInteger(words[1], seed)) fail("expected \"seed N\" with a whole number N >= 0");
+      record.seed = seed;
+    } else if (words[0] == "screen") {
+      int w = 0, h = 0;
+      if (sawEvent) fail("\"screen\" must come before the events");
+      if (words.size() != 3 || !ParseInteger(words[1], w) || !ParseInteger(words[2], h) || w <= 0 || h <= 0 ||
+          w > 16384 || h > 16384)
+        fail("expected \"screen WIDTH HEIGHT\" in pixels (1..16384)");
+      record.screenWidth = w;
+      record.screenHeight = h;
+    } else {
+      InputEvent e;
+      if (!ParseInteger(words[0], e.frame) || e.frame < 0)
+        fail("expected a frame number (0 or more), \"seed\" or \"screen\", got \"" + std::string(words[0]) + "\"");
+      if (!record.events.empty() && e.frame < record.events.back().frame)
+        fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(record.events.back().frame));
+      if (words.size() < 2) fail("expected an event after the frame number: down, move, up or key");
+      const std::string_view kind = words[1];
+      if (kind == "down" || kind == "move" || kind == "up") {
+        e.type = kind == "down" ? InputEvent::Type::Down : kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up;
+        if (words.size() != 4 || !ParseFloat(words[2], e.position.x) || !ParseFloat(words[3], e.position.y))
+          fail("expected \"" + std::string(kind) + " X Y\" with the pointer position in pixels");
+      } else if (kind == "key") {
+        if (words.size() != 3) fail("expected \"key NAME\", e.g. \"key W\"");
+        auto key = KeyFromName(words[2]);
+        if (!key) fail("unknown key \"" + std::string(words[2]) + "\"");
+        e.type = InputEvent::Type::Key;
+        e.key = *key;
+      } else {
+        fail("unknown event \"" + std::string(kind) + "\" (down, move, up or key)");
+      }
+      sawEvent = true;
+      record.events.push_back(e);
+    }
+    if (end == text.size()) break;
+  }
+  if (!sawHeader) {
+    lineNumber = 1;
+    fail("empty input record: expected the header \"tallysnake-input 1\"");
+  }
+  return record;
+}
+
+InputRecord InputRecord::Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw DataError(file.string() + ": input record not found or not readable");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return Parse(buffer.str(), file.string());
+}
+
+std::string InputRecord::Write() const {
+  std::string out = "tallysnake-input 1\n";
+  if (seed) out += "seed " + std::to_string(*seed) + "\n";
+  if (screenWidth && screenHeight) out += "screen " + std::to_string(*screenWidth) + " " + std::to_string(*screenHeight) + "\n";
+  for (const InputEvent& e : events) {
+    out += std::to_string(e.frame);
+    switch (e.type) {
+      case InputEvent::Type::Down: out += " down "; break;
+      case InputEvent::Type::Move: out += " move "; break;
+      case InputEvent::Type::Up: out += " up "; break;
+      case InputEvent::Type::Key: out += " key " + std::string(KeyName(e.key)) + "\n"; continue;
+    }
+    out += Number(e.position.x) + " " + Number(e.position.y) + "\n";
+  }
+  return out;
+}
+
+void InputRecord::Save(const std::filesystem::path& file) const {
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << Write();
+    out.flush();
+    if (!out) throw DataError(file.string() + ": cannot write the input record");
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) throw DataError(file.string() + ": cannot write the input record (" + ec.message() + ")");
+}
+
+void InputRecorder::Record(long long frame, const FrameInput& input) {
+  auto add = [&](InputEvent::Type type, Vector2 p) {
+    InputEvent e;
+    e.frame = frame;
+    e.type = type;
+    e.position = p;
+    _record.events.push_back(e);
+  };
+  if (input.pointerWentDown) {
+    add(InputEvent::Type::Down, input.pointerPosition);
+    _held = true;
+  } else if (_held && input.pointerPosition != _last && (input.pointerHeld || input.pointerWentUp)) {
+    add(InputEvent::Type::Move, input.pointerPosition);
+  }
+  if (input.pointerWentUp || (_held && !input.pointerHeld && !input.pointerWentDown)) {
+    add(InputEvent::Type::Up, input.pointerPosition);
+    _held = false;
+  }
+  _last = input.pointerPosition;
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+    if (!input.keysDown.test(static_cast<std::size_t>(k))) continue;
+    InputEvent e;
+    e.frame = frame;
+    e.type = InputEvent::Type::Key;
+    e.key = static_cast<Key>(k);
+    _record.events.push_back(e);
+  }
+}
+
+InputReplayer::InputReplayer(InputRecord record) : _record(std::move(record)) {}
+
+FrameInput InputReplayer::Next(long long frame) {
+  FrameInput input;
+  // Events of frames already gone by (a frame asked for out of turn) still apply, late.
+  while (_next < _record.events.size() && _record.events[_next].frame <= frame) {
+    const InputEvent& e = _record.events[_next++];
+    switch (e.type) {
+      case InputEvent::Type::Down:
+        input.pointerWentDown = true;
+        _held = true;
+        _position = e.position;
+        break;
+      case InputEvent::Type::Move: _position = e.position; break;
+      case InputEvent::Type::Up:
+        input.pointerWentUp = true;
+        _held = false;
+        _position = e.position;
+        break;
+      case InputEvent::Type::Key:
+        input.keysDown.set(static_cast<std::size_t>(e.key));
+        input.keysHeld.set(static_cast<std::size_t>(e.key));
+        break;
+    }
+  }
+  input.pointerHeld = _held;
+  input.pointerPosition = _position;
+  return input;
+}

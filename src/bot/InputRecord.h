@@ -1,0 +1,75 @@
+// Input records: the text file behind --record and --replay, and the recorder and replayer
+// that turn frames of input into that file and back. A replay with the record's seed
+// repeats a run exactly, which is what makes bug reports and the determinism test work.
+//
+//   tallysnake-input 1
+//   seed 42
+//   screen 1080 1920
+//   12 down 540 1500
+//   13 move 560 1420
+//   80 up 560 1420
+//   95 key W
+#pragma once
+
+#include "platform/Input.h"
+#include "platform/Math.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct InputEvent {
+  enum class Type { Down, Move, Up, Key };
+  long long frame = 0;  ///< counted from 0
+  Type type = Type::Down;
+  Vector2 position{0, 0};  ///< screen pixels (down, move, up)
+  Key key = Key::W;        ///< Key events
+  bool operator==(const InputEvent&) const = default;
+};
+
+struct InputRecord {
+  std::optional<std::uint64_t> seed;
+  std::optional<int> screenWidth;
+  std::optional<int> screenHeight;
+  std::vector<InputEvent> events;  ///< frames never decrease
+
+  /// Parses the text; errors throw DataError "<source>:<line>: <what is wrong>".
+  static InputRecord Parse(std::string_view text, std::string_view sourceName = "input record");
+  static InputRecord Read(const std::filesystem::path& file);
+  std::string Write() const;
+  /// Writes the file (temp file then rename, so a crash leaves no half record).
+  void Save(const std::filesystem::path& file) const;
+  /// The frame of the last event, or -1 when there is none.
+  long long LastFrame() const { return events.empty() ? -1 : events.back().frame; }
+};
+
+/// Writes down each frame's input as events: presses, moves while held, releases, keys.
+class InputRecorder {
+ public:
+  void Record(long long frame, const FrameInput& input);
+  InputRecord& Result() { return _record; }
+
+ private:
+  InputRecord _record;
+  bool _held = false;
+  Vector2 _last{0, 0};
+};
+
+/// Turns a record back into each frame's input. Between down and up the pointer is held
+/// at its last position; a key event presses the key for that one frame.
+class InputReplayer {
+ public:
+  explicit InputReplayer(InputRecord record);
+  /// The input of `frame`; frames must be asked for in increasing order.
+  FrameInput Next(long long frame);
+  const InputRecord& Record() const { return _record; }
+
+ private:
+  InputRecord _record;
+  std::size_t _next = 0;
+  bool _held = false;
+  Vector2 _position{0, 0};
+};
