@@ -27,16 +27,21 @@ class Tween {
   bool IsActive() const;
   Tween& OnUpdate(std::function<void()> callback);
   Tween& OnComplete(std::function<void()> callback);
-  /// Number of loops (1 = play once), or -1 for endless; each loop restarts from the start.
+  /// Number of loops (1 = play once), or -1 for endless; each loop restarts from the start
+  /// values taken when the tween first ran. A tween of duration 0 completes at its first
+  /// update whatever its loops. Ignored on a tween inside a sequence (the sequence loops).
   Tween& SetLoops(int loops);
-  /// true: advance on unscaled (real) time, so it runs at time scale 0.
+  /// true: advance on unscaled (real) time, so it runs at time scale 0. Inside a sequence
+  /// the sequence's clock rules.
   Tween& SetUpdate(bool unscaledTime);
   /// Kills the tween when `target` is destroyed (set automatically by the shortcuts).
   Tween& SetTarget(const Object& target);
   /// Stops it; with `complete` the end value is applied and OnComplete runs first.
   void Kill(bool complete = false);
   /// Sequences only: plays `tween` after the ones appended before it. The appended tween
-  /// is then driven by the sequence.
+  /// is then driven by the sequence (its OnUpdate/OnComplete still run; killing it skips
+  /// it). An empty sequence waits for its first tween. Appending to anything but a
+  /// sequence, or appending a sequence, throws std::logic_error; stale handles are ignored.
   Tween& Append(Tween tween);
   float Duration() const;  ///< seconds (a sequence: the sum of its parts)
   float Elapsed() const;   ///< seconds into the current loop
@@ -46,12 +51,15 @@ class Tween {
 
  private:
   friend class TweenSystem;
+  friend class TweenFactory;
   Tween(std::uint32_t id, std::uint32_t generation) : _id(id), _generation(generation) {}
   std::uint32_t _id = 0;
   std::uint32_t _generation = 0;
 };
 
-/// The shortcuts that start tweens. Durations in seconds; the ease is out-quad.
+/// The shortcuts that start tweens. Durations in seconds; the ease is out-quad. Start values
+/// are taken at the tween's first update (inside a sequence: when its turn comes).
+/// A tween started during the tween step itself first runs in the next one.
 namespace Tweens {
 Tween Move(Transform& target, Vector3 endWorldPosition, float duration);
 Tween LocalMove(Transform& target, Vector3 endLocalPosition, float duration);
@@ -67,7 +75,8 @@ Tween AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float durati
 /// With vibrato 0 and elasticity 0 it swells once to the punch and returns.
 Tween PunchScale(Transform& target, Vector3 punch, float duration, int vibrato = 10, float elasticity = 1);
 Tween PunchPosition(Transform& target, Vector3 punch, float duration, int vibrato = 10, float elasticity = 1);
-/// Random shakes of `strength` (world units, or canvas units for anchored positions),
+/// Random shakes of the local position (units of the parent's space) or of the anchored
+/// position (canvas units, in its plane) by up to `strength`,
 /// `vibrato` shakes per second, `randomness` degrees (0..180) of direction change,
 /// optional snapping to whole numbers, optional fade-out; ends at the start value.
 Tween ShakePosition(Transform& target, float duration, float strength, int vibrato = 10, float randomness = 90,
