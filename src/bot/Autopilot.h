@@ -1,0 +1,41 @@
+// The built-in autopilot (--bot): plays the game through the pointer alone, the way a
+// player would. It taps the buttons that move the game on, holds the joystick and steers
+// towards the nearest wallet it may eat, away from bigger ones, and taps to shoot when
+// there is no joystick. It reads the scene only through engine types (positions, layers,
+// labels, buttons), never game state, and never presses keys.
+#pragma once
+
+#include "platform/Input.h"
+#include "platform/Math.h"
+
+#include <cstdint>
+#include <optional>
+
+class GameObject;
+
+class Autopilot {
+ public:
+  explicit Autopilot(std::uint64_t seed = 1);
+
+  /// The input for `frame`, built on the device's input (the bot's pointer replaces it).
+  FrameInput Next(long long frame, const FrameInput& device);
+
+  /// Frames between taps when there is nothing to steer (menus, the shoot-out).
+  static constexpr int kTapInterval = 12;
+
+ private:
+  struct Aim {
+    Vector3 head;
+    Vector3 direction;  ///< flat (x, z), length 0..1
+  };
+  std::optional<Vector2> ButtonToTap() const;
+  std::optional<Aim> Steering();
+  float Noise();  ///< -1..1, the bot's own generator (the game's stays untouched)
+
+  std::uint64_t _state;
+  bool _held = false;
+  Vector2 _pointer{0, 0};
+  long long _lastTap = -1000;
+  long long _releaseAt = -1;
+  Vector3 _wander{0, 0, 1};
+};
