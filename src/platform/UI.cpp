@@ -393,7 +393,8 @@ void UiSystem::ProcessInput() {
   }
 
   if (Joystick* joystick = s.dragged.Get()) {
-    if (!joystick->IsActiveAndEnabled()) {
+    // A joystick switched off (or ended) mid-drag waits for a new press.
+    if (!joystick->IsActiveAndEnabled() || !joystick->Dragging()) {
       joystick->EndDrag();
       s.dragged.Reset();
     } else if (input.pointerHeld || input.pointerWentDown) {
