@@ -1,0 +1,61 @@
+// A small key-value store kept in the binary file "data.dt" in the data folder, read on
+// first use and rewritten whole on every write. The game's own progress lives in the
+// preference keys (PrefsWrapper); this store offers a gold balance and a level number.
+#pragma once
+
+#include "persistence/Nrbf.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class LocalStorage {
+ public:
+  /// "gold", default 0 when absent.
+  static int Gold();
+  /// Stores the gold balance and rewrites the file.
+  static void SetGold(int value);
+  /// "level", default 1 when absent; a stored 0 also reads as 1.
+  static int Level();
+  /// Stores the level number and rewrites the file.
+  static void SetLevel(int value);
+
+  /// Forgets the store in memory (and its path), so that the next access reads the file
+  /// of the data folder then current. For a new data folder and for tests.
+  static void Unload();
+
+  /// Reads a store file. A missing file is std::nullopt; a file that cannot be read or
+  /// decoded, or that holds something other than a Dictionary<string, object>, throws
+  /// DataError (Nrbf::TypeError for the latter) naming the file, the offset and the fault.
+  static std::optional<Nrbf::Dictionary> ReadFile(const std::filesystem::path& file);
+  /// Writes a store file without ever leaving a half-written one: the bytes go to a
+  /// temporary file beside it, which is flushed to disk and renamed over `file`, and the
+  /// folder is synced. On failure the old file is untouched; throws DataError.
+  static void WriteFile(const std::filesystem::path& file, const Nrbf::Dictionary& data);
+
+  /// Tests only: called at each step of WriteFile ("temp-written", "temp-synced",
+  /// "renamed"); a hook that throws interrupts the save there. Empty to remove.
+  static void SetSaveHookForTests(std::function<void(std::string_view step)> hook);
+
+  /// The largest file ReadFile accepts: a store of a few keys is far smaller.
+  static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+ private:
+  /// The data folder + "/data.dt".
+  static const std::filesystem::path& StoredDataPath();
+  static Nrbf::Dictionary& Data();
+  static void EnsureData();
+  static void Save();
+  /// The value under `key` as a T; when absent, init() is stored in memory only (the
+  /// file is not written) and returned. A value of another type throws Nrbf::TypeError.
+  template <class T>
+  static T Get(std::string_view key, const std::function<T()>& init);
+  template <class T>
+  static void Set(std::string_view key, T value);
+
+  static std::optional<Nrbf::Dictionary> _data;
+  static std::optional<std::filesystem::path> _storedDataPath;
+};
