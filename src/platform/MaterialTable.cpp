@@ -100,18 +100,21 @@ MaterialTable MaterialTable::Load(const std::filesystem::path& file) {
 }
 
 const MaterialTable& MaterialTable::Shared() {
-  // Read once per assets folder: tests may start engines on other folders, the game
-  // never changes its folder while it runs.
+  // Read once per assets folder and kept for the life of the program, so a Material
+  // reference stays valid even when a test starts an engine on another folder.
   static std::mutex mutex;
-  static std::filesystem::path loadedFrom;
-  static std::unique_ptr<MaterialTable> table;
+  static std::map<std::filesystem::path, std::unique_ptr<MaterialTable>> tables;
+  static const MaterialTable* last = nullptr;
+  static std::filesystem::path lastFolder;
   std::lock_guard lock(mutex);
-  std::filesystem::path folder = Engine::HasCurrent() ? Application::AssetsFolder() : std::filesystem::path(TALLY_ASSETS_DIR);
-  if (!table || folder != loadedFrom) {
-    table = std::make_unique<MaterialTable>(Load(folder / "materials.json"));
-    loadedFrom = folder;
-  }
-  return *table;
+  std::filesystem::path folder =
+      Engine::HasCurrent() ? Application::AssetsFolder() : std::filesystem::path(TALLY_ASSETS_DIR);
+  if (last && folder == lastFolder) return *last;
+  auto& slot = tables[folder];
+  if (!slot) slot = std::make_unique<MaterialTable>(Load(folder / "materials.json"));
+  last = slot.get();
+  lastFolder = folder;
+  return *slot;
 }
 
 const Material& MaterialTable::Find(std::string_view name) const {

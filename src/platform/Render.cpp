@@ -25,9 +25,22 @@ REGISTER_COMPONENT(Animator);
 // --- Camera -------------------------------------------------------------------------------
 
 Camera* Camera::Main() {
+  // Asked every frame by the renderer and the camera code: a tagged main camera found
+  // once is kept until it goes away, and the search itself allocates nothing.
+  static Ref<Camera> tagged;
+  if (Camera* camera = tagged.Get())
+    if (!camera->destroyMarked && camera->IsActiveAndEnabled() && camera->gameObject.CompareTag("MainCamera"))
+      return camera;
+  tagged.Reset();
   Camera* first = nullptr;
-  for (Camera* camera : FindObjectsOfType<Camera>()) {
-    if (camera->gameObject.CompareTag("MainCamera")) return camera;
+  for (Component* component : engine_detail::AllComponentsSnapshot()) {
+    if (component->destroyMarked || !component->IsActiveAndEnabled()) continue;
+    auto* camera = dynamic_cast<Camera*>(component);
+    if (!camera) continue;
+    if (camera->gameObject.CompareTag("MainCamera")) {
+      tagged = Ref<Camera>(camera);
+      return camera;
+    }
     if (!first) first = camera;
   }
   return first;
