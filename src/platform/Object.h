@@ -46,6 +46,7 @@ class Object {
   void MarkDead();
 
  private:
+  friend struct EngineObjectAccess;
   std::shared_ptr<Life> _life;
 };
 

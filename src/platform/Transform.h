@@ -70,9 +70,12 @@ class Transform final : public Component {
   Transform& Root();
   bool IsChildOf(const Transform& ancestor) const;
 
+  // --- engine bookkeeping (not for game code) ----------------------------------------
+  /// Unlinks from the parent without touching placement or activity: the object is dying.
+  void DetachFromParentForDestruction();
+
  private:
   friend class GameObject;
-  void DetachFromParentForDestruction();
   Vector3 _localPosition{0, 0, 0};
   Quaternion _localRotation{1, 0, 0, 0};
   Vector3 _localScale{1, 1, 1};
