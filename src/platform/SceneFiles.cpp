@@ -490,9 +490,10 @@ std::filesystem::path TemplatePath(std::string_view templateName) {
 
 void Validate(std::string_view sceneName) {
   auto file = ReadSceneFile(sceneName);
-  if (!Engine::HasCurrent()) return;
   // Field names and types are only known to the components themselves, so the check
-  // builds the scene dormant (no callback runs) and takes it down again at once.
+  // builds the scene dormant (no callback runs) and takes it down again at once. With
+  // no scene loaded yet there is nowhere to build; the load itself checks then.
+  if (!Engine::HasCurrent() || SceneManager::LoadedScenes().empty()) return;
   std::vector<GameObject*> built = LoadInto(*file, SceneManager::GetActiveScene());
   for (auto it = built.rbegin(); it != built.rend(); ++it)
     if (!(*it)->transform.Parent()) engine_detail::DestroyImmediate(**it);

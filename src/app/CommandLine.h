@@ -1,0 +1,39 @@
+// The tallysnake command line: parsed into options once, checked whole, so that a typo
+// gives one clear line before anything starts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+/// A bad command line; the message is the one line to print.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+  bool headless = false;
+  std::vector<std::string> scenes;  ///< first replaces all, the rest load additively
+  std::optional<long long> frames;  ///< stop after this many frames
+  int fps = 60;                     ///< headless frame rate (fixed frame time 1/fps)
+  std::optional<std::uint64_t> seed;
+  std::string dataDir;
+  std::optional<int> screenWidth;
+  std::optional<int> screenHeight;
+  std::string recordFile;
+  std::string replayFile;
+  std::string dumpFile;
+  std::string screenshotFile;
+  std::string fontPath;
+  bool bot = false;
+  std::optional<int> levels;  ///< with --bot: stop once this many levels have ended
+  bool help = false;
+
+  /// Throws UsageError naming the bad argument.
+  static CommandLine Parse(const std::vector<std::string>& args);
+  static CommandLine Parse(int argc, char** argv);
+  static const char* Usage();
+};

@@ -1,0 +1,201 @@
+// tallysnake: the game's executable. Reads the command line, starts the engine with the
+// stock services, loads the first scenes and runs frames, headless on a fixed frame time
+// or in the window; input comes from the device, a replay or the autopilot, and can be
+// recorded. See README.md for the options.
+#include "app/CommandLine.h"
+#include "bot/Autopilot.h"
+#include "bot/InputRecord.h"
+#include "platform/Backends.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/SceneFiles.h"
+#include "platform/Services.h"
+
+#ifdef TALLY_HAVE_SDL
+#include "platform/sdl/SdlRunner.h"
+#endif
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace {
+
+/// Forwards analytics to the file and counts the ends of levels for --bot --levels.
+class CountingAnalytics final : public AnalyticsBackend {
+ public:
+  explicit CountingAnalytics(std::unique_ptr<AnalyticsBackend> inner) : _inner(std::move(inner)) {}
+  bool IsInitialized() const override { return _inner->IsInitialized(); }
+  void DesignEvent(std::string_view name, float value) override {
+    if (name == "LevelCompleted") ++won;
+    if (name == "LevelFailed") ++failed;
+    _inner->DesignEvent(name, value);
+  }
+  void LevelStarted(int level) override {
+    ++started;
+    _inner->LevelStarted(level);
+  }
+  int won = 0, failed = 0, started = 0;
+
+ private:
+  std::unique_ptr<AnalyticsBackend> _inner;
+};
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "tallysnake: %s\n", message.c_str());
+  return code;
+}
+
+void WriteDump(const std::string& path) {
+  nlohmann::json scenes = nlohmann::json::array();
+  for (Scene* scene : SceneManager::LoadedScenes())
+    scenes.push_back({{"name", scene->Name()}, {"objects", SceneFiles::Dump(*scene).at("objects")}});
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << nlohmann::json{{"scenes", std::move(scenes)}}.dump(1) << "\n";
+    if (!out) throw DataError(path + ": cannot write the dump");
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) throw DataError(path + ": cannot write the dump (" + ec.message() + ")");
+}
+
+int Run(const CommandLine& cl) {
+  std::optional<InputRecord> replay;
+  if (!cl.replayFile.empty()) replay = InputRecord::Read(cl.replayFile);
+
+  EngineConfig config;
+  config.headless = cl.headless;
+  config.dataFolder = cl.dataDir;
+  config.echoLogToStderr = true;
+  if (replay && replay->seed) {
+    config.seed = *replay->seed;
+    config.seedGiven = true;
+  } else if (cl.seed) {
+    config.seed = *cl.seed;
+    config.seedGiven = true;
+  } else if (!cl.recordFile.empty()) {
+    // A record must be replayable, so it always carries a concrete seed.
+    config.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    config.seedGiven = true;
+  }
+  if (replay && replay->screenWidth) {
+    config.screenWidth = *replay->screenWidth;
+    config.screenHeight = *replay->screenHeight;
+  } else if (cl.screenWidth) {
+    config.screenWidth = *cl.screenWidth;
+    config.screenHeight = *cl.screenHeight;
+  }
+
+  Engine engine(config);
+  if (config.seedGiven) Random::InitState(config.seed);
+  auto analytics = std::make_unique<CountingAnalytics>(MakeFileAnalyticsBackend(Application::DataFolder()));
+  CountingAnalytics& counts = *analytics;
+  engine.SetAnalyticsBackend(std::move(analytics));
+
+  for (std::size_t i = 0; i < cl.scenes.size(); ++i)
+    engine.LoadSceneNow(cl.scenes[i], i == 0 ? LoadSceneMode::Single : LoadSceneMode::Additive);
+
+  std::optional<InputReplayer> replayer;
+  if (replay) replayer.emplace(*replay);
+  std::optional<InputRecorder> recorder;
+  if (!cl.recordFile.empty()) {
+    recorder.emplace();
+    recorder->Result().seed = config.seed;
+    recorder->Result().screenWidth = config.screenWidth;
+    recorder->Result().screenHeight = config.screenHeight;
+  }
+  std::optional<Autopilot> bot;
+  if (cl.bot) bot.emplace(config.seed + 1);
+
+  const std::function<FrameInput(long long, const FrameInput&)> filter = [&](long long frame, const FrameInput& device) {
+    FrameInput input = device;
+    if (replayer) {
+      input = replayer->Next(frame);
+      input.quitRequested = device.quitRequested;
+    } else if (bot) {
+      input = bot->Next(frame, device);
+    }
+    if (recorder) recorder->Record(frame, input);
+    return input;
+  };
+  auto levelsDone = [&]() { return cl.levels && counts.won + counts.failed >= *cl.levels; };
+
+  int code = 0;
+  long long framesRun = 0;
+  if (cl.headless) {
+    // Without --frames: a replay runs to its last event, the bot until its levels are
+    // done (at most an hour of game time per level), anything else for ten seconds.
+    long long frames = 600;
+    if (cl.frames)
+      frames = *cl.frames;
+    else if (replay)
+      frames = replay->LastFrame() + 2;
+    else if (cl.levels)
+      frames = 60LL * 3600 * *cl.levels;
+    const float dt = 1.0f / static_cast<float>(cl.fps);
+    for (long long frame = 0; frame < frames && !engine.QuitRequested() && !levelsDone(); ++frame) {
+      engine.Frame(dt, filter(frame, FrameInput{}));
+      framesRun = frame + 1;
+    }
+  } else {
+#ifdef TALLY_HAVE_SDL
+    WindowOptions options;
+    if (cl.screenWidth) {
+      options.width = *cl.screenWidth;
+      options.height = *cl.screenHeight;
+    }
+    options.frames = cl.frames ? static_cast<int>(*cl.frames) : -1;
+    options.screenshotPath = cl.screenshotFile;
+    options.fontPath = cl.fontPath;
+    long long seen = 0;
+    const InputFilter windowed = [&](long long frame, const FrameInput& device) {
+      seen = frame + 1;
+      FrameInput input = filter(frame, device);
+      if (levelsDone()) input.quitRequested = true;
+      return input;
+    };
+    code = RunWindowed(engine, options, windowed);
+    framesRun = seen;
+#else
+    return Fail("this build has no window support; run with --headless");
+#endif
+  }
+
+  if (recorder) recorder->Result().Save(cl.recordFile);
+  if (!cl.dumpFile.empty()) WriteDump(cl.dumpFile);
+  if (cl.bot)
+    std::fprintf(stderr, "bot: %d level(s) started, %d won, %d failed in %lld frames\n", counts.started, counts.won,
+                 counts.failed, framesRun);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  try {
+    cl = CommandLine::Parse(argc, argv);
+  } catch (const UsageError& e) {
+    return Fail(e.what(), 2);
+  }
+  if (cl.help) {
+    std::fputs(CommandLine::Usage(), stdout);
+    return 0;
+  }
+  try {
+    return Run(cl);
+  } catch (const std::exception& e) {
+    std::string message = e.what();
+    // One line, whatever the message holds.
+    for (char& c : message)
+      if (c == '\n') c = ' ';
+    return Fail(message);
+  }
+}
