@@ -2,6 +2,7 @@
 // starts, so that a mistake costs one line and no half-started run.
 #include "app/CommandLine.h"
 
+#include "platform/GameObject.h"
 #include "platform/Scene.h"
 
 #include <charconv>
