@@ -111,6 +111,7 @@ void Outline::Fields(FieldVisitor& v) {
 void ParticleSystem::Play(bool withChildren) {
   _particles.clear();
   _playTime = 0;
+  _stopped = false;
   Emit();
   if (!withChildren) return;
   for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>(true))
@@ -120,12 +121,13 @@ void ParticleSystem::Play(bool withChildren) {
 void ParticleSystem::Stop(bool withChildren) {
   // Stopping ends emission; particles already in flight finish their lives, as effects do.
   _playTime = -1;
+  _stopped = true;
   if (!withChildren) return;
   for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>(true))
     if (child != this) child->Stop(false);
 }
 
-bool ParticleSystem::IsPlaying() const { return _playTime >= 0 || !_particles.empty(); }
+bool ParticleSystem::IsPlaying() const { return !_stopped && (_playTime >= 0 || !_particles.empty()); }
 
 void ParticleSystem::Emit() {
   Vector3 origin = transform.Position();

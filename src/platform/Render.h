@@ -90,9 +90,13 @@ class ParticleSystem : public Component {
   int burstCount = 24;
   bool screenSpace = false;  ///< confetti on the canvas: pixels instead of world units
 
-  /// Plays this effect and, with `withChildren`, those of its children.
+  /// Plays this effect from the start (a fresh burst) and, with `withChildren`, those of
+  /// its children, active or not.
   void Play(bool withChildren = true);
+  /// Ends emission; particles in flight live out their lifetime but no longer count.
   void Stop(bool withChildren = true);
+  /// From Play until its duration has passed and its particles have died (a looping
+  /// effect until Stop); false once stopped.
   bool IsPlaying() const;
 
   struct Particle {
@@ -109,7 +113,8 @@ class ParticleSystem : public Component {
  private:
   void Emit();
   std::vector<Particle> _particles;
-  float _playTime = -1;  // seconds since Play, -1 when stopped
+  float _playTime = -1;  // seconds into the current run, -1 when not emitting
+  bool _stopped = true;  // Stop called (or never played)
 };
 
 /// Mesh outline: an inverted hull in `color`, drawn while the component is enabled.

@@ -67,9 +67,10 @@ TEST_F(ParticlesTest, LoopingEffectBurstsAgainEachDurationUntilStopped) {
   Run(0.25f);
   EXPECT_EQ(5u, ps.Particles().size());
   ps.Stop();
+  EXPECT_FALSE(ps.IsPlaying());
+  EXPECT_EQ(5u, ps.Particles().size());  // in flight, they finish their lives
   Run(1);
   EXPECT_TRUE(ps.Particles().empty());
-  EXPECT_FALSE(ps.IsPlaying());
 }
 
 TEST_F(ParticlesTest, PlayWithChildrenReachesTheChildEffects) {
