@@ -173,6 +173,11 @@ class Parser {
         case kBinaryArray:
           ReadArray(at);
           break;
+        case kArraySinglePrimitive:
+        case kArraySingleObject:
+        case kArraySingleString:
+          CheckRoot(I32("an array record"), "an array");
+          RefuseRecord(record, at, "at the top level");
         default:
           RefuseRecord(record, at, "at the top level");
       }
@@ -260,7 +265,7 @@ class Parser {
     if (!_objects.emplace(id, std::move(obj)).second) Fail(at, "object id " + std::to_string(id) + " is defined twice");
   }
 
-  void RefuseRecord(std::uint8_t record, std::size_t at, const char* where) const {
+  [[noreturn]] void RefuseRecord(std::uint8_t record, std::size_t at, const char* where) const {
     switch (record) {
       case kSystemClassWithMembers:
       case kClassWithMembers:
@@ -337,6 +342,7 @@ class Parser {
   // strings, nulls, references): nothing nests inside a member here.
   std::int32_t ReadClass(std::uint8_t record, std::size_t at) {
     auto [id, classIndex] = ReadClassHead(record, at);
+    CheckRoot(id, _classes[classIndex].name);
     Obj obj;
     obj.kind = Obj::kClass;
     obj.classIndex = classIndex;
@@ -445,8 +451,16 @@ class Parser {
     }
   }
 
+  // The root's type is known as soon as its record starts: a graph of another type is a
+  // type error, whatever else it holds that we would not read.
+  void CheckRoot(std::int32_t id, const std::string& typeName) const {
+    if (id == _rootId && typeName != kDictionaryName)
+      throw Nrbf::TypeError("the data holds " + typeName + ", not a Dictionary<string, object>");
+  }
+
   std::int32_t ReadString(std::size_t at) {
     const std::int32_t id = I32("a string record");
+    CheckRoot(id, "a string");
     Obj obj;
     obj.kind = Obj::kString;
     obj.text = LengthPrefixed("a string");
@@ -456,6 +470,7 @@ class Parser {
 
   void ReadArray(std::size_t at) {
     const std::int32_t id = I32("an array record");
+    CheckRoot(id, "an array");
     const std::size_t kindAt = _pos;
     const std::uint8_t arrayKind = U8("an array record");
     if (arrayKind != 0) Fail(kindAt, "array kind " + std::to_string(arrayKind) + " (only single-dimension arrays are read)");
@@ -541,12 +556,7 @@ class Parser {
     if (rootFound == _objects.end())
       Fail(1, "the header names object " + std::to_string(_rootId) + " as the root, but the data does not hold it");
     const Obj& root = rootFound->second;
-    if (root.kind != Obj::kClass)
-      throw Nrbf::TypeError("the data holds a " + std::string(root.kind == Obj::kString ? "string" : "array") +
-                            ", not a Dictionary<string, object>");
-    const ClassInfo& info = _classes[root.classIndex];
-    if (info.name != kDictionaryName)
-      throw Nrbf::TypeError("the data holds an object of type '" + info.name + "', not a Dictionary<string, object>");
+    const ClassInfo& info = _classes[root.classIndex];  // CheckRoot made sure it is the dictionary
     for (const auto& name : info.memberNames)
       if (name != "Version" && name != "Comparer" && name != "HashSize" && name != "KeyValuePairs")
         Fail(root.offset, "the dictionary has an unexpected member '" + name + "'");

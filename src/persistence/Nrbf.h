@@ -30,7 +30,7 @@ class Nrbf {
 
     Value() = default;  ///< null
     static Value Null() { return {}; }
-    static Value Int32(std::int32_t v) { return Value(Type::Int32, static_cast<std::uint32_t>(v)); }
+    static Value Int32(std::int32_t v) { return Value(Type::Int32, static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
     static Value Int64(std::int64_t v) { return Value(Type::Int64, static_cast<std::uint64_t>(v)); }
     static Value Boolean(bool v) { return Value(Type::Boolean, v ? 1u : 0u); }
     static Value Double(double v);
