@@ -1,0 +1,246 @@
+// Enter events after physics steps: once per overlap, again after a separation, the body
+// rules, the state checks during a dispatch, and the body moves themselves.
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/Time.h"
+
+#include "MotionTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+/// Records every contact callback as "receiver<other" (trigger) or "receiver*other" (collision).
+class ContactProbe : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+  std::function<void()> onContact;
+  void OnTriggerEnter(BoxCollider& other) override {
+    log->push_back(gameObject.name + "<" + other.gameObject.name);
+    if (onContact) onContact();
+  }
+  void OnCollisionEnter(const Collision& c) override {
+    log->push_back(gameObject.name + "*" + c.gameObject.name);
+    if (onContact) onContact();
+  }
+};
+
+enum Body { kNone, kKinematic, kDynamic };
+
+class Contacts : public ::testing::Test {
+ protected:
+  Engine engine{StrictTestConfig()};
+  std::vector<std::string> log;
+
+  GameObject& Box(const std::string& name, Vector3 at, bool trigger, Body body = kNone) {
+    GameObject& o = GameObject::Create(name);
+    o.transform.SetPosition(at);
+    o.AddComponent<BoxCollider>().isTrigger = trigger;
+    if (body != kNone) {
+      auto& rb = o.AddComponent<Rigidbody>();
+      rb.isKinematic = body == kKinematic;
+      rb.useGravity = false;
+    }
+    o.AddComponent<ContactProbe>().log = &log;
+    return o;
+  }
+  void Step(int steps = 1) {
+    for (int i = 0; i < steps; ++i) engine.Frame(kStep);
+  }
+};
+
+TEST_F(Contacts, EnterFiresOncePerOverlapAndAgainAfterASeparation) {
+  GameObject& mover = Box("mover", {5, 0, 0}, true, kKinematic);
+  Box("wall", {0, 0, 0}, false);
+  Step();
+  EXPECT_TRUE(log.empty());
+
+  mover.transform.SetPosition({0.5f, 0, 0});
+  Step(3);  // overlapping for three steps: one enter on each side
+  EXPECT_EQ(log, (std::vector<std::string>{"mover<wall", "wall<mover"}));
+
+  mover.transform.SetPosition({5, 0, 0});
+  Step();
+  mover.transform.SetPosition({-0.5f, 0, 0});
+  Step();
+  EXPECT_EQ(log.size(), 4u);
+}
+
+struct RuleCase {
+  const char* name;
+  Body bodyA;
+  bool triggerA;
+  Body bodyB;
+  bool triggerB;
+  std::vector<std::string> expected;  // "a" is created first
+};
+
+class BodyRules : public Contacts, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(BodyRules, DecideWhichEventIfAny) {
+  const RuleCase& c = GetParam();
+  Box("a", {0, 0, 0}, c.triggerA, c.bodyA);
+  Box("b", {0.5f, 0, 0}, c.triggerB, c.bodyB);
+  Step();
+  EXPECT_EQ(log, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BodyRules,
+    ::testing::Values(RuleCase{"static_static_triggers", kNone, true, kNone, true, {}},
+                      RuleCase{"static_trigger_kinematic", kNone, true, kKinematic, false,
+                               {"a<b", "b<a"}},
+                      RuleCase{"dynamic_trigger_static_solid", kDynamic, true, kNone, false,
+                               {"a<b", "b<a"}},
+                      RuleCase{"kinematic_solid_static_solid", kKinematic, false, kNone, false,
+                               {}},
+                      RuleCase{"kinematic_kinematic_solid", kKinematic, false, kKinematic, false,
+                               {}},
+                      RuleCase{"dynamic_solid_static_solid", kDynamic, false, kNone, false,
+                               {"a*b", "b*a"}},
+                      RuleCase{"static_solid_dynamic_solid", kNone, false, kDynamic, false,
+                               {"a*b", "b*a"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Contacts, CollidersOfOneBodyNeverPairAndChildCollidersReportTheBodyObject) {
+  GameObject& robber = Box("robber", {0, 0, 0}, false, kDynamic);
+  GameObject& arm = GameObject::Create("arm");
+  arm.transform.SetParent(&robber.transform, false);
+  arm.AddComponent<BoxCollider>();
+  arm.AddComponent<ContactProbe>().log = &log;
+  Step();
+  EXPECT_TRUE(log.empty()) << "the body's own two colliders overlap but must not pair";
+
+  GameObject& bullet = Box("bullet", {3, 0, 0}, false, kDynamic);
+  bullet.transform.SetPosition({0.0f, 0, 0.8f});  // touches the arm's and the robber's box
+  Step();
+  // The arm's box reports the robber (its body's object) as the other object.
+  EXPECT_EQ(log, (std::vector<std::string>{"robber*bullet", "bullet*robber", "arm*bullet", "bullet*robber"}));
+}
+
+TEST_F(Contacts, DisabledCollidersAndInactiveObjectsTakeNoPart) {
+  GameObject& mover = Box("mover", {0, 0, 0}, true, kKinematic);
+  GameObject& off = Box("off", {0.5f, 0, 0}, false);
+  GameObject& hidden = Box("hidden", {-0.5f, 0, 0}, false);
+  off.GetComponent<BoxCollider>()->SetEnabled(false);
+  hidden.SetActive(false);
+  Step(2);
+  EXPECT_TRUE(log.empty());
+
+  off.GetComponent<BoxCollider>()->SetEnabled(true);  // back while overlapping: a fresh enter
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"mover<off", "off<mover"}));
+  (void)mover;
+}
+
+TEST_F(Contacts, AnObjectDestroyedOrDeactivatedEarlierInTheDispatchGetsNoLaterCallback) {
+  // The eater is created first, so its contacts are dispatched first.
+  GameObject& eater = Box("eater", {0, 0, 0}, true, kKinematic);
+  GameObject& food = Box("food", {0.5f, 0, 0}, false);
+  GameObject& decoy = Box("decoy", {-0.5f, 0, 0}, false);
+  auto* probe = eater.GetComponent<ContactProbe>();
+  probe->onContact = [&] {
+    Destroy(food);
+    decoy.SetActive(false);
+  };
+  Step();
+  // eater<food ran first and took both others out of play; neither hears anything, and
+  // the eater still hears the decoy (its own object is fine).
+  EXPECT_EQ(log, (std::vector<std::string>{"eater<food", "eater<decoy"}));
+}
+
+TEST_F(Contacts, ADestroyedReceiverStopsItsOwnRemainingComponents) {
+  GameObject& a = Box("a", {0, 0, 0}, true, kKinematic);
+  Box("b", {0.5f, 0, 0}, false);
+  auto& second = a.AddComponent<ContactProbe>();
+  second.log = &log;
+  a.GetComponent<ContactProbe>()->onContact = [&] { Destroy(a); };
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a<b", "b<a"}));
+}
+
+TEST_F(Contacts, EventOrderFollowsCreationOrder) {
+  GameObject& sweep = Box("sweep", {20, 0, 0}, true, kKinematic);
+  for (const char* name : {"p", "q", "r"}) Box(name, {static_cast<float>(name[0] - 'q'), 0, 0}, false);
+  sweep.transform.SetPosition({0, 0, 0});
+  sweep.transform.SetLocalScale({4, 1, 1});
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"sweep<p", "p<sweep", "sweep<q", "q<sweep", "sweep<r", "r<sweep"}));
+}
+
+TEST_F(Contacts, MovedAndScaledStaticCollidersAreSeen) {
+  Box("body", {0, 0, 0}, true, kKinematic);
+  GameObject& wall = Box("wall", {10, 0, 0}, false);
+  Step(2);
+  EXPECT_TRUE(log.empty());
+  wall.transform.SetLocalScale({19, 1, 1});  // reaches from x = 0.5 to 19.5
+  Step();
+  EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(Contacts, DynamicBodiesFallAndFrozenAxesHold) {
+  GameObject& o = GameObject::Create("falling");
+  auto& rb = o.AddComponent<Rigidbody>();
+  Step(50);  // one second
+  // Semi-implicit Euler: v grows by g*dt each step, then moves; 50 steps of 0.02 s.
+  EXPECT_NEAR(o.transform.Position().y, -9.81f * kStep * kStep * 50 * 51 / 2, 1e-3f);
+  EXPECT_NEAR(rb.velocity.y, -9.81f, 1e-3f);
+
+  rb.constraints = kFreezePositionY;
+  const float y = o.transform.Position().y;
+  rb.AddForce({1, 0, 0}, ForceMode::VelocityChange);
+  Step(10);
+  EXPECT_FLOAT_EQ(o.transform.Position().y, y);
+  EXPECT_NEAR(o.transform.Position().x, 10 * kStep, 1e-4f);
+}
+
+TEST_F(Contacts, ImpulsesAndForcesFollowTheMass) {
+  GameObject& o = GameObject::Create("shot");
+  auto& rb = o.AddComponent<Rigidbody>();
+  rb.useGravity = false;
+  rb.mass = 2;
+  rb.AddForce({0, 0, 20}, ForceMode::Impulse);
+  EXPECT_FLOAT_EQ(rb.velocity.z, 10);
+  rb.AddForce({0, 0, 100}, ForceMode::Force);  // 100 N on 2 kg for one step: +1 unit/s
+  Step();
+  EXPECT_NEAR(rb.velocity.z, 11, 1e-4f);
+  Step();
+  EXPECT_NEAR(rb.velocity.z, 11, 1e-4f) << "a force lasts one step";
+  rb.mass = 0;
+  EXPECT_THROW(rb.AddForce({0, 0, 1}, ForceMode::Impulse), DataError);
+}
+
+TEST_F(Contacts, MovePositionAppliesAtTheNextStepForBothKinds) {
+  for (bool kinematic : {true, false}) {
+    GameObject& o = GameObject::Create("moved");
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.isKinematic = kinematic;
+    rb.useGravity = false;
+    rb.MovePosition({1, 2, 3});
+    rb.MoveRotation(glm::angleAxis(glm::radians(90.0f), Vector3(0, 1, 0)));
+    EXPECT_EQ(o.transform.Position(), Vector3(0, 0, 0)) << "not before the step";
+    Step();
+    EXPECT_TRUE(Math::ApproximatelyEqual(o.transform.Position(), {1, 2, 3}));
+    EXPECT_NEAR(o.transform.Forward().x, 1, 1e-5f);
+  }
+}
+
+TEST_F(Contacts, ADestroyedBodyLeavesTheWorld) {
+  GameObject& o = Box("gone", {0, 0, 0}, true, kKinematic);
+  Box("wall", {0.5f, 0, 0}, false);
+  EXPECT_EQ(engine.Physics().BodyCount(), 1);
+  EXPECT_EQ(engine.Physics().ColliderCount(), 2);
+  Destroy(o);
+  Step(2);
+  EXPECT_EQ(engine.Physics().BodyCount(), 0);
+  EXPECT_EQ(engine.Physics().ColliderCount(), 1);
+  EXPECT_EQ(engine.Physics().ContactCount(), 0);
+}
+
+}  // namespace
