@@ -9,6 +9,7 @@
 #include "platform/Time.h"
 #include "platform/Transform.h"
 #include "platform/MaterialTable.h"
+#include "platform/UI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,23 +132,40 @@ bool ParticleSystem::IsPlaying() const { return !_stopped && (_playTime >= 0 || 
 
 void ParticleSystem::Emit() {
   Vector3 origin = transform.Position();
+  float unit = 1;  // world units, or pixels per canvas unit on screen
+  if (screenSpace) {
+    if (const RectTransform* rect = GetComponent<RectTransform>()) {
+      Rect r = UiLayout::ScreenRect(*rect);
+      origin = {r.x + r.width * rect->pivot.x, r.y + r.height * (1 - rect->pivot.y), 0};
+      const Canvas* canvas = UiLayout::RootCanvasOf(transform);
+      unit = canvas ? canvas->ScaleFactor() : UiLayout::ScaleFor({1080, 1920}, static_cast<float>(Screen::Width()),
+                                                                   static_cast<float>(Screen::Height()));
+    } else {
+      origin.z = 0;
+    }
+    _pixelsPerUnit = unit;
+  }
   Color tint{startColor.r * materialColor.r, startColor.g * materialColor.g, startColor.b * materialColor.b,
              startColor.a * materialColor.a};
   int count = std::max(0, burstCount);
   _particles.reserve(_particles.size() + static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    // Uniform direction on the sphere: z uniform in [-1, 1] and an angle around it.
-    float z = Random::Range(-1.0f, 1.0f);
+    Vector3 direction;
     float angle = Random::Range(0.0f, 6.2831853f);
-    float ring = std::sqrt(std::max(0.0f, 1 - z * z));
-    Vector3 direction{ring * std::cos(angle), ring * std::sin(angle), z};
-    if (screenSpace) direction = Vector3{direction.x, direction.y, 0};
+    if (screenSpace) {
+      direction = {std::cos(angle), std::sin(angle), 0};
+    } else {
+      // Uniform on the sphere: z uniform in [-1, 1] and an angle around it.
+      float z = Random::Range(-1.0f, 1.0f);
+      float ring = std::sqrt(std::max(0.0f, 1 - z * z));
+      direction = {ring * std::cos(angle), ring * std::sin(angle), z};
+    }
     Particle p;
     p.position = origin;
-    p.velocity = direction * startSpeed;
+    p.velocity = direction * (startSpeed * unit);
     p.color = tint;
     p.lifetime = std::max(0.0f, startLifetime);
-    p.size = startSize;
+    p.size = startSize * unit;
     _particles.push_back(p);
   }
 }
@@ -169,10 +187,9 @@ void ParticleSystem::Update() {
       }
     }
   }
-  // Screen-space confetti falls down the screen (pixels, y down in screen terms but the
-  // canvas is y up), world particles fall along -y: both are "down" as -y here.
+  // World particles fall along -y; confetti falls down the screen, which is +y in pixels.
   constexpr float kGravity = 9.81f;
-  float gravity = kGravity * gravityModifier * (screenSpace ? 100.0f : 1.0f);
+  float gravity = screenSpace ? -kGravity * 100 * _pixelsPerUnit * gravityModifier : kGravity * gravityModifier;
   for (Particle& p : _particles) {
     p.age += dt;
     p.velocity.y -= gravity * dt;

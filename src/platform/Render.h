@@ -88,7 +88,11 @@ class ParticleSystem : public Component {
   float startSize = 0.25f;
   float gravityModifier = 1;
   int burstCount = 24;
-  bool screenSpace = false;  ///< confetti on the canvas: pixels instead of world units
+  /// Confetti on a screen canvas: particles then live in screen pixels (y down, like
+  /// Rect), start at the pivot of the object's RectTransform, move in the screen plane
+  /// and fall down the screen. Speed and size are still given in canvas units (converted
+  /// by the canvas scale at emission), gravity is 100 canvas units/s^2 per g.
+  bool screenSpace = false;
 
   /// Plays this effect from the start (a fresh burst) and, with `withChildren`, those of
   /// its children, active or not.
@@ -115,6 +119,7 @@ class ParticleSystem : public Component {
   std::vector<Particle> _particles;
   float _playTime = -1;  // seconds into the current run, -1 when not emitting
   bool _stopped = true;  // Stop called (or never played)
+  float _pixelsPerUnit = 1;  // screen space: the canvas scale at the last emission
 };
 
 /// Mesh outline: an inverted hull in `color`, drawn while the component is enabled.

@@ -97,3 +97,35 @@ TEST_F(ParticlesTest, PlayOnAwakeUsesTheLoadedFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenParticles, ConfettiStartsAtItsRectAndFallsDownTheScreen) {
+  Engine engine{TestConfig(540, 960)};  // half the reference: one canvas unit is half a pixel
+  GameObject& canvas = GameObject::Create("Canvas");
+  canvas.AddComponent<Canvas>();
+  GameObject& go = GameObject::Create("Confetti");
+  go.transform.SetParent(&canvas.transform, false);
+  go.AddComponent<RectTransform>().anchoredPosition = {-420, -300};
+  ParticleSystem& ps = go.AddComponent<ParticleSystem>();
+  ps.screenSpace = true;
+  ps.startSpeed = 900;
+  ps.startSize = 22;
+  ps.startLifetime = 2;
+  ps.burstCount = 40;
+  ps.Play();
+  ASSERT_EQ(40u, ps.Particles().size());
+  float meanY = 0;
+  for (const auto& p : ps.Particles()) {
+    EXPECT_NEAR(60, p.position.x, 1e-3f);
+    EXPECT_NEAR(630, p.position.y, 1e-3f);
+    EXPECT_EQ(0, p.velocity.z);
+    EXPECT_NEAR(450, glm::length(p.velocity), 1e-2f);
+    EXPECT_FLOAT_EQ(11, p.size);
+  }
+  engine.RunFrames(60);
+  for (const auto& p : ps.Particles()) meanY += p.position.y / 40;
+  EXPECT_GT(meanY, 630 + 150);  // a second of gravity pulls the cloud down the screen
+}
+
+}  // namespace
