@@ -66,7 +66,10 @@ std::optional<Vector2> Autopilot::ButtonToTap() const {
     if (!rect) continue;
     const Rect r = UiLayout::ScreenRect(*rect);
     if (r.width <= 0 || r.height <= 0) continue;
-    return Vector2{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    // Closed panels slide off the screen rather than switch off; only what is seen counts.
+    const Vector2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    if (centre.x < 0 || centre.y < 0 || centre.x > Screen::Width() || centre.y > Screen::Height()) continue;
+    return centre;
   }
   return std::nullopt;
 }
@@ -110,7 +113,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   Vector3 direction = (nearest < std::numeric_limits<float>::max() ? pull : _wander * 0.6f) + push * 2.0f;
   const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
   if (length > 1.0f) direction /= length;
-  return Aim{headPos, direction};
+  return Aim{headPos, direction, Ref<GameObject>(head)};
 }
 
 FrameInput Autopilot::Next(long long frame, const FrameInput& device) {
@@ -169,7 +172,14 @@ FrameInput Autopilot::Next(long long frame, const FrameInput& device) {
       _lastTap = frame;
       return input;
     }
-    if (auto aim = Steering()) {
+    auto aim = Steering();
+    if (aim && aim->body != _body) {
+      // A new level's snake waits for a press of its own: start the drag again.
+      _body = aim->body;
+      release();
+      return input;
+    }
+    if (aim) {
       // Screen up is the camera's flat forward, screen right its flat right.
       Vector3 forward{0, 0, 1}, right{1, 0, 0};
       if (Camera* camera = Camera::Main()) {

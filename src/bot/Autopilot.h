@@ -7,6 +7,7 @@
 
 #include "platform/Input.h"
 #include "platform/Math.h"
+#include "platform/Object.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,7 @@ class Autopilot {
   struct Aim {
     Vector3 head;
     Vector3 direction;  ///< flat (x, z), length 0..1
+    Ref<GameObject> body;  ///< the snake's root
   };
   std::optional<Vector2> ButtonToTap() const;
   std::optional<Aim> Steering();
@@ -38,4 +40,5 @@ class Autopilot {
   long long _lastTap = -1000;
   long long _releaseAt = -1;
   Vector3 _wander{0, 0, 1};
+  Ref<GameObject> _body;  ///< the snake steered last
 };
