@@ -5,6 +5,10 @@
 #include "platform/Render.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
 
 #include <cmath>
 #include <string>
@@ -121,6 +125,40 @@ TEST(Material, ShippedPaletteHasTheGameMaterials) {
                            "Robber", "Diamond", "UI"})
     EXPECT_TRUE(Material::Exists(name)) << name;
   EXPECT_TRUE(Material::Find("Water1").transparent);
+}
+
+// Material names in scene and template files are plain strings: a typo would only show
+// as a render error, so every shipped file is checked against the palette here.
+void CollectMaterialNames(const nlohmann::json& node, std::vector<std::string>& out) {
+  if (node.is_object()) {
+    for (const auto& [key, value] : node.items()) {
+      if ((key == "materials" || key == "_stageMaterials" || key == "_waterMaterials") && value.is_array())
+        for (const auto& name : value)
+          if (name.is_string()) out.push_back(name.get<std::string>());
+      CollectMaterialNames(value, out);
+    }
+  } else if (node.is_array()) {
+    for (const auto& child : node) CollectMaterialNames(child, out);
+  }
+}
+
+TEST(Material, EveryNameInTheShippedScenesAndTemplatesExists) {
+  int files = 0;
+  for (const char* folder : {"scenes", "templates"}) {
+    std::filesystem::path dir = std::filesystem::path(TALLY_SOURCE_DIR) / "assets" / folder;
+    if (!std::filesystem::exists(dir)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() != ".json") continue;
+      std::ifstream in(entry.path());
+      nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+      if (doc.is_discarded()) continue;  // broken files are the scene loader's to report
+      ++files;
+      std::vector<std::string> names;
+      CollectMaterialNames(doc, names);
+      for (const std::string& name : names) EXPECT_TRUE(Material::Exists(name)) << name << " in " << entry.path();
+    }
+  }
+  EXPECT_GT(files, 0) << "no scene or template files were found to check";
 }
 
 }  // namespace
