@@ -1,0 +1,94 @@
+// The audio manager: one survivor across scene loads, the theme started once, sounds by
+// exact name; and the synthesised theme itself.
+#include "flow/FlowKit.h"
+
+#include "flow/AudioManager.h"
+#include "flow/ThemeSynthesizer.h"
+#include "platform/Audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+using flowkit::Kit;
+
+namespace {
+
+AudioSource& SourceOf(AudioManager& manager, const std::string& name) {
+  for (Sound& s : manager.sounds)
+    if (s.name == name) return *s.source;
+  throw std::runtime_error("no sound " + name);
+}
+
+TEST(AudioManager, SurvivesSceneLoadsAndKeepsTheThemeRunning) {
+  Kit kit;
+  kit.Start();
+  kit.engine->LoadSceneNow("StartMenuScene");
+  kit.Frames(2);
+  AudioManager& first = AudioManager::Instance();
+  AudioSource& theme = SourceOf(first, "Theme");
+  ASSERT_TRUE(theme.IsPlaying());
+  EXPECT_TRUE(theme.loop);
+  const int voice = theme.backendVoice;
+
+  // "Main" brings its own audio manager, and so does the start menu when it comes back.
+  kit.EnterMain();
+  kit.engine->LoadSceneNow("StartMenuScene");
+  kit.Frames(3);
+  EXPECT_EQ(&AudioManager::Instance(), &first);
+  EXPECT_EQ(FindObjectsOfType<AudioManager>(true).size(), 1u);
+  EXPECT_TRUE(theme.IsPlaying());
+  EXPECT_EQ(theme.backendVoice, voice) << "the theme was restarted";
+}
+
+Sound MakeSound(const char* name, const char* clip, float volume = 1) {
+  Sound s;
+  s.name = name;
+  s.clip = clip;
+  s.volume = volume;
+  return s;
+}
+
+TEST(AudioManagerPlay, UnknownNamesDoNothingAndTheFirstOfTwiceANameWins) {
+  Kit kit;
+  kit.Start();
+  AudioClip blip;
+  blip.name = "Blip";
+  blip.samples.assign(44100, 0.1f);
+  AudioClip::Register(std::make_shared<AudioClip>(blip));
+  GameObject& o = GameObject::Create("Audio");
+  o.SetActive(false);
+  AudioManager& m = o.AddComponent<AudioManager>();
+  m.sounds = {MakeSound("Theme", "Theme"), MakeSound("Jump", "Blip", 0.5f), MakeSound("Jump", "Blip", 0.9f)};
+  o.SetActive(true);  // wakes now, with the table in place
+  kit.Frames(1);
+  ASSERT_EQ(o.GetComponents<AudioSource>().size(), 3u);
+  EXPECT_EQ(m.sounds[1].source->volume, 0.5f);
+  EXPECT_TRUE(m.sounds[0].source->IsPlaying());
+
+  m.Play("jump");  // case matters
+  m.Play("Nothing");
+  EXPECT_FALSE(m.sounds[1].source->IsPlaying());
+  EXPECT_FALSE(m.sounds[2].source->IsPlaying());
+  m.Play(AudioManager::NameOf(AudioManager::Sounds::Jump));
+  EXPECT_TRUE(m.sounds[1].source->IsPlaying());
+  EXPECT_FALSE(m.sounds[2].source->IsPlaying());
+}
+
+TEST(ThemeSynthesizer, AnAudibleLoopThatStartsAndEndsInSilence) {
+  auto clip = ThemeSynthesizer::Render(22050);
+  EXPECT_EQ(clip->name, "Theme");
+  EXPECT_NEAR(clip->LengthSeconds(), 8.0f, 0.01f);
+  float peak = 0, energy = 0;
+  for (float s : clip->samples) {
+    ASSERT_TRUE(std::isfinite(s));
+    peak = std::max(peak, std::abs(s));
+    energy += s * s;
+  }
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(peak, 0.2f);
+  EXPECT_GT(std::sqrt(energy / static_cast<float>(clip->samples.size())), 0.03f);
+  EXPECT_LT(std::abs(clip->samples.front()), 0.01f);
+  EXPECT_LT(std::abs(clip->samples.back()), 0.02f);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The UI controller's one-menu-at-a-time rule and the three panels, on the real main scene.
+#include "flow/FlowKit.h"
+
+#include "flow/GameMonitor.h"
+#include "flow/Level.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+#include "ui/FailMenu.h"
+#include "ui/InGameUI.h"
+#include "ui/PauseMenu.h"
+#include "ui/UIcontroller.h"
+#include "ui/WinMenu.h"
+
+using flowkit::FindAny;
+using flowkit::Kit;
+
+namespace {
+
+Vector2 AnchoredOf(const char* objectName) { return FindAny(objectName)->GetComponent<RectTransform>()->anchoredPosition; }
+
+int BackdropsUnder(const char* panelName) {
+  int count = 0;
+  for (Transform* child : FindAny(panelName)->transform.Children())
+    if (child->gameObject.name == "PopupBackground") ++count;
+  return count;
+}
+
+bool HudShown() { return FindAny("InGameUI")->ActiveSelf(); }
+bool BackdropShown() { return FindAny("BackGround")->ActiveSelf(); }
+
+class Menus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit.Start();
+    kit.EnterMain();
+    winRest = AnchoredOf("WinMenu");
+    failRest = AnchoredOf("FailMenu");
+    pauseRest = AnchoredOf("PauseMenu");
+  }
+  Kit kit;
+  Vector2 winRest, failRest, pauseRest;
+};
+
+TEST_F(Menus, ClosedPanelsWaitOffScreenAtStart) {
+  EXPECT_NE(winRest, Vector2(0, 0));
+  EXPECT_NE(failRest, Vector2(0, 0));
+  EXPECT_NE(pauseRest, Vector2(0, 0));
+  EXPECT_TRUE(HudShown());
+  EXPECT_FALSE(BackdropShown());
+}
+
+TEST_F(Menus, WinWhileFailOpenEndsWithWinOpenAndFailAtRest) {
+  UIcontroller& ui = UIcontroller::Instance();
+  ui.ShowMenu<FailMenu>();
+  kit.Frames(1);
+  EXPECT_EQ(AnchoredOf("FailMenu"), Vector2(0, 0));
+  ui.ShowMenu<WinMenu>();
+  kit.Frames(1);
+  EXPECT_TRUE(ui.WinMenu().IsOpened());
+  EXPECT_FALSE(ui.FailMenu().IsOpened());
+  EXPECT_EQ(AnchoredOf("WinMenu"), Vector2(0, 0));
+  EXPECT_EQ(AnchoredOf("FailMenu"), failRest);
+  EXPECT_FALSE(BackdropShown());
+  EXPECT_TRUE(HudShown());
+}
+
+TEST_F(Menus, FailWhileWinOpenClosesWinFirst) {
+  UIcontroller& ui = UIcontroller::Instance();
+  ui.ShowMenu<WinMenu>();
+  kit.Frames(1);
+  ui.ShowMenu<FailMenu>();
+  kit.Frames(1);
+  EXPECT_FALSE(ui.WinMenu().IsOpened());
+  EXPECT_TRUE(ui.FailMenu().IsOpened());
+  EXPECT_EQ(AnchoredOf("WinMenu"), winRest);
+  EXPECT_TRUE(BackdropShown());
+  EXPECT_FALSE(HudShown());
+}
+
+TEST_F(Menus, ReopeningAnOpenPanelRunsItsPopupAgain) {
+  UIcontroller& ui = UIcontroller::Instance();
+  ui.ShowMenu<WinMenu>();
+  kit.Frames(1);
+  EXPECT_EQ(BackdropsUnder("WinMenu"), 1);
+  ui.ShowMenu<WinMenu>();
+  kit.Frames(1);
+  EXPECT_EQ(BackdropsUnder("WinMenu"), 2);
+  EXPECT_TRUE(ui.WinMenu().IsOpened());
+  EXPECT_EQ(AnchoredOf("WinMenu"), Vector2(0, 0));
+}
+
+TEST_F(Menus, UnregisteredTypeClosesOpenMenusAndOpensNothing) {
+  UIcontroller& ui = UIcontroller::Instance();
+  ui.ShowMenu<FailMenu>();
+  ui.ShowMenu<InGameUI>();  // not a menu at all: nothing is a T
+  kit.Frames(1);
+  EXPECT_FALSE(ui.FailMenu().IsOpened());
+  EXPECT_FALSE(ui.WinMenu().IsOpened());
+  EXPECT_TRUE(HudShown());
+}
+
+TEST_F(Menus, ReloadClosesBothPanelsEvenWhenNoneIsOpen) {
+  UIcontroller& ui = UIcontroller::Instance();
+  // Move both panels by hand: only a Close of each brings them back.
+  FindAny("WinMenu")->GetComponent<RectTransform>()->anchoredPosition = {1, 1};
+  FindAny("FailMenu")->GetComponent<RectTransform>()->anchoredPosition = {2, 2};
+  FindAny("BackGround")->SetActive(true);
+  ui.ReloadUI();
+  kit.Frames(1);
+  EXPECT_EQ(AnchoredOf("WinMenu"), winRest);
+  EXPECT_EQ(AnchoredOf("FailMenu"), failRest);
+  EXPECT_FALSE(BackdropShown());
+  EXPECT_TRUE(HudShown());
+}
+
+TEST_F(Menus, HideMenuClosesAClosedPanelAgain) {
+  FindAny("InGameUI")->SetActive(false);
+  FindAny("BackGround")->SetActive(true);
+  UIcontroller::Instance().HideMenu<FailMenu>();
+  EXPECT_TRUE(HudShown());
+  EXPECT_FALSE(BackdropShown());
+}
+
+TEST_F(Menus, WinPanelShowsTheLevelJustWonAndTheBalance) {
+  PrefsWrapper::SetDiamonds(17);
+  kit.Key(Key::W);
+  kit.Frames(1);
+  EXPECT_EQ(FindAny("winLevelText")->GetComponent<Text>()->text, "1");
+  EXPECT_EQ(FindAny("winDiamondText")->GetComponent<Text>()->text, "17");
+  EXPECT_EQ(PrefsWrapper::Diamonds(), 17);
+}
+
+TEST_F(Menus, PausePanelStopsTheClockAtOnceAndSlidesOnRealTime) {
+  auto& pauseButton = *FindAny("pauseButton")->GetComponent<Button>();
+  pauseButton.Click();
+  PauseMenu& pause = *FindObjectOfType<PauseMenu>(true);
+  EXPECT_TRUE(pause.IsOpened());
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  EXPECT_TRUE(GameMonitor::Instance().IsOnPause());
+  EXPECT_EQ(FindAny("pauseLevelText")->GetComponent<Text>()->text, "1");
+  kit.Frames(6);  // 0.1 s: on its way
+  const Vector2 halfway = AnchoredOf("PauseMenu");
+  EXPECT_NE(halfway, pauseRest);
+  EXPECT_NE(halfway, Vector2(0, 0));
+  kit.Frames(12);
+  EXPECT_EQ(AnchoredOf("PauseMenu"), Vector2(0, 0));
+  EXPECT_FALSE(HudShown());
+  EXPECT_TRUE(BackdropShown());
+
+  FindAny("resumeButton")->GetComponent<Button>()->Click();
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_FALSE(pause.IsOpened());
+  kit.Frames(18);
+  EXPECT_EQ(AnchoredOf("PauseMenu"), pauseRest);
+  EXPECT_TRUE(HudShown());
+  EXPECT_FALSE(BackdropShown());
+}
+
+TEST_F(Menus, MainMenuButtonLeavesTheClockStoppedUntilMainStartsAgain) {
+  FindAny("pauseButton")->GetComponent<Button>()->Click();
+  Level::SetCurrentLevel(Ref<GameObject>(FindAny("Level1Marker")));
+  FindAny("mainMenuButton")->GetComponent<Button>()->Click();
+  kit.Frames(2);
+  EXPECT_FALSE(Level::CurrentLevel());
+  EXPECT_EQ(kit.Loaded(), std::vector<std::string>{"StartMenuScene"});
+  EXPECT_EQ(Time::TimeScale(), 0.0f);
+  FindAny("playButton")->GetComponent<Button>()->Click();
+  kit.Frames(3);
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+}  // namespace
