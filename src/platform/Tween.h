@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class Engine;
 class Transform;
@@ -87,6 +89,19 @@ Tween ShakeAnchorPos(RectTransform& target, float duration, float strength, int 
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
 Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)> setter, std::int64_t end,
          float duration);
+/// Lambdas pick the overload by what their getter returns (floating point or integer), so
+/// `Tweens::To([&] { return p; }, [&](float v) { p = v; }, 1, 0.2f)` is not ambiguous.
+template <class Getter, class Setter>
+  requires std::is_floating_point_v<std::invoke_result_t<Getter&>>
+Tween To(Getter getter, Setter setter, float end, float duration) {
+  return To(std::function<float()>(std::move(getter)), std::function<void(float)>(std::move(setter)), end, duration);
+}
+template <class Getter, class Setter>
+  requires std::is_integral_v<std::invoke_result_t<Getter&>>
+Tween To(Getter getter, Setter setter, std::int64_t end, float duration) {
+  return To(std::function<std::int64_t()>(std::move(getter)), std::function<void(std::int64_t)>(std::move(setter)),
+            end, duration);
+}
 /// An empty sequence that plays by itself as tweens are appended.
 Tween Sequence();
 /// Kills every tween whose target is `target`; returns how many.

@@ -1,0 +1,351 @@
+// Tweens through the engine's frame: shapes of punch and shake, shortest-way rotation,
+// sequences and loops, kills, time scales, duration 0, destroyed targets, stale handles.
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "platform/UI.h"
+
+#include "MotionTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr float kFrame = 0.05f;
+
+class Tweening : public ::testing::Test {
+ protected:
+  Engine engine{StrictTestConfig()};
+  GameObject& cube = GameObject::Create("cube");
+  Transform& t = cube.transform;
+
+  void Frames(int n) { engine.RunFrames(n, kFrame); }
+  /// Runs frames until `seconds` have passed, sampling `read` after each.
+  template <class F> auto Sample(float seconds, F read) {
+    std::vector<decltype(read())> out;
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) {
+      Frames(1);
+      out.push_back(read());
+    }
+    return out;
+  }
+};
+
+TEST(TweenEase, IsOutQuad) {
+  EXPECT_FLOAT_EQ(Tweens::Ease(0), 0);
+  EXPECT_FLOAT_EQ(Tweens::Ease(0.5f), 0.75f);
+  EXPECT_FLOAT_EQ(Tweens::Ease(1), 1);
+  EXPECT_FLOAT_EQ(Tweens::Ease(2), 1) << "clamped";
+}
+
+TEST_F(Tweening, MoveReachesItsEndAndCompletesOnce) {
+  int completed = 0;
+  Tween tw = Tweens::Move(t, {10, 0, 0}, 1.0f).OnComplete([&] { ++completed; });
+  Frames(10);  // half the time, out-quad: three quarters of the way
+  EXPECT_NEAR(t.Position().x, 7.5f, 1e-3f);
+  EXPECT_NEAR(tw.Elapsed(), 0.5f, 1e-4f);
+  Frames(11);
+  EXPECT_EQ(t.Position(), Vector3(10, 0, 0));
+  EXPECT_EQ(completed, 1);
+  EXPECT_FALSE(tw.IsActive());
+}
+
+TEST_F(Tweening, PunchWithoutVibratoSwellsOnceAndReturns) {
+  t.SetLocalScale({2, 2, 2});
+  Tweens::PunchScale(t, t.LocalScale() * 0.5f, 0.2f, 0, 0);
+  std::vector<float> xs;
+  for (int i = 0; i < 30; ++i) {
+    engine.Frame(0.01f);
+    xs.push_back(t.LocalScale().x);
+  }
+  auto peak = std::max_element(xs.begin(), xs.end());
+  EXPECT_NEAR(*peak, 3.0f, 0.02f) << "swells by the punch";
+  EXPECT_TRUE(std::is_sorted(xs.begin(), peak + 1)) << "rises without wobble";
+  EXPECT_TRUE(std::is_sorted(peak, xs.end(), std::greater<>())) << "falls without wobble";
+  EXPECT_GE(*std::min_element(xs.begin(), xs.end()), 2.0f) << "never swings past the start";
+  EXPECT_EQ(t.LocalScale(), Vector3(2, 2, 2));
+}
+
+TEST_F(Tweening, PunchWithVibratoOscillatesAndEndsAtTheStart) {
+  t.SetLocalScale({1, 1, 1});
+  Tweens::PunchScale(t, {0.5f, 0.5f, 0.5f}, 1.0f, 10, 1);
+  auto xs = Sample(1.2f, [&] { return t.LocalScale().x; });
+  EXPECT_LE(*std::max_element(xs.begin(), xs.end()), 1.5f + 1e-4f);
+  EXPECT_LT(*std::min_element(xs.begin(), xs.end()), 0.9f) << "elasticity 1 swings back past the start";
+  EXPECT_EQ(t.LocalScale(), Vector3(1, 1, 1));
+}
+
+struct ShakeCase {
+  bool snapping;
+  bool fadeOut;
+  float randomness;
+};
+
+class Shake : public Tweening, public ::testing::WithParamInterface<ShakeCase> {};
+
+TEST_P(Shake, StaysWithinItsStrengthAndReturnsToTheStart) {
+  const ShakeCase c = GetParam();
+  auto& rect = GameObject::Create("label").AddComponent<RectTransform>();
+  rect.anchoredPosition = {100, 200};
+  Tweens::ShakeAnchorPos(rect, 1.0f, 30, 10, c.randomness, c.snapping, c.fadeOut);
+  auto samples = Sample(1.1f, [&] { return rect.anchoredPosition; });
+  float early = 0, late = 0;
+  bool moved = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    float off = glm::length(samples[i] - Vector2(100, 200));
+    EXPECT_LE(off, 30 * 1.0001f + (c.snapping ? 1.0f : 0.0f)) << "sample " << i;
+    if (c.snapping) {
+      EXPECT_EQ(samples[i].x, std::round(samples[i].x));
+      EXPECT_EQ(samples[i].y, std::round(samples[i].y));
+    }
+    moved |= off > 5;
+    if (i < 5) early = std::max(early, off);
+    if (i >= 14 && i < 19) late = std::max(late, off);
+  }
+  EXPECT_TRUE(moved);
+  if (c.fadeOut) {
+    EXPECT_LT(late, early) << "fades out";
+  }
+  EXPECT_EQ(rect.anchoredPosition, Vector2(100, 200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Shake,
+                         ::testing::Values(ShakeCase{false, true, 90}, ShakeCase{true, true, 90},
+                                           ShakeCase{false, false, 180}, ShakeCase{false, true, 0}));
+
+TEST_F(Tweening, ShakePositionEndsWhereItStarted) {
+  t.SetLocalPosition({1, 2, 3});
+  Tweens::ShakePosition(t, 0.5f, 1.0f);
+  auto samples = Sample(0.6f, [&] { return glm::length(t.LocalPosition() - Vector3(1, 2, 3)); });
+  EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 0.1f);
+  EXPECT_LE(*std::max_element(samples.begin(), samples.end()), 1.0001f);
+  EXPECT_EQ(t.LocalPosition(), Vector3(1, 2, 3));
+}
+
+struct TurnCase {
+  float fromYaw, toYaw;
+  float sweep;  // signed degrees the shortest way
+};
+
+class ShortestTurn : public Tweening, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(ShortestTurn, NeverGoesTheLongWay) {
+  const TurnCase c = GetParam();
+  t.SetRotation(Math::Euler({0, c.fromYaw, 0}));
+  Tweens::Rotate(t, Vector3(0, c.toYaw, 0), 1.0f);
+  auto yaws = Sample(1.0f, [&] {
+    Vector3 f = t.Forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+  });
+  const float from = c.fromYaw;
+  for (float yaw : yaws) {
+    float d = std::remainder(yaw - from, 360.0f);  // signed turn so far
+    EXPECT_GE(d * c.sweep, -1e-3f) << "turned the wrong way: " << yaw;
+    EXPECT_LE(std::fabs(d), std::fabs(c.sweep) + 1e-3f) << "overshot: " << yaw;
+  }
+  EXPECT_NEAR(std::remainder(yaws.back() - c.toYaw, 360.0f), 0, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortestTurn,
+                         ::testing::Values(TurnCase{350, 10, 20}, TurnCase{10, 350, -20}, TurnCase{0, 170, 170},
+                                           TurnCase{0, 190, -170}, TurnCase{-90, 60, 150}));
+
+TEST_F(Tweening, LocalRotateByEulerTurnsTheShortWay) {
+  GameObject& parent = GameObject::Create("rig");
+  parent.transform.SetRotation(Math::Euler({0, 90, 0}));
+  t.SetParent(&parent.transform, false);
+  t.SetLocalRotation(Math::Euler({50, 0, 0}));
+  Tweens::LocalRotate(t, Vector3(58, 0, 0), 1.0f);
+  auto pitches = Sample(1.0f, [&] { return Math::EulerAngles(t.LocalRotation()).x; });
+  for (float p : pitches) EXPECT_TRUE(p >= 50 - 1e-3f && p <= 58 + 1e-3f) << p;
+  EXPECT_NEAR(pitches.back(), 58, 1e-3f);
+}
+
+TEST_F(Tweening, ALoopingSequenceRestartsFromItsFirstTweenAndStopsWhereKilled) {
+  int firstUpdates = 0;
+  Tween seq = Tweens::Sequence();
+  seq.Append(Tweens::Scale(t, {2, 2, 2}, 0.5f).OnUpdate([&] { ++firstUpdates; }));
+  seq.Append(Tweens::Scale(t, {1, 1, 1}, 0.5f));
+  seq.SetLoops(-1);
+  EXPECT_FLOAT_EQ(seq.Duration(), 1.0f);
+
+  Frames(5);  // 0.25 s into the first tween
+  const float quarter = t.LocalScale().x;
+  EXPECT_NEAR(quarter, 1.75f, 1e-3f);
+  Frames(5);
+  EXPECT_NEAR(t.LocalScale().x, 2, 1e-4f);
+  Frames(10);
+  EXPECT_NEAR(t.LocalScale().x, 1, 1e-4f);
+  Frames(5);  // 1.25 s: the second loop is where the first was at 0.25 s
+  EXPECT_NEAR(t.LocalScale().x, quarter, 1e-3f);
+  EXPECT_GT(firstUpdates, 10) << "the appended tween's own OnUpdate runs inside the sequence";
+
+  Frames(2);
+  const Vector3 atKill = t.LocalScale();
+  seq.Kill();
+  EXPECT_FALSE(seq.IsActive());
+  Frames(10);
+  EXPECT_EQ(t.LocalScale(), atKill) << "keeps the scale it had when killed";
+  EXPECT_EQ(engine.Tweens().ActiveCount(), 0) << "its tweens went with it";
+}
+
+TEST_F(Tweening, AFiniteLoopCountPlaysThatManyTimes) {
+  int completed = 0;
+  std::vector<float> xs;
+  Tweens::LocalMove(t, {1, 0, 0}, 0.25f).SetLoops(3).OnComplete([&] { ++completed; });
+  for (int i = 0; i < 20; ++i) {
+    Frames(1);
+    xs.push_back(t.LocalPosition().x);
+  }
+  int restarts = 0;
+  for (std::size_t i = 1; i < xs.size(); ++i) restarts += xs[i] < xs[i - 1];
+  EXPECT_EQ(restarts, 2);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(xs.back(), 1.0f);
+}
+
+TEST_F(Tweening, AnEmptySequenceWaitsForItsFirstTween) {
+  Tween seq = Tweens::Sequence();
+  Frames(3);
+  EXPECT_TRUE(seq.IsActive());
+  seq.Append(Tweens::Move(t, {0, 0, 4}, 0.5f).OnUpdate([&] { t.LookAt(Vector3(0, 0, 4)); }));
+  Frames(11);
+  EXPECT_EQ(t.Position(), Vector3(0, 0, 4));
+  EXPECT_FALSE(seq.IsActive());
+}
+
+TEST_F(Tweening, UnscaledTweensRunAtTimeScaleZeroAndScaledOnesWait) {
+  auto& pausePanel = GameObject::Create("pause").AddComponent<RectTransform>();
+  auto& hudLabel = GameObject::Create("hud").AddComponent<RectTransform>();
+  pausePanel.anchoredPosition = hudLabel.anchoredPosition = {0, 1000};
+  Time::SetTimeScale(0);
+  Tweens::AnchorPos(pausePanel, {0, 0}, 0.25f).SetUpdate(true);
+  Tweens::AnchorPos(hudLabel, {0, 0}, 0.25f);
+  Frames(6);
+  EXPECT_EQ(pausePanel.anchoredPosition, Vector2(0, 0));
+  EXPECT_EQ(hudLabel.anchoredPosition, Vector2(0, 1000));
+  Time::SetTimeScale(1);
+  Frames(6);
+  EXPECT_EQ(hudLabel.anchoredPosition, Vector2(0, 0));
+}
+
+TEST_F(Tweening, DurationZeroAppliesItsEndAtTheNextTweenUpdate) {
+  auto& panel = GameObject::Create("panel").AddComponent<RectTransform>();
+  panel.anchoredPosition = {0, -2000};
+  int completed = 0;
+  Tweens::AnchorPos(panel, {0, 0}, 0).OnComplete([&] { ++completed; });
+  EXPECT_EQ(panel.anchoredPosition, Vector2(0, -2000)) << "not at once";
+  Time::SetTimeScale(0);  // a zero-length tween needs no time to pass
+  Frames(1);
+  EXPECT_EQ(panel.anchoredPosition, Vector2(0, 0));
+  EXPECT_EQ(completed, 1);
+  Frames(2);
+  EXPECT_EQ(completed, 1);
+}
+
+TEST_F(Tweening, ATweenStartedInsideACallbackWaitsForTheNextUpdate) {
+  auto& panel = GameObject::Create("panel").AddComponent<RectTransform>();
+  Tweens::To([] { return 0.0f; }, [](float) {}, 1, 0).OnComplete([&] {
+    Tweens::AnchorPos(panel, {5, 5}, 0);
+  });
+  Frames(1);
+  EXPECT_EQ(panel.anchoredPosition, Vector2(0, 0));
+  Frames(1);
+  EXPECT_EQ(panel.anchoredPosition, Vector2(5, 5));
+}
+
+TEST_F(Tweening, ADestroyedTargetKillsOnlyItsTweens) {
+  GameObject& other = GameObject::Create("other");
+  bool completed = false;
+  Tween doomed = Tweens::Move(t, {10, 0, 0}, 1).OnComplete([&] { completed = true; });
+  Tween survivor = Tweens::Move(other.transform, {0, 10, 0}, 1);
+  Frames(2);
+  Destroy(cube);
+  Frames(2);
+  EXPECT_FALSE(doomed.IsActive());
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(survivor.IsActive());
+  Frames(20);
+  EXPECT_EQ(other.transform.Position(), Vector3(0, 10, 0));
+}
+
+TEST_F(Tweening, AStaleHandleDoesNothing) {
+  Tween old = Tweens::Scale(t, {3, 3, 3}, 0);
+  Frames(1);
+  EXPECT_FALSE(old.IsActive());
+  Tween fresh = Tweens::Scale(t, {5, 5, 5}, 0.5f);  // takes the old one's slot
+  EXPECT_EQ(fresh.Id(), old.Id());
+  old.Kill();
+  old.OnComplete([] { FAIL() << "a stale handle reached a live tween"; });
+  EXPECT_TRUE(fresh.IsActive());
+  Frames(11);
+  EXPECT_EQ(t.LocalScale(), Vector3(5, 5, 5));
+  EXPECT_FALSE(Tween{}.IsActive());
+  Tween{}.Kill(true);
+}
+
+TEST_F(Tweening, KillingAndStartingFromCallbacksIsSafe) {
+  GameObject& b = GameObject::Create("b");
+  Tween victim = Tweens::Move(b.transform, {0, 0, 9}, 1);
+  Tween killer;
+  Tween spawned;
+  killer = Tweens::Move(t, {9, 0, 0}, 1).OnUpdate([&] {
+    victim.Kill();
+    killer.Kill();  // itself, from inside its own callback
+    for (int i = 0; i < 40; ++i) spawned = Tweens::LocalMove(t, {0, 1, 0}, 0.1f);
+  });
+  Frames(1);
+  EXPECT_FALSE(victim.IsActive());
+  EXPECT_FALSE(killer.IsActive());
+  EXPECT_TRUE(spawned.IsActive());
+  Frames(4);
+  EXPECT_EQ(t.LocalPosition(), Vector3(0, 1, 0));
+}
+
+TEST_F(Tweening, KillWithCompleteAppliesTheEndAndRunsOnCompleteOnce) {
+  int completed = 0;
+  Tween tw = Tweens::Move(t, {4, 0, 0}, 10).OnComplete([&] { ++completed; });
+  Frames(1);
+  tw.Kill(true);
+  tw.Kill(true);
+  EXPECT_EQ(t.Position(), Vector3(4, 0, 0));
+  EXPECT_EQ(completed, 1);
+  Tweens::Move(t, {8, 0, 0}, 10);
+  Tweens::Scale(t, {2, 2, 2}, 10);
+  EXPECT_EQ(Tweens::Kill(t, true), 2);
+  EXPECT_EQ(t.Position(), Vector3(8, 0, 0)) << "completed without ever running";
+  EXPECT_EQ(t.LocalScale(), Vector3(2, 2, 2));
+}
+
+TEST_F(Tweening, ValueTweensCountThroughTheirSetters) {
+  std::int64_t shown = 12;
+  std::vector<std::int64_t> seen;
+  Tweens::To([&] { return shown; }, [&](std::int64_t v) { shown = v; seen.push_back(v); }, std::int64_t{15}, 0.5f);
+  float slider = 0.2f;
+  Tweens::To([&] { return slider; }, [&](float v) { slider = v; }, 1.0f, 1.0f);
+  Frames(12);
+  EXPECT_EQ(shown, 15);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](std::int64_t v) { return v > 12 && v < 15; }), 0);
+  EXPECT_NEAR(slider, 0.2f + 0.8f * Tweens::Ease(0.6f), 1e-4f);
+
+  std::int64_t big = 4'000'000'000'000'000'007;
+  Tweens::To([&] { return big; }, [&](std::int64_t v) { big = v; }, std::int64_t{-4'000'000'000'000'000'003}, 0.1f);
+  Frames(3);
+  EXPECT_EQ(big, -4'000'000'000'000'000'003) << "lands exactly, far beyond float precision";
+}
+
+TEST_F(Tweening, AThrowingSetterIsReportedAndEndsOnlyItsTween) {
+  Tween bad = Tweens::To([] { return 0.0f; }, [](float) { throw std::runtime_error("setter broke"); }, 1, 1);
+  Tween good = Tweens::Move(t, {1, 0, 0}, 1);
+  EXPECT_THROW(Frames(1), std::runtime_error);  // strict mode surfaces the report
+  EXPECT_FALSE(bad.IsActive());
+  EXPECT_TRUE(good.IsActive());
+}
+
+}  // namespace
