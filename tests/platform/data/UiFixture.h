@@ -9,6 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+/// Records which of its actions a button called, in order (registered in pointer_test.cpp
+/// with the actions First and Second).
+class ClickRecorder : public Component {
+ public:
+  std::vector<std::string> calls;
+  void First() { calls.push_back("First"); }
+  void Second() { calls.push_back("Second"); }
+};
 
 /// A strict, in-memory engine for these tests (set field by field: GCC warns about
 /// designated initialisers that leave members out).

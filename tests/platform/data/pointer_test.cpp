@@ -7,13 +7,6 @@
 #include <string>
 #include <vector>
 
-// Records which of its actions a button called, in order.
-class ClickRecorder : public Component {
- public:
-  std::vector<std::string> calls;
-  void First() { calls.push_back("First"); }
-  void Second() { calls.push_back("Second"); }
-};
 REGISTER_COMPONENT(ClickRecorder);
 REGISTER_ACTION(ClickRecorder, First);
 REGISTER_ACTION(ClickRecorder, Second);
