@@ -128,8 +128,9 @@ void JsonLoadVisitor::Visit(const char* name, int& value) {
   const json* v = Take(name);
   if (!v) return;
   if (!v->is_number_integer()) Wrong(*v, "a whole number");
-  const auto wide = v->get<std::int64_t>();
-  if (v->is_number_unsigned() || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+  const bool huge = v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX);
+  const auto wide = huge ? std::int64_t{0} : v->get<std::int64_t>();
+  if (huge || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
     Fail(_where, "whole number " + v->dump() + " is out of range");
   value = static_cast<int>(wide);
 }

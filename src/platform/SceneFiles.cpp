@@ -123,7 +123,9 @@ class Builder final : public LoadContext {
     if (!spec.is_object()) Fail(where, "expected an object, got " + KindOf(spec));
     const std::string id = StringKey(spec, "id", where);
     const std::string name = StringKey(spec, "name", where);
-    const std::string path = (parentPath.empty() ? "" : parentPath + "/") + (name.empty() ? "?" : name);
+    std::string shown = name;
+    if (shown.empty() && spec.contains("template") && spec["template"].is_string()) shown = spec["template"].get<std::string>();
+    const std::string path = (parentPath.empty() ? "" : parentPath + "/") + (shown.empty() ? "?" : shown);
     where.object = Describe(path, id);
     if (!id.empty() && (id.find_first_of("/.#@") != std::string::npos))
       Fail(where, "id \"" + id + "\" may not contain '/', '.', '#' or '@'");
@@ -221,7 +223,15 @@ class Builder final : public LoadContext {
     const std::string templateName = t.get<std::string>();
     if (!SceneManager::IsValidSceneName(templateName))
       Fail(where, "refused template name \"" + templateName + "\": only plain identifiers are allowed");
-    GameObject* root = BuildTemplate(templateName, templateStack, parent, where);
+    GameObject* root = nullptr;
+    try {
+      root = BuildTemplate(templateName, templateStack, parent, where);
+    } catch (const DataError& e) {
+      // A fault inside the template file also names the place that uses it.
+      const std::string inner = e.what();
+      if (inner.rfind(where.file + ":", 0) == 0) throw;
+      Fail(where, "in template \"" + templateName + "\": " + inner);
+    }
     if (auto it = spec.find("overrides"); it != spec.end()) {
       if (!it->is_object()) Fail(where, "\"overrides\" must be an object, got " + KindOf(*it));
       for (const auto& item : it->items()) ApplyOverride(item.key(), item.value(), *root, file, scope, where);
