@@ -1,0 +1,129 @@
+// The head's mouth: which contacts count as food, when food kills, and the death sequence.
+#include "snake/SnakeTestBed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testbed::Bed;
+
+Bed::Options Level(int level, int head) {
+  Bed::Options o;
+  o.level = level;
+  o.carriedDigit = head;
+  return o;
+}
+
+TEST(SnakeMoneyEater, OnlyWalletsOnTheFoodLayerAreTaken) {
+  Bed bed(Level(1, 8));
+  Ref<GameObject> stranger(bed.FeedHead(2).gameObject);
+  stranger->SetLayer("Default");
+  Ref<GameObject> food(bed.Food(16, bed.root->transform.Position(), "Default").gameObject);
+  bed.Seconds(1.0f);
+  EXPECT_TRUE(stranger);
+  EXPECT_TRUE(food);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{8}));
+  EXPECT_EQ(bed.CountDesignEvents("DeathByBiggerWallet"), 0);
+}
+
+TEST(SnakeMoneyEater, FoodOfTheHeadsDigitIsEatenWithALightPulse) {
+  Bed bed(Level(1, 8));
+  Ref<GameObject> food(bed.FeedHead(8).gameObject);
+  bed.Step(2);
+  EXPECT_FALSE(food);
+  EXPECT_EQ(bed.haptics->light, 1);
+  bed.Seconds(1.0f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{16}));
+}
+
+TEST(Death, ABiggerWalletKillsAndFailsTheLevelOneSecondLater) {
+  Bed bed(Level(3, 8));
+  bed.Touch();
+  bed.Stick({1, 0});
+  bed.Step(5);
+  Debug::ClearCapture();
+  Ref<GameObject> killer(bed.Food(16, bed.root->transform.Position() + bed.root->transform.Forward() * 0.2f).gameObject);
+  bed.Step();  // contact
+  ASSERT_EQ(bed.CountDesignEvents("DeathByBiggerWallet"), 1);
+  const auto& death = *std::find_if(bed.analytics->events.begin(), bed.analytics->events.end(),
+                                    [](const auto& e) { return e.name == "DeathByBiggerWallet"; });
+  EXPECT_FLOAT_EQ(death.value, 3.0f);  // the stored level number
+  EXPECT_TRUE(killer);                 // the deadly wallet stays
+  EXPECT_EQ(bed.haptics->heavy, 1);
+  EXPECT_TRUE(bed.Logged("1 onDeathCalled"));
+  EXPECT_FALSE(bed.Head().gameObject.ActiveSelf());
+  EXPECT_EQ(Prefs::GetInt("LastLevelDigit", -1), 2);
+  EXPECT_FALSE(bed.joystick->gameObject.ActiveSelf());
+  EXPECT_FALSE(bed.tutorHand->ActiveSelf());
+  bed.Step();
+  EXPECT_EQ(bed.root->GetComponent<HeadSnakeMovement>(), nullptr);
+  const Vector3 stopped = bed.root->transform.Position();
+  bed.Seconds(0.9f);
+  EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 0);
+  EXPECT_FALSE(bed.monitor->IsGameEnded());
+  bed.Seconds(0.2f);
+  EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 1);
+  EXPECT_TRUE(bed.monitor->IsGameEnded());
+  EXPECT_TRUE(Math::ApproximatelyEqual(bed.root->transform.Position(), stopped));
+  // The death event comes first, the failure second.
+  std::vector<std::string> order;
+  for (const auto& e : bed.analytics->events) order.push_back(e.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"DeathByBiggerWallet", "LevelFailed"}));
+}
+
+TEST(Death, AMergeInFlightDoesNotBringTheHiddenChainBack) {
+  Bed bed(Level(1, 8));
+  bed.FeedHead(4);
+  bed.Seconds(1.0f);  // [4, 8]
+  bed.FeedHead(4);
+  bed.Seconds(0.3f);  // the 4 became an 8 and is about to merge with the head
+  bed.FeedHead(64);   // and now the snake dies
+  bed.Seconds(1.5f);
+  for (SnakePartEntity* wallet : FindObjectsOfType<SnakePartEntity>())
+    EXPECT_NE(wallet->gameObject.LayerName(), "Snake") << wallet->gameObject.name << " is visible after the death";
+  EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 1);
+}
+
+TEST(Death, TwoDeadlyWalletsSendTwoEventsButFailOnce) {
+  Bed bed(Level(2, 2));
+  bed.FeedHead(4);
+  bed.FeedHead(8);
+  bed.Seconds(1.5f);
+  EXPECT_EQ(bed.CountDesignEvents("DeathByBiggerWallet"), 2);
+  EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 1);
+}
+
+TEST(OulineRechecker, OnlyWalletsWorthMoreThanTheNewHeadAreOutlined) {
+  Bed bed(Level(1, 8));
+  Outline* o8 = bed.Food(8, {5, 0, 5}).gameObject.GetComponent<Outline>();
+  Outline* o16 = bed.Food(16, {-5, 0, 5}).gameObject.GetComponent<Outline>();
+  Outline* o32 = bed.Food(32, {5, 0, -5}).gameObject.GetComponent<Outline>();
+  ASSERT_TRUE(o8 && o16 && o32);
+  o8->SetEnabled(true);
+  bed.FeedHead(8);
+  bed.Seconds(1.0f);
+  ASSERT_EQ(bed.Head().PartDigit(), 16);
+  EXPECT_FALSE(o8->Enabled());
+  EXPECT_FALSE(o16->Enabled());
+  EXPECT_TRUE(o32->Enabled());
+  EXPECT_FALSE(bed.Head().gameObject.GetComponent<Outline>()->Enabled());
+}
+
+TEST(SnakeActionsVisualizer, EffectsTakeTheirScaleFromThePart) {
+  Bed bed(Level(1, 2));
+  SnakePartEntity& head = bed.Head();
+  head.transform.SetLocalScale({2, 2, 2});
+  auto& visual = *bed.root->GetComponent<SnakeActionsVisualizer>();
+  const std::size_t before = FindObjectsOfType<ParticleSystem>().size();
+  visual.ApplyVfxOnGrowUp(head);
+  visual.ApplyVfxOnAppendPart(head);
+  auto effects = FindObjectsOfType<ParticleSystem>();
+  ASSERT_EQ(effects.size(), before + 2);
+  EXPECT_NEAR(effects[before]->transform.LocalScale().x, 1.5f, 1e-5f);
+  EXPECT_NEAR(effects[before + 1]->transform.LocalScale().x, 0.8f, 1e-5f);
+  EXPECT_TRUE(effects[before]->IsPlaying());
+  bed.Seconds(2.1f);
+  EXPECT_EQ(FindObjectsOfType<ParticleSystem>().size(), before);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The chain: eating grows the part of equal digit or inserts a new part by value, after a
+// wave down the chain; equal parts then merge pairwise, 0.3 s apiece, until none repeat.
+#include "snake/SnakeTestBed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testbed::Bed;
+
+Bed::Options Carrying(int digit) {
+  Bed::Options o;
+  o.carriedDigit = digit;
+  o.withSteering = false;
+  return o;
+}
+
+/// Feeds the digits one after another, letting each eat (and its merges) finish.
+void Eat(Bed& bed, std::initializer_list<int> digits) {
+  for (int d : digits) {
+    bed.FeedHead(d);
+    bed.Seconds(2.0f);
+  }
+}
+
+TEST(SnakeChain, EatingInsertsByValueOrGrowsTheEqualPart) {
+  struct Case {
+    int head;
+    std::vector<int> eaten;
+    std::vector<int> chain;
+  };
+  const Case cases[] = {
+      {8, {2}, {2, 8}},         // a new part at its place
+      {8, {2, 2}, {4, 8}},      // the 2 grows, no merge follows
+      {8, {8}, {16}},           // the head itself grows
+      {16, {4, 2}, {2, 4, 16}}, // inserted below the 4
+      {8, {4, 4}, {16}},        // 4 -> 8, then 8 + 8 -> 16
+      {16, {8, 4, 2, 2}, {32}}, // a cascade all the way into the head
+  };
+  for (const Case& c : cases) {
+    Bed bed(Carrying(c.head));
+    for (int d : c.eaten) Eat(bed, {d});
+    EXPECT_EQ(bed.Digits(), c.chain) << "head " << c.head << ", eaten " << c.eaten.size();
+    EXPECT_FALSE(bed.snake->IsEating() || bed.snake->IsCombining() || bed.snake->IsAppending());
+  }
+}
+
+TEST(SnakeChain, EveryPartButTheHeadFollowsTheNextLargerOne) {
+  Bed bed(Carrying(16));
+  Eat(bed, {4, 2});
+  const auto& parts = bed.snake->SnakeParts();
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0]->Movement()->ForwardPart().Get(), &parts[1]->transform);
+  EXPECT_EQ(parts[1]->Movement()->ForwardPart().Get(), &parts[2]->transform);
+  EXPECT_TRUE(parts[2]->IsHeadPart());
+  EXPECT_FALSE(parts[0]->IsHeadPart() || parts[1]->IsHeadPart());
+  EXPECT_EQ(parts[2]->transform.Parent(), &bed.root->transform);
+  EXPECT_EQ(parts[0]->transform.Parent(), nullptr);  // the tail lives at the top level
+}
+
+TEST(SnakeChain, TheWavePunchesFromTheHeadDownOneTenthApart) {
+  Bed bed(Carrying(8));
+  Eat(bed, {2});  // [2, 8]
+  Ref<SnakePartEntity> two = bed.snake->SnakeParts()[0];
+  Ref<SnakePartEntity> eight = bed.snake->SnakeParts()[1];
+  const float base8 = eight->transform.LocalScale().x;
+  const float base2 = two->transform.LocalScale().x;
+  bed.FeedHead(2);
+  bed.Step(3);  // 0.06 s: only the head swells
+  EXPECT_GT(eight->transform.LocalScale().x, base8 * 1.02f);
+  EXPECT_FLOAT_EQ(two->transform.LocalScale().x, base2);
+  bed.Step(5);  // 0.16 s: now the 2 swells, and has not grown yet
+  ASSERT_TRUE(two);
+  EXPECT_GT(two->transform.LocalScale().x, base2 * 1.02f);
+  EXPECT_EQ(two->PartDigit(), 2);
+  bed.Step(4);  // 0.24 s: the 2 has been replaced by a 4
+  EXPECT_FALSE(two);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{4, 8}));
+}
+
+TEST(SnakeChain, AMergeTakesATenthThenAFifthOfASecond) {
+  Bed bed(Carrying(8));
+  Eat(bed, {4});  // [4, 8]
+  bed.FeedHead(4);
+  // Eat: food taken at the first step, waves at 0 and 0.1 s, the 4 becomes an 8 at 0.2 s.
+  bed.Seconds(0.3f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{8, 8}));
+  EXPECT_TRUE(bed.snake->IsCombining());
+  // 0.1 s pause, then the new 8 moves onto the head for 0.2 s.
+  bed.Seconds(0.14f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{8, 8}));
+  bed.Seconds(0.24f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{16}));
+}
+
+TEST(SnakeChain, FoodTakenWhileTheChainIsBusyIsSwallowedWithoutEffect) {
+  Bed bed(Carrying(8));
+  Eat(bed, {4});
+  bed.FeedHead(4);
+  bed.Seconds(0.3f);  // merging now
+  ASSERT_TRUE(bed.snake->IsCombining());
+  SnakePartEntity& extra = bed.FeedHead(2);
+  Ref<GameObject> extraObject(extra.gameObject);
+  bed.Step(2);
+  EXPECT_FALSE(extraObject);  // eaten (destroyed) all the same
+  bed.Seconds(2.0f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{16}));
+}
+
+TEST(SnakeChain, TheCarriedDigitReplacesTheHeadBeforeTheFirstFrame) {
+  Bed bed(Carrying(64));
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{64}));
+  EXPECT_TRUE(bed.Head().IsHeadPart());
+  EXPECT_EQ(bed.Head().transform.Parent(), &bed.root->transform);
+  EXPECT_TRUE(FindObjectsOfType<ParticleSystem>().size() <= 1u);  // only the death effect: no grow-up burst
+}
+
+TEST(SnakeChain, DebugKeyDoublesTheHead) {
+  Bed bed(Carrying(2));
+  for (int expected : {4, 8, 16}) {
+    FrameInput q;
+    q.keysDown.set(static_cast<int>(Key::Q));
+    bed.Step(1, q);
+    EXPECT_EQ(bed.Head().PartDigit(), expected);
+  }
+  bed.Seconds(1.0f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{16}));
+}
+
+TEST(SnakeChain, RoadAndFinishHooks) {
+  Bed bed(Carrying(16));
+  Eat(bed, {4, 2});
+  bed.snake->ChangeNotMainPartsMovemingPattern();
+  for (const auto& part : bed.snake->SnakeParts()) {
+    if (!part->IsHeadPart()) {
+      EXPECT_TRUE(part->Movement()->IsMainPartOnRoad());
+    }
+  }
+  bed.snake->DestroyTail();
+  EXPECT_EQ(bed.snake->SnakeParts().size(), 3u);
+  EXPECT_FALSE(bed.snake->SnakeParts()[0]->gameObject.ActiveSelf());
+  EXPECT_TRUE(bed.Head().gameObject.ActiveSelf());
+  bed.snake->PrepareSnakeToFinishStage();
+  bed.Step();
+  EXPECT_EQ(bed.root->GetComponent<SnakeMoneyEater>(), nullptr);
+  EXPECT_NE(bed.root->GetComponent<Snake>(), nullptr);
+}
+
+}  // namespace
