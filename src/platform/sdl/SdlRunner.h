@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class Engine;
 
@@ -18,11 +19,26 @@ struct WindowOptions {
   std::string screenshotPath;  ///< write the last frame as a PNG here when set
   std::string fontPath;        ///< overrides the DejaVu Sans Bold path
   bool debugDraw = false;      ///< draw Debug::DrawLine lines
+  /// When set, every frame's wall time in milliseconds (input, engine frame, drawing,
+  /// finishing the GPU work, presenting) is appended here: the benchmarks read it.
+  std::vector<double>* frameMilliseconds = nullptr;
 };
 
 /// Turns the device's input of a frame into the frame's input (a replay replaces it, a
 /// recorder records it, the autopilot adds to it). Identity when empty.
 using InputFilter = std::function<FrameInput(long long frame, const FrameInput& device)>;
 
-/// Runs the game in a window. Returns the process exit code (0 on a clean quit).
+/// Runs the game in a window. Returns the process exit code (0 on a clean quit; 1 with one
+/// line on stderr when no window, GL context, font or screenshot file can be had).
+///
+/// Frames run at Application::TargetFrameRate() with real frame times. Under
+/// SDL_VIDEODRIVER=offscreen (no display; screenshots, render tests, benchmarks) nobody
+/// watches, so frames run back to back with a fixed frame time of 1 / target rate and a
+/// run repeats exactly, as headless runs do. SDL_AUDIODRIVER=dummy (or no audio device)
+/// runs silent. TALLY_GLES=1 asks for an OpenGL ES 3.0 context; TALLY_MSAA=N sets the
+/// multisampling (default 4 in a window, 0 offscreen).
 int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter& filter);
+
+/// Opens a hidden window with an OpenGL ES 3.0 (`gles`) or 3.3 core context and compiles
+/// every shader of the renderer. Returns an empty string on success, else what failed.
+std::string ProbeRendererShaders(bool gles);

@@ -1,0 +1,1163 @@
+// The GL renderer. One pass over the live components sorts them into reusable lists, then
+// the frame is drawn in a fixed order: sky, opaque meshes with outlines, blob shadows,
+// transparent meshes, lines, particles, world labels, screen canvases, GUI labels.
+// Coordinates are the engine's: +z forward, +y up, +x right as seen by a camera looking
+// along its forward axis (a left-handed view, so generated meshes wind clockwise on screen).
+//
+// [SECTION] shaders   [SECTION] batch   [SECTION] gather   [SECTION] world
+// [SECTION] canvas    [SECTION] text
+#include "platform/sdl/GlRenderer.h"
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Render.h"
+#include "platform/Services.h"
+#include "platform/Spline.h"
+#include "platform/Time.h"
+#include "platform/Transform.h"
+#include "platform/UI.h"
+#include "platform/sdl/GlyphAtlas.h"
+#include "platform/sdl/MeshBuilder.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// [SECTION] shaders -------------------------------------------------------------------------
+
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aTint;
+layout(location = 3) in vec3 aHull;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform float uOutline;
+uniform float uWater;
+uniform float uTime;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vTint;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec3 n = normalize(uNormalMat * aNormal);
+  if (uWater > 0.5) {
+    float a = world.x * 0.55 + uTime * 1.4;
+    float b = world.z * 0.7 - uTime * 1.1;
+    world.y += sin(a) * 0.07 + sin(b) * 0.06;
+    n = normalize(vec3(-0.0385 * cos(a), 1.0, -0.042 * cos(b)));
+  }
+  if (uOutline > 0.0) world.xyz += normalize(uNormalMat * aHull) * uOutline;
+  vWorld = world.xyz;
+  vNormal = n;
+  vTint = aTint;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+uniform vec4 uColor;
+uniform float uLit;
+uniform float uWater;
+uniform float uTime;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vTint;
+out vec4 fragColor;
+void main() {
+  vec3 base = min(uColor.rgb * vTint, vec3(1.0));
+  vec3 c = base;
+  float alpha = uColor.a;
+  vec3 V = normalize(uCameraPos - vWorld);
+  if (uLit > 0.5) {
+    vec3 N = normalize(vNormal);
+    vec3 L = -uLightDir;
+    // Wrapped diffuse and a sky/ground ambient: soft, bright, no black sides.
+    float wrap = clamp(dot(N, L) * 0.6 + 0.4, 0.0, 1.0);
+    float hemi = N.y * 0.5 + 0.5;
+    vec3 ambient = uAmbient * mix(0.78, 1.08, hemi);
+    vec3 H = normalize(L + V);
+    float spec = pow(max(dot(N, H), 0.0), 40.0) * 0.16;
+    float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0) * 0.12;
+    c = base * (ambient + uLightColor * wrap * 0.72) + uLightColor * spec + vec3(rim);
+  }
+  if (uWater > 0.5) {
+    vec3 N = normalize(vNormal);
+    float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
+    c = mix(c, vec3(0.92, 0.97, 1.0), fres * 0.45);
+    float glint = sin(vWorld.x * 3.1 + uTime * 2.0) * sin(vWorld.z * 2.3 - uTime * 1.7);
+    c += vec3(smoothstep(0.93, 1.0, glint) * 0.35);
+  }
+  float d = length(uCameraPos - vWorld);
+  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+  c = mix(c, uFogColor, f * f);
+  fragColor = vec4(c, alpha);
+}
+)";
+
+const char* kBatchVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aColor2;
+layout(location = 4) in vec4 aParams;
+uniform mat4 uProj;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vColor2;
+out vec4 vParams;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  vColor2 = aColor2;
+  vParams = aParams;
+  gl_Position = uProj * vec4(aPos, 1.0);
+}
+)";
+
+// Shape kinds: 0 flat, 1 soft disc, 2 rounded box (uv = offset from the centre, params
+// yz = half size, w = corner radius, color2.r = extra blur), 3 glyph (params y = outline
+// width in field units, color2 = outline colour), 4 diamond, 5 pointing hand, 6 blob.
+const char* kBatchFragment = R"(
+uniform sampler2D uAtlas;
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vColor2;
+in vec4 vParams;
+out vec4 fragColor;
+float sdRoundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + vec2(r);
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float sdCapsule(vec2 p, vec2 a, vec2 b, float r) {
+  vec2 pa = p - a, ba = b - a;
+  float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+  return length(pa - ba * h) - r;
+}
+float sdHand(vec2 p) {
+  float d = sdCapsule(p, vec2(-0.05, 0.05), vec2(-0.05, 0.78), 0.16);
+  d = min(d, sdRoundBox(p - vec2(0.1, -0.42), vec2(0.36, 0.36), 0.2));
+  d = min(d, sdCapsule(p, vec2(-0.3, -0.32), vec2(-0.55, -0.02), 0.13));
+  d = min(d, sdCapsule(p, vec2(0.2, -0.08), vec2(0.2, 0.1), 0.13));
+  d = min(d, sdCapsule(p, vec2(0.43, -0.14), vec2(0.43, 0.0), 0.12));
+  return d;
+}
+void main() {
+  int kind = int(vParams.x + 0.5);
+  vec4 c = vColor;
+  if (kind == 1) {
+    c.a *= 1.0 - smoothstep(0.35, 1.0, length(vUV));
+  } else if (kind == 2) {
+    float d = sdRoundBox(vUV, vParams.yz, vParams.w);
+    float aa = max(fwidth(d), 1e-4) * 0.75 + vColor2.r;
+    c.a *= 1.0 - smoothstep(-aa, aa, d);
+  } else if (kind == 3) {
+    float dist = texture(uAtlas, vUV).r;
+    float w = max(fwidth(dist), 1e-4) * 0.7;
+    float fill = smoothstep(0.5 - w, 0.5 + w, dist);
+    float ow = vParams.y;
+    if (ow > 0.0) {
+      float o = smoothstep(0.5 - ow - w, 0.5 - ow + w, dist);
+      c = vec4(mix(vColor2.rgb, vColor.rgb, fill), mix(vColor2.a * o, vColor.a, fill));
+    } else {
+      c.a *= fill;
+    }
+  } else if (kind == 4) {
+    vec2 q = abs(vUV) / max(vParams.yz, vec2(1e-4));
+    float d = (q.x + q.y - 1.0) * min(vParams.y, vParams.z) * 0.7;
+    float aa = max(fwidth(d), 1e-4) * 0.75;
+    c.a *= 1.0 - smoothstep(-aa, aa, d);
+  } else if (kind == 5) {
+    float d = sdHand(vUV);
+    float aa = max(fwidth(d), 1e-4) * 0.75;
+    float fill = 1.0 - smoothstep(-aa, aa, d);
+    float rim = 1.0 - smoothstep(-aa, aa, d - 0.08);
+    c = vec4(mix(vColor2.rgb, vColor.rgb, fill), max(fill * vColor.a, rim * vColor2.a));
+  } else if (kind == 6) {
+    float r = length(vUV);
+    c.a *= pow(1.0 - smoothstep(0.0, 1.0, r), 1.6);
+  }
+  if (c.a <= 0.003) discard;
+  fragColor = c;
+}
+)";
+
+GLuint Compile(GLenum type, const std::string& source, const char* what) {
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {0};
+    glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+    glDeleteShader(shader);
+    throw std::runtime_error(std::string("the ") + what + " shader does not compile: " + log);
+  }
+  return shader;
+}
+
+GLuint Link(const std::string& prologue, const char* vertex, const char* fragment, const char* what) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, prologue + vertex, what);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, prologue + fragment, what);
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {0};
+    glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+    glDeleteProgram(program);
+    throw std::runtime_error(std::string("the ") + what + " shaders do not link: " + log);
+  }
+  return program;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  Vector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+};
+
+GpuMesh Upload(const MeshData& data) {
+  GpuMesh m;
+  m.indexCount = static_cast<GLsizei>(data.indices.size());
+  m.boundsMin = data.boundsMin;
+  m.boundsMax = data.boundsMax;
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+               data.indices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, tint)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, hullNormal)));
+  glBindVertexArray(0);
+  return m;
+}
+
+void Release(GpuMesh& m) {
+  if (m.vao) glDeleteVertexArrays(1, &m.vao);
+  if (m.vbo) glDeleteBuffers(1, &m.vbo);
+  if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  m = GpuMesh{};
+}
+
+struct BatchVertex {
+  float x, y, z;
+  float u, v;
+  float r, g, b, a;
+  float r2, g2, b2, a2;
+  float kind, p1, p2, p3;
+};
+
+constexpr int kMaxBatchQuads = 16384;
+
+Color Scaled(Color c, float rgb, float a = 1) { return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * a}; }
+
+struct DrawItem {
+  MeshRenderer* renderer = nullptr;
+  const GpuMesh* mesh = nullptr;
+  Matrix4 model{1};
+  Color color;
+  bool lit = true;
+  bool water = false;
+  float distance = 0;
+  Outline* outline = nullptr;
+};
+
+struct ShadowItem {
+  Vector3 centre;
+  float radius;
+  float strength;
+};
+
+struct WorldLabel {
+  Text* text;
+  Canvas* canvas;
+  float distance;
+};
+
+struct WorldBox {
+  Vector3 min, max;
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  RendererOptions options;
+  GLuint meshProgram = 0, batchProgram = 0;
+  GLuint batchVao = 0, batchVbo = 0, batchIbo = 0, atlasTexture = 0;
+  std::unique_ptr<GlyphAtlas> atlas;
+  std::unordered_map<std::string, GpuMesh> meshes;
+  struct RoadCache {
+    GpuMesh mesh;
+    std::vector<Vector3> points;
+    float width = 0;
+    long long lastFrame = 0;
+  };
+  std::unordered_map<const SplineComputer*, RoadCache> roads;
+  std::unordered_set<std::string> warned;
+
+  // Uniform locations.
+  struct {
+    GLint model, viewProj, normalMat, outline, water, time, color, lit, lightDir, lightColor, ambient, cameraPos,
+        fogColor, fog;
+  } mu{};
+  GLint batchProj = -1, batchAtlas = -1;
+
+  // Per-frame lists, kept to reuse their storage.
+  std::vector<DrawItem> opaque, transparent;
+  std::vector<ShadowItem> shadows;
+  std::vector<WorldBox> grounds;
+  std::vector<WorldLabel> labels;
+  std::vector<LineRenderer*> lines;
+  std::vector<ParticleSystem*> particles;
+  std::vector<Canvas*> canvases;
+  std::vector<BatchVertex> batch;
+  std::vector<SplineComputer::Sample> samples;
+
+  struct LayoutCache {
+    std::string text;
+    float size = 0, maxWidth = 0;
+    std::vector<TextLayout::Line> lines;
+    long long lastFrame = 0;
+  };
+  std::unordered_map<const void*, LayoutCache> layouts;
+
+  Matrix4 viewProj{1};
+  Vector3 cameraPos{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+  int width = 0, height = 0;
+  int drawCalls = 0;
+  long long frame = 0;
+  float time = 0;
+
+  void Warn(const std::string& key, const std::string& line) {
+    if (warned.insert(key).second) Debug::Log(line);
+  }
+
+  // [SECTION] batch ---------------------------------------------------------------------------
+
+  void Quad(const Vector3 (&p)[4], const Vector2 (&uv)[4], Color c, Color c2, float kind, float p1 = 0, float p2 = 0,
+            float p3 = 0) {
+    if (batch.size() + 4 > static_cast<std::size_t>(kMaxBatchQuads) * 4) Flush();
+    for (int i = 0; i < 4; ++i)
+      batch.push_back({p[i].x, p[i].y, p[i].z, uv[i].x, uv[i].y, c.r, c.g, c.b, c.a, c2.r, c2.g, c2.b, c2.a, kind, p1,
+                       p2, p3});
+  }
+
+  /// A screen rectangle in pixels (y down) as a flat-plane quad.
+  void ScreenQuad(float x0, float y0, float x1, float y1, Vector2 uv0, Vector2 uv1, Color c, Color c2, float kind,
+                  float p1 = 0, float p2 = 0, float p3 = 0) {
+    Quad({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}},
+         {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}}, c, c2, kind, p1, p2, p3);
+  }
+
+  void RoundedRect(const Rect& r, float radius, Color c, float blur = 0) {
+    if (c.a <= 0 || r.width <= 0 || r.height <= 0) return;
+    float hx = r.width / 2, hy = r.height / 2, pad = blur + 1.5f;
+    radius = std::clamp(radius, 0.0f, std::min(hx, hy));
+    ScreenQuad(r.x - pad, r.y - pad, r.x + r.width + pad, r.y + r.height + pad, {-hx - pad, -hy - pad},
+               {hx + pad, hy + pad}, c, {blur, 0, 0, 0}, 2, hx, hy, radius);
+  }
+
+  void Begin(const Matrix4& projection) {
+    glUseProgram(batchProgram);
+    glUniformMatrix4fv(batchProj, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1i(batchAtlas, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glBindVertexArray(batchVao);
+  }
+
+  void Flush() {
+    if (batch.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, batchVbo);
+    // Orphan the old storage so the driver need not wait for the previous draw.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxBatchQuads * 4 * sizeof(BatchVertex)), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(BatchVertex)), batch.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+    ++drawCalls;
+    batch.clear();
+  }
+
+  // [SECTION] gather --------------------------------------------------------------------------
+
+  const GpuMesh* MeshFor(MeshRenderer& renderer, const MeshFilter& filter) {
+    if (filter.mesh == "road") {
+      auto* spline = renderer.gameObject.GetComponent<SplineComputer>();
+      if (!spline) {
+        Warn("road:" + renderer.gameObject.name,
+             "Renderer: the road mesh of " + renderer.gameObject.Describe() + " needs a SplineComputer on the object");
+        return nullptr;
+      }
+      return RoadFor(*spline, renderer.transform.LossyScale().x);
+    }
+    auto it = meshes.find(filter.mesh);
+    if (it != meshes.end()) return &it->second;
+    if (!IsKnownMeshName(filter.mesh)) {
+      Warn("mesh:" + filter.mesh, "Renderer: unknown mesh \"" + filter.mesh + "\" on " +
+                                      renderer.gameObject.Describe() + "; it is not drawn");
+      return nullptr;
+    }
+    return &meshes.emplace(filter.mesh, Upload(BuildNamedMesh(filter.mesh))).first->second;
+  }
+
+  const GpuMesh* RoadFor(const SplineComputer& spline, float scaleX) {
+    RoadCache& cache = roads[&spline];
+    cache.lastFrame = frame;
+    const float width = 6.0f * std::max(scaleX, 0.01f);
+    bool same = cache.mesh.vao && cache.width == width && cache.points.size() == spline.points.size();
+    for (int i = 0; same && i < spline.PointCount(); ++i)
+      same = cache.points[static_cast<std::size_t>(i)] == spline.GetPointPosition(i);
+    if (same) return &cache.mesh;
+    cache.points.resize(spline.points.size());
+    for (int i = 0; i < spline.PointCount(); ++i) cache.points[static_cast<std::size_t>(i)] = spline.GetPointPosition(i);
+    cache.width = width;
+    Release(cache.mesh);
+    samples.clear();
+    if (spline.PointCount() >= 2) {
+      int steps = std::clamp(static_cast<int>(spline.Length() / 0.6), 8, 4000);
+      for (int i = 0; i <= steps; ++i) samples.push_back(spline.Evaluate(static_cast<double>(i) / steps));
+    }
+    MeshData data = BuildRibbon(samples, width);
+    if (data.indices.empty()) return nullptr;
+    cache.mesh = Upload(data);
+    return &cache.mesh;
+  }
+
+  static WorldBox BoundsOf(const Matrix4& model, const GpuMesh& mesh) {
+    WorldBox box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+    for (int i = 0; i < 8; ++i) {
+      Vector3 local{(i & 1) ? mesh.boundsMax.x : mesh.boundsMin.x, (i & 2) ? mesh.boundsMax.y : mesh.boundsMin.y,
+                    (i & 4) ? mesh.boundsMax.z : mesh.boundsMin.z};
+      Vector3 w = Vector3(model * Vector4(local, 1));
+      box.min = glm::min(box.min, w);
+      box.max = glm::max(box.max, w);
+    }
+    return box;
+  }
+
+  bool Visible(const WorldBox& box) const {
+    // Outside when every corner lies beyond the same clip plane.
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+      Vector4 p = viewProj * Vector4((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
+                                     (i & 4) ? box.max.z : box.min.z, 1);
+      outside[0] += p.x < -p.w;
+      outside[1] += p.x > p.w;
+      outside[2] += p.y < -p.w;
+      outside[3] += p.y > p.w;
+      outside[4] += p.z < -p.w;
+      outside[5] += p.z > p.w;
+    }
+    for (int k : outside)
+      if (k == 8) return false;
+    return true;
+  }
+
+  static Matrix4 AnimationOffset(const Animator& animator) {
+    const float t = animator.stateTime;
+    const std::string& s = animator.state;
+    Matrix4 m{1};
+    if (s == "Walk" || s == "Run") {
+      m = glm::translate(m, Vector3{0, std::fabs(std::sin(t * 9)) * 0.12f, 0});
+      m = glm::rotate(m, glm::radians(std::sin(t * 9) * 5), Vector3{0, 0, 1});
+    } else if (s == "Dance") {
+      m = glm::translate(m, Vector3{0, std::fabs(std::sin(t * 5)) * 0.2f, 0});
+      m = glm::rotate(m, glm::radians(std::sin(t * 5) * 30), Vector3{0, 1, 0});
+    } else if (s == "Punch") {
+      float k = std::sin(std::clamp(t / 0.35f, 0.0f, 1.0f) * 3.14159265f);
+      m = glm::translate(m, Vector3{0, 0, k * 0.35f});
+      m = glm::rotate(m, glm::radians(k * 10), Vector3{1, 0, 0});
+    } else {
+      m = glm::scale(m, Vector3{1, 1 + 0.025f * std::sin(t * 2.5f), 1});
+    }
+    return m;
+  }
+
+  void Gather() {
+    opaque.clear();
+    transparent.clear();
+    shadows.clear();
+    grounds.clear();
+    labels.clear();
+    lines.clear();
+    particles.clear();
+    canvases.clear();
+    struct Shadowed {
+      WorldBox box;
+    };
+    static thread_local std::vector<Shadowed> shadowed;
+    shadowed.clear();
+
+    for (Component* component : engine_detail::AllComponentsSnapshot()) {
+      if (component->destroyMarked || !component->IsActiveAndEnabled()) continue;
+      if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
+        auto* filter = renderer->gameObject.GetComponent<MeshFilter>();
+        if (!filter) continue;
+        const GpuMesh* mesh = MeshFor(*renderer, *filter);
+        if (!mesh) continue;
+        DrawItem item;
+        item.renderer = renderer;
+        item.mesh = mesh;
+        bool road = filter->mesh == "road";
+        item.model = road ? Matrix4{1} : renderer->transform.LocalToWorldMatrix();
+        WorldBox box = BoundsOf(item.model, *mesh);
+        if (renderer->blobShadow)
+          shadowed.push_back({box});
+        else
+          grounds.push_back(box);
+        if (!Visible(box)) continue;
+        if (!road)
+          if (Animator* animator = renderer->gameObject.GetComponentInParent<Animator>())
+            if (animator->IsActiveAndEnabled()) {
+              Matrix4 a = animator->transform.LocalToWorldMatrix();
+              item.model = a * AnimationOffset(*animator) * glm::inverse(a) * item.model;
+            }
+        const std::string& name = renderer->materials.empty() ? std::string("Default") : renderer->materials[0];
+        const Material* material = nullptr;
+        try {
+          material = &Material::Find(name);
+        } catch (const DataError& error) {
+          Warn("material:" + name, std::string("Renderer: ") + error.what() + " (on " +
+                                       renderer->gameObject.Describe() + "); drawn in magenta");
+        }
+        item.color = material ? material->color : Color{1, 0, 1, 1};
+        item.lit = material ? material->lit : false;
+        item.water = filter->mesh == "water";
+        if (auto* outline = renderer->gameObject.GetComponent<Outline>())
+          if (outline->Enabled()) item.outline = outline;
+        Vector3 centre = (box.min + box.max) * 0.5f;
+        item.distance = glm::dot(centre - cameraPos, cameraForward);
+        if (material && (material->transparent || material->color.a < 0.999f))
+          transparent.push_back(item);
+        else
+          opaque.push_back(item);
+      } else if (auto* line = dynamic_cast<LineRenderer*>(component)) {
+        if (line->PositionCount() >= 2) lines.push_back(line);
+      } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
+        if (!system->Particles().empty()) particles.push_back(system);
+      } else if (auto* canvas = dynamic_cast<Canvas*>(component)) {
+        if (!canvas->worldSpace) canvases.push_back(canvas);
+      } else if (auto* text = dynamic_cast<Text*>(component)) {
+        Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
+        if (!canvas || canvas->worldSpace) {
+          float d = glm::dot(text->transform.Position() - cameraPos, cameraForward);
+          labels.push_back({text, canvas, d});
+        }
+      }
+    }
+
+    // Shadows fall on the highest surface under the object that is not above it.
+    for (const Shadowed& s : shadowed) {
+      Vector3 centre = (s.box.min + s.box.max) * 0.5f;
+      float ground = -1e30f;
+      for (const WorldBox& g : grounds)
+        if (centre.x >= g.min.x && centre.x <= g.max.x && centre.z >= g.min.z && centre.z <= g.max.z &&
+            g.max.y <= s.box.min.y + 0.05f)
+          ground = std::max(ground, g.max.y);
+      if (ground < -1e29f) ground = s.box.min.y;
+      float height = std::max(0.0f, s.box.min.y - ground);
+      float radius = std::max(s.box.max.x - s.box.min.x, s.box.max.z - s.box.min.z) * 0.62f * (1 + height * 0.15f);
+      float strength = std::clamp(1 - height / 5, 0.35f, 1.0f);
+      shadows.push_back({{centre.x, ground + 0.015f, centre.z}, radius, strength});
+    }
+
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::sort(transparent.begin(), transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    std::sort(labels.begin(), labels.end(),
+              [](const WorldLabel& a, const WorldLabel& b) { return a.distance > b.distance; });
+  }
+
+  // [SECTION] world ---------------------------------------------------------------------------
+
+  void SetCamera(const Camera* camera, int w, int h) {
+    float aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1;
+    if (!camera) {
+      cameraPos = {0, 10, -10};
+      viewProj = glm::perspectiveLH_NO(glm::radians(50.0f), aspect, 0.3f, 500.0f) *
+                 glm::lookAtLH(cameraPos, Vector3{0, 0, 0}, Vector3{0, 1, 0});
+      cameraForward = glm::normalize(-cameraPos);
+      return;
+    }
+    Quaternion rotation = camera->transform.Rotation();
+    cameraPos = camera->transform.Position();
+    cameraRight = rotation * Vector3{1, 0, 0};
+    cameraUp = rotation * Vector3{0, 1, 0};
+    cameraForward = rotation * Vector3{0, 0, 1};
+    Matrix4 view = glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(Matrix4{1}, -cameraPos);
+    float nearClip = std::max(camera->nearClip, 0.01f);
+    float farClip = std::max(camera->farClip, nearClip + 0.1f);
+    float fov = std::clamp(camera->fieldOfView, 1.0f, 179.0f);
+    viewProj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip) * view;
+  }
+
+  void SetupMeshProgram(const Light* light, Color fog) {
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    Vector3 dir{0.3f, -0.8f, 0.5f};
+    Color lightColor{1, 0.97f, 0.92f, 1};
+    Color ambient{0.55f, 0.6f, 0.7f, 1};
+    float intensity = 1;
+    if (light) {
+      dir = light->transform.Forward();
+      lightColor = light->color;
+      ambient = light->ambient;
+      intensity = light->intensity;
+    }
+    dir = glm::normalize(dir);
+    glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
+    glUniform3f(mu.lightColor, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
+    glUniform3f(mu.ambient, ambient.r, ambient.g, ambient.b);
+    glUniform3f(mu.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+    glUniform3f(mu.fogColor, fog.r, fog.g, fog.b);
+    glUniform2f(mu.fog, 45.0f, 160.0f);
+    glUniform1f(mu.time, time);
+  }
+
+  void DrawMesh(const DrawItem& item, bool outlinePass) {
+    glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+    if (outlinePass) {
+      const Color& c = item.outline->color;
+      glUniform4f(mu.color, c.r, c.g, c.b, 1);
+      glUniform1f(mu.lit, 0);
+      glUniform1f(mu.outline, std::max(item.outline->width, 0.0f));
+      glUniform1f(mu.water, item.water ? 1.0f : 0.0f);
+    } else {
+      glUniform4f(mu.color, item.color.r, item.color.g, item.color.b, item.color.a);
+      glUniform1f(mu.lit, item.lit ? 1.0f : 0.0f);
+      glUniform1f(mu.outline, 0);
+      glUniform1f(mu.water, item.water ? 1.0f : 0.0f);
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+  }
+
+  void Sky(Color background) {
+    // A soft vertical gradient: lighter towards the top of the screen.
+    Color top{std::min(1.0f, background.r * 0.75f + 0.25f), std::min(1.0f, background.g * 0.75f + 0.25f),
+              std::min(1.0f, background.b * 0.8f + 0.2f), 1};
+    Begin(glm::ortho(0.0f, 1.0f, 1.0f, 0.0f));
+    Quad({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, top, top, 0);
+    // Per-corner colours: rewrite the bottom two.
+    for (std::size_t i = batch.size() - 2; i < batch.size(); ++i) {
+      batch[i].r = background.r;
+      batch[i].g = background.g;
+      batch[i].b = background.b;
+    }
+    Flush();
+  }
+
+  void DrawShadows() {
+    for (const ShadowItem& s : shadows) {
+      Vector3 c = s.centre;
+      float r = s.radius;
+      Quad({{c.x - r, c.y, c.z - r}, {c.x + r, c.y, c.z - r}, {c.x + r, c.y, c.z + r}, {c.x - r, c.y, c.z + r}},
+           {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, Color{0.05f, 0.08f, 0.18f, 0.42f * s.strength}, Color{}, 6);
+    }
+    Flush();
+  }
+
+  void DrawLines() {
+    for (LineRenderer* line : lines) {
+      const auto& p = line->positions;
+      float half = std::max(line->width, 0.001f) / 2;
+      for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        Vector3 a = p[i], b = p[i + 1];
+        Vector3 along = b - a;
+        if (glm::length(along) < 1e-6f) continue;
+        Vector3 toCamera = cameraPos - (a + b) * 0.5f;
+        Vector3 side = glm::cross(along, toCamera);
+        side = glm::length(side) > 1e-6f ? glm::normalize(side) * half : Vector3{half, 0, 0};
+        Quad({a - side, a + side, b + side, b - side}, {{-1, 0}, {1, 0}, {1, 0}, {-1, 0}}, line->color, Color{}, 0);
+        // Round joints and caps keep the line from looking broken at its corners.
+        Disc(b, half, line->color);
+        if (i == 0) Disc(a, half, line->color);
+      }
+    }
+    if (options.debugDraw) {
+      for (const Debug::Line& l : Debug::DebugLines()) {
+        Vector3 along = l.to - l.from;
+        if (glm::length(along) < 1e-6f) continue;
+        Vector3 side = glm::cross(along, cameraPos - l.from);
+        side = glm::length(side) > 1e-6f ? glm::normalize(side) * 0.03f : Vector3{0.03f, 0, 0};
+        Quad({l.from - side, l.from + side, l.to + side, l.to - side}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, l.color,
+             Color{}, 0);
+      }
+    }
+    Flush();
+  }
+
+  void Disc(Vector3 centre, float radius, Color c) {
+    Vector3 r = cameraRight * radius, u = cameraUp * radius;
+    // A hard-edged disc: the rounded-box shape with the radius of its half size.
+    Quad({centre - r + u, centre + r + u, centre + r - u, centre - r - u}, {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, c,
+         Color{}, 2, 1, 1, 1);
+  }
+
+  void DrawParticles() {
+    for (ParticleSystem* system : particles) {
+      if (system->screenSpace) continue;
+      float scale = std::max(system->transform.LossyScale().x, 0.01f);
+      for (const ParticleSystem::Particle& p : system->Particles()) {
+        float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+        float size = p.size * scale * (1 - 0.5f * t) * 0.5f;
+        Color c = p.color;
+        c.a *= 1 - std::clamp((t - 0.6f) / 0.4f, 0.0f, 1.0f);
+        Vector3 r = cameraRight * size, u = cameraUp * size;
+        Quad({p.position - r + u, p.position + r + u, p.position + r - u, p.position - r - u},
+             {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, c, Color{}, 1);
+      }
+    }
+    Flush();
+  }
+
+  void DrawWorldLabels() {
+    for (const WorldLabel& label : labels) {
+      Text& text = *label.text;
+      if (text.text.empty()) continue;
+      float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
+      Matrix4 toWorld = glm::scale(text.transform.LocalToWorldMatrix(), Vector3{unit, unit, unit});
+      Vector2 size{0, 0}, pivot{0.5f, 0.5f};
+      if (auto* rect = text.gameObject.GetComponent<RectTransform>()) {
+        size = rect->sizeDelta;
+        pivot = rect->pivot;
+      }
+      Rect box{-pivot.x * size.x, -(1 - pivot.y) * size.y, size.x, size.y};
+      // Digit labels float over a busy stage: a dark rim always, the text's own when set.
+      Color rim = text.outline ? text.outlineColor : Color{0.05f, 0.07f, 0.15f, 0.6f};
+      DrawText(&text, text.text, box, text.fontSize, text.alignment, text.color, rim, 0.26f, &toWorld, true);
+    }
+    Flush();
+  }
+
+  // [SECTION] canvas --------------------------------------------------------------------------
+
+  void DrawCanvases() {
+    for (Canvas* canvas : canvases) DrawUiNode(canvas->gameObject, *canvas, canvas->ScaleFactor(), true);
+    DrawConfetti();
+    Flush();
+  }
+
+  void DrawUiNode(GameObject& object, Canvas& canvas, float scale, bool isRoot) {
+    if (!object.ActiveInHierarchy()) return;
+    if (!isRoot && object.GetComponent<Canvas>()) return;  // a nested canvas draws in its own turn
+    auto* rectTransform = object.GetComponent<RectTransform>();
+    Rect rect = rectTransform ? UiLayout::ScreenRect(*rectTransform) : UiLayout::CanvasRect(canvas);
+    for (const auto& owned : object.Components()) {
+      Component* c = owned.get();
+      if (!c->Enabled() || c->destroyMarked) continue;
+      if (auto* image = dynamic_cast<Image*>(c))
+        DrawImage(*image, rect, scale);
+      else if (auto* slider = dynamic_cast<Slider*>(c))
+        DrawSlider(*slider, rect);
+      else if (auto* text = dynamic_cast<Text*>(c))
+        DrawScreenText(*text, rect, scale);
+      else if (auto* joystick = dynamic_cast<Joystick*>(c))
+        DrawJoystick(*joystick, scale);
+    }
+    for (Transform* child : object.transform.Children()) DrawUiNode(child->gameObject, canvas, scale, false);
+  }
+
+  void DrawImage(const Image& image, const Rect& r, float scale) {
+    Color c = image.color;
+    if (c.a <= 0) return;
+    const Button* button = image.gameObject.GetComponent<Button>();
+    bool pressed = button && button->Enabled() && button->pressed;
+    if (button && !button->interactable) c = Color{c.r * 0.6f + 0.25f, c.g * 0.6f + 0.25f, c.b * 0.6f + 0.25f, c.a * 0.8f};
+    Rect face = r;
+    float radius = std::max(0.0f, image.cornerRadius * scale);
+    const std::string& shape = image.shape;
+    if (shape == "rounded" || shape == "rect" || shape == "circle") {
+      if (shape == "rect") radius = 0;
+      if (shape == "circle") {
+        float d = std::min(r.width, r.height);
+        face = Rect{r.x + (r.width - d) / 2, r.y + (r.height - d) / 2, d, d};
+        radius = d / 2;
+      }
+      if (image.gameObject.GetComponent<Popup>())
+        RoundedRect(Rect{face.x, face.y + 14 * scale, face.width, face.height}, radius, Color{0, 0, 0.08f, 0.3f * c.a},
+                    26 * scale);
+      if (button) {
+        // A chunky key: a darker lip under the face; pressing pushes the face onto it.
+        float lip = 10 * scale;
+        RoundedRect(Rect{face.x, face.y + lip, face.width, face.height}, radius, Scaled(c, 0.68f));
+        if (pressed) {
+          face.y += lip * 0.8f;
+          c = Scaled(c, 0.82f);
+        }
+      }
+      RoundedRect(face, radius, c);
+      // A faint highlight along the top keeps large flat panels from looking dull.
+      if (face.height > 40 * scale && shape != "circle" && c.a > 0.9f)
+        RoundedRect(Rect{face.x + 6 * scale, face.y + 4 * scale, face.width - 12 * scale, face.height * 0.42f},
+                    std::max(0.0f, radius - 4 * scale), Color{1, 1, 1, 0.07f});
+    } else if (shape == "diamond") {
+      if (pressed) c = Scaled(c, 0.82f);
+      ScreenQuad(r.x, r.y, r.x + r.width, r.y + r.height, {-r.width / 2, r.height / 2}, {r.width / 2, -r.height / 2},
+                 c, Color{}, 4, r.width / 2, r.height / 2);
+    } else if (shape == "hand") {
+      float d = std::min(r.width, r.height);
+      float x = r.x + (r.width - d) / 2, y = r.y + (r.height - d) / 2;
+      ScreenQuad(x, y, x + d, y + d, {-1, 1}, {1, -1}, c, Color{0.1f, 0.12f, 0.2f, 0.9f * c.a}, 5);
+    } else {
+      Warn("shape:" + shape, "Renderer: unknown image shape \"" + shape + "\" on " + image.gameObject.Describe() +
+                                 "; drawn as \"rounded\"");
+      RoundedRect(face, radius, c);
+    }
+  }
+
+  void DrawSlider(const Slider& slider, const Rect& r) {
+    float radius = std::min(r.width, r.height) / 2;
+    RoundedRect(r, radius, slider.backgroundColor);
+    float t = std::clamp(slider.Normalized(), 0.0f, 1.0f);
+    if (t <= 0) return;
+    float inset = std::min(r.height * 0.15f, 6.0f);
+    Rect fill{r.x + inset, r.y + inset, std::max((r.width - 2 * inset) * t, r.height - 2 * inset), r.height - 2 * inset};
+    RoundedRect(fill, fill.height / 2, slider.fillColor);
+  }
+
+  void DrawJoystick(const Joystick& joystick, float scale) {
+    if (!joystick.Dragging()) return;
+    float radius = joystick.radius * scale;
+    Vector2 b = joystick.BaseScreenPosition(), k = joystick.KnobScreenPosition();
+    RoundedRect(Rect{b.x - radius, b.y - radius, 2 * radius, 2 * radius}, radius, joystick.baseColor);
+    float inner = radius * 0.86f;
+    RoundedRect(Rect{b.x - inner, b.y - inner, 2 * inner, 2 * inner}, inner,
+                Color{1, 1, 1, joystick.baseColor.a * 0.35f});
+    float knob = radius * 0.45f;
+    RoundedRect(Rect{k.x - knob, k.y - knob + 6 * scale, 2 * knob, 2 * knob}, knob, Color{0, 0, 0.1f, 0.2f}, 8 * scale);
+    RoundedRect(Rect{k.x - knob, k.y - knob, 2 * knob, 2 * knob}, knob, joystick.knobColor);
+  }
+
+  void DrawConfetti() {
+    static constexpr Color kPalette[] = {{1, 0.33f, 0.4f, 1}, {1, 0.8f, 0.2f, 1},  {0.3f, 0.85f, 0.45f, 1},
+                                         {0.3f, 0.6f, 1, 1},  {0.8f, 0.4f, 1, 1}, {1, 0.55f, 0.2f, 1}};
+    for (ParticleSystem* system : particles) {
+      if (!system->screenSpace) continue;
+      bool white = system->startColor.r > 0.99f && system->startColor.g > 0.99f && system->startColor.b > 0.99f;
+      int index = 0;
+      for (const ParticleSystem::Particle& p : system->Particles()) {
+        // Confetti lives in screen pixels already (y down).
+        Vector2 at{p.position.x, p.position.y};
+        float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+        Color c = white ? kPalette[index % 6] : p.color;
+        c.a *= 1 - std::clamp((t - 0.75f) / 0.25f, 0.0f, 1.0f);
+        float w = std::max(p.size, 2.0f), h = w * 0.55f;
+        float angle = p.age * (4 + static_cast<float>(index % 5)) + static_cast<float>(index) * 1.7f;
+        // The flutter: the strip's apparent height swings as it turns over.
+        h *= 0.35f + 0.65f * std::fabs(std::cos(p.age * 6 + static_cast<float>(index)));
+        Vector2 ax{std::cos(angle) * w / 2, std::sin(angle) * w / 2}, ay{-std::sin(angle) * h / 2, std::cos(angle) * h / 2};
+        Vector2 q0 = at - ax - ay, q1 = at + ax - ay, q2 = at + ax + ay, q3 = at - ax + ay;
+        Quad({{q0.x, q0.y, 0}, {q1.x, q1.y, 0}, {q2.x, q2.y, 0}, {q3.x, q3.y, 0}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, c,
+             Color{}, 0);
+        ++index;
+      }
+    }
+  }
+
+  // [SECTION] text ----------------------------------------------------------------------------
+
+  const std::vector<TextLayout::Line>& Layout(const void* key, const std::string& text, float size, float maxWidth) {
+    LayoutCache& cache = layouts[key];
+    cache.lastFrame = frame;
+    if (cache.size != size || cache.maxWidth != maxWidth || cache.text != text || (cache.lines.empty() && !text.empty())) {
+      cache.text = text;
+      cache.size = size;
+      cache.maxWidth = maxWidth;
+      cache.lines = TextLayout::Wrap(text, maxWidth, [&](std::string_view run) { return atlas->Measure(run, size); });
+    }
+    return cache.lines;
+  }
+
+  void DrawScreenText(const Text& text, const Rect& rect, float scale) {
+    if (text.text.empty()) return;
+    Color rim = text.outline ? text.outlineColor : Color{0, 0, 0, 0};
+    // Soft drop shadow under plain text lifts it off coloured panels.
+    if (!text.outline && text.color.a > 0.5f) {
+      float off = std::max(1.0f, text.fontSize * scale * 0.05f);
+      Rect shifted{rect.x, rect.y + off, rect.width, rect.height};
+      DrawText(&text, text.text, shifted, text.fontSize * scale, text.alignment, Color{0, 0, 0.1f, 0.22f * text.color.a},
+               Color{0, 0, 0, 0}, 0, nullptr, true);
+    }
+    DrawText(&text, text.text, rect, text.fontSize * scale, text.alignment, text.color, rim, text.outline ? 0.2f : 0,
+             nullptr, true);
+  }
+
+  /// Lays out and draws text in `box` (units of `size`, y down). With `toWorld` the units
+  /// are mapped through it (x right, y up in the object's plane); otherwise they are pixels.
+  void DrawText(const void* key, const std::string& text, const Rect& box, float size, TextAnchor alignment, Color fill,
+                Color rim, float rimWidth, const Matrix4* toWorld, bool wrap) {
+    if (size <= 0) return;
+    const auto& lines = Layout(key, text, size, wrap && box.width > 0 ? box.width : 0);
+    if (lines.empty()) return;
+    const float k = size / atlas->BakePixels();
+    const float lineHeight = (atlas->Ascent() + atlas->Descent() + atlas->LineGap()) * k;
+    const float blockHeight = lineHeight * static_cast<float>(lines.size() - 1) + (atlas->Ascent() + atlas->Descent()) * k;
+    float blockWidth = 0;
+    for (const auto& line : lines) blockWidth = std::max(blockWidth, line.width);
+    Vector2 origin = TextLayout::AlignBlock(box, blockWidth, blockHeight, alignment);
+    Color outline = rimWidth > 0 ? rim : Color{0, 0, 0, 0};
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+      const auto& line = lines[li];
+      float pen = origin.x + TextLayout::AlignLine(blockWidth, line.width, alignment);
+      float baseline = origin.y + atlas->Ascent() * k + lineHeight * static_cast<float>(li);
+      std::uint32_t previous = 0;
+      for (std::size_t i = 0; i < line.text.size();) {
+        std::uint32_t cp = GlyphAtlas::NextCodepoint(line.text, i);
+        if (previous) pen += atlas->Kerning(previous, cp) * k;
+        previous = cp;
+        const GlyphAtlas::Glyph& g = atlas->Get(cp);
+        if (g.visible) {
+          float x0 = pen + g.x0 * k, x1 = pen + g.x1 * k, y0 = baseline + g.y0 * k, y1 = baseline + g.y1 * k;
+          if (toWorld) {
+            auto w = [&](float x, float y) { return Vector3(*toWorld * Vector4(x, -y, 0, 1)); };
+            Quad({w(x0, y0), w(x1, y0), w(x1, y1), w(x0, y1)}, {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}},
+                 fill, outline, 3, rimWidth);
+          } else {
+            ScreenQuad(x0, y0, x1, y1, {g.u0, g.v0}, {g.u1, g.v1}, fill, outline, 3, rimWidth);
+          }
+        }
+        pen += g.advance * k;
+      }
+    }
+  }
+
+  void EvictStale() {
+    for (auto it = roads.begin(); it != roads.end();) {
+      if (it->second.lastFrame + 2 < frame) {
+        Release(it->second.mesh);
+        it = roads.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (frame % 120 == 0)
+      for (auto it = layouts.begin(); it != layouts.end();)
+        it = it->second.lastFrame + 120 < frame ? layouts.erase(it) : std::next(it);
+  }
+};
+
+std::string GlRenderer::ShaderPrologue(bool gles) {
+  return gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+              : "#version 330 core\nprecision highp float;\n";
+}
+
+GlRenderer::GlRenderer(const RendererOptions& options) : _impl(std::make_unique<Impl>()) {
+  Impl& m = *_impl;
+  m.options = options;
+  m.atlas = std::make_unique<GlyphAtlas>(options.fontPath);
+  const std::string prologue = ShaderPrologue(options.gles);
+  m.meshProgram = Link(prologue, kMeshVertex, kMeshFragment, "mesh");
+  m.batchProgram = Link(prologue, kBatchVertex, kBatchFragment, "shape");
+  auto u = [&](const char* name) { return glGetUniformLocation(m.meshProgram, name); };
+  m.mu = {u("uModel"),      u("uViewProj"),   u("uNormalMat"), u("uOutline"), u("uWater"),
+          u("uTime"),       u("uColor"),      u("uLit"),       u("uLightDir"), u("uLightColor"),
+          u("uAmbient"),    u("uCameraPos"),  u("uFogColor"),  u("uFog")};
+  m.batchProj = glGetUniformLocation(m.batchProgram, "uProj");
+  m.batchAtlas = glGetUniformLocation(m.batchProgram, "uAtlas");
+
+  glGenVertexArrays(1, &m.batchVao);
+  glGenBuffers(1, &m.batchVbo);
+  glGenBuffers(1, &m.batchIbo);
+  glBindVertexArray(m.batchVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.batchVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxBatchQuads * 4 * sizeof(BatchVertex)), nullptr,
+               GL_STREAM_DRAW);
+  std::vector<std::uint16_t> quadIndices;
+  quadIndices.reserve(kMaxBatchQuads * 6);
+  for (int q = 0; q < kMaxBatchQuads; ++q) {
+    auto b = static_cast<std::uint16_t>(q * 4);
+    quadIndices.insert(quadIndices.end(), {b, static_cast<std::uint16_t>(b + 1), static_cast<std::uint16_t>(b + 2), b,
+                                           static_cast<std::uint16_t>(b + 2), static_cast<std::uint16_t>(b + 3)});
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.batchIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(std::uint16_t)),
+               quadIndices.data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+  const int sizes[5] = {3, 2, 4, 4, 4};
+  std::size_t offset = 0;
+  for (GLuint i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    offset += static_cast<std::size_t>(sizes[i]) * sizeof(float);
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(1, &m.atlasTexture);
+  glBindTexture(GL_TEXTURE_2D, m.atlasTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // R8 with a red swizzle-free read: the shader takes .r, so a plain one-channel texture
+  // works in both GL 3.3 core and GLES 3.0.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, m.atlas->Width(), m.atlas->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               m.atlas->Pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  m.batch.reserve(4096);
+}
+
+GlRenderer::~GlRenderer() {
+  Impl& m = *_impl;
+  for (auto& [name, mesh] : m.meshes) Release(mesh);
+  for (auto& [spline, road] : m.roads) Release(road.mesh);
+  glDeleteProgram(m.meshProgram);
+  glDeleteProgram(m.batchProgram);
+  glDeleteVertexArrays(1, &m.batchVao);
+  glDeleteBuffers(1, &m.batchVbo);
+  glDeleteBuffers(1, &m.batchIbo);
+  glDeleteTextures(1, &m.atlasTexture);
+}
+
+void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
+  Impl& m = *_impl;
+  ++m.frame;
+  m.drawCalls = 0;
+  m.width = width;
+  m.height = height;
+  m.time = timeSeconds;
+  glViewport(0, 0, width, height);
+
+  const Camera* camera = Camera::Main();
+  Color background = camera ? camera->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1};
+  m.SetCamera(camera, width, height);
+  const Light* light = nullptr;
+  for (Component* c : engine_detail::AllComponentsSnapshot())
+    if (!c->destroyMarked && c->IsActiveAndEnabled())
+      if (auto* l = dynamic_cast<Light*>(c)) {
+        light = l;
+        break;
+      }
+  m.Gather();
+
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glClearColor(background.r, background.g, background.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  m.Sky(background);
+
+  // Opaque meshes, each followed by its outline hull (front faces culled, so only the
+  // rim around the silhouette shows).
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  m.SetupMeshProgram(light, background);
+  for (const DrawItem& item : m.opaque) {
+    glCullFace(GL_BACK);
+    m.DrawMesh(item, false);
+    if (item.outline) {
+      glCullFace(GL_FRONT);
+      m.DrawMesh(item, true);
+    }
+  }
+  glCullFace(GL_BACK);
+
+  // Everything blended from here on reads depth but does not write it.
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  m.Begin(m.viewProj);
+  m.DrawShadows();
+
+  glEnable(GL_CULL_FACE);
+  m.SetupMeshProgram(light, background);
+  for (const DrawItem& item : m.transparent) m.DrawMesh(item, false);
+  glDisable(GL_CULL_FACE);
+
+  m.Begin(m.viewProj);
+  m.DrawLines();
+  m.DrawParticles();
+  m.DrawWorldLabels();
+
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  m.Begin(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f));
+  m.DrawCanvases();
+  m.EvictStale();
+}
+
+void GlRenderer::DrawGui(const GuiPass& gui, int width, int height) {
+  Impl& m = *_impl;
+  if (gui.labels.empty()) return;
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  m.Begin(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f));
+  for (std::size_t i = 0; i < gui.labels.size(); ++i) {
+    const GuiPass::LabelCommand& label = gui.labels[i];
+    // GUI labels do not wrap (the overlay breaks its own lines) and have no rim.
+    m.DrawText(&label + 0, label.text, label.rect, static_cast<float>(label.style.fontSize), label.style.alignment,
+               label.style.textColor, Color{0, 0, 0, 0}, 0, nullptr, false);
+  }
+  m.Flush();
+}
+
+std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) const {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL's rows run bottom-up; images run top-down.
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> swap(row);
+  for (int y = 0; y < height / 2; ++y) {
+    std::uint8_t* a = pixels.data() + static_cast<std::size_t>(y) * row;
+    std::uint8_t* b = pixels.data() + static_cast<std::size_t>(height - 1 - y) * row;
+    std::copy(a, a + row, swap.data());
+    std::copy(b, b + row, a);
+    std::copy(swap.data(), swap.data() + row, b);
+  }
+  return pixels;
+}
+
+int GlRenderer::LastDrawCalls() const { return _impl->drawCalls; }

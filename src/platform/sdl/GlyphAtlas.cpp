@@ -1,0 +1,163 @@
+// Baking the distance-field atlas. stb's shared library holds the stb_truetype
+// implementation, so only the declarations are included here.
+#include "platform/sdl/GlyphAtlas.h"
+
+#include "platform/Object.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace {
+constexpr std::uint32_t kFirstAscii = 32, kLastAscii = 126;
+}
+
+std::uint32_t GlyphAtlas::NextCodepoint(std::string_view s, std::size_t& i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int extra = (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+  if (extra < 0 || i + extra >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  std::uint32_t cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      i += k;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
+GlyphAtlas::GlyphAtlas(const std::string& fontPath, float bakePixels) : _bakePixels(bakePixels) {
+  std::ifstream file(fontPath, std::ios::binary);
+  if (!file)
+    throw DataError("font file " + fontPath +
+                    " cannot be read: install fonts-dejavu-core or pass another TrueType font with --font");
+  std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  stbtt_fontinfo font;
+  if (data.size() < 12 || !stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+    throw DataError("font file " + fontPath + " is not a TrueType font");
+
+  const float scale = stbtt_ScaleForMappingEmToPixels(&font, bakePixels);
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+  _ascent = ascent * scale;
+  _descent = -descent * scale;
+  _lineGap = gap * scale;
+
+  const int padding = static_cast<int>(std::ceil(bakePixels / 7));
+  _spread = static_cast<float>(padding);
+  const unsigned char onEdge = 128;
+  const float distScale = 128.0f / static_cast<float>(padding);
+
+  struct Baked {
+    std::uint32_t cp;
+    unsigned char* bitmap;
+    int w, h, xoff, yoff;
+    float advance;
+  };
+  std::vector<Baked> baked;
+  std::vector<std::uint32_t> codepoints;
+  for (std::uint32_t c = kFirstAscii; c <= kLastAscii; ++c) codepoints.push_back(c);
+  for (std::uint32_t c = 160; c <= 255; ++c) codepoints.push_back(c);
+  for (std::uint32_t cp : codepoints) {
+    if (cp != '?' && cp > 126 && stbtt_FindGlyphIndex(&font, static_cast<int>(cp)) == 0) continue;
+    Baked b{cp, nullptr, 0, 0, 0, 0, 0};
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&font, static_cast<int>(cp), &adv, &lsb);
+    b.advance = adv * scale;
+    b.bitmap = stbtt_GetCodepointSDF(&font, scale, static_cast<int>(cp), padding, onEdge, distScale, &b.w, &b.h,
+                                     &b.xoff, &b.yoff);
+    baked.push_back(b);
+  }
+
+  // Shelf packing, tallest first, into a fixed-width atlas.
+  std::vector<std::size_t> order(baked.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return baked[a].h > baked[b].h; });
+  struct Place {
+    int x, y;
+  };
+  std::vector<Place> places(baked.size());
+  int x = 1, y = 1, shelf = 0;
+  for (std::size_t k : order) {
+    if (x + baked[k].w + 1 > _width) {
+      x = 1;
+      y += shelf + 1;
+      shelf = 0;
+    }
+    places[k] = {x, y};
+    x += baked[k].w + 1;
+    shelf = std::max(shelf, baked[k].h);
+  }
+  _height = 1;
+  while (_height < y + shelf + 1) _height *= 2;
+  _pixels.assign(static_cast<std::size_t>(_width) * _height, 0);
+
+  for (std::size_t k = 0; k < baked.size(); ++k) {
+    const Baked& b = baked[k];
+    Glyph g;
+    g.advance = b.advance;
+    if (b.bitmap && b.w > 0 && b.h > 0) {
+      for (int row = 0; row < b.h; ++row)
+        std::copy(b.bitmap + row * b.w, b.bitmap + (row + 1) * b.w,
+                  _pixels.begin() + static_cast<std::ptrdiff_t>((places[k].y + row) * _width + places[k].x));
+      g.visible = b.cp != ' ' && b.cp != 160;
+      g.x0 = static_cast<float>(b.xoff);
+      g.y0 = static_cast<float>(b.yoff);
+      g.x1 = static_cast<float>(b.xoff + b.w);
+      g.y1 = static_cast<float>(b.yoff + b.h);
+      g.u0 = static_cast<float>(places[k].x) / _width;
+      g.v0 = static_cast<float>(places[k].y) / _height;
+      g.u1 = static_cast<float>(places[k].x + b.w) / _width;
+      g.v1 = static_cast<float>(places[k].y + b.h) / _height;
+    }
+    if (b.bitmap) stbtt_FreeSDF(b.bitmap, nullptr);
+    _glyphs[b.cp] = g;
+  }
+  _fallback = _glyphs.count('?') ? _glyphs['?'] : Glyph{};
+
+  const std::uint32_t n = kLastAscii - kFirstAscii + 1;
+  _asciiKerning.assign(static_cast<std::size_t>(n) * n, 0);
+  for (std::uint32_t a = 0; a < n; ++a)
+    for (std::uint32_t b = 0; b < n; ++b)
+      _asciiKerning[a * n + b] =
+          stbtt_GetCodepointKernAdvance(&font, static_cast<int>(a + kFirstAscii), static_cast<int>(b + kFirstAscii)) *
+          scale;
+}
+
+GlyphAtlas::~GlyphAtlas() = default;
+
+const GlyphAtlas::Glyph& GlyphAtlas::Get(std::uint32_t codepoint) const {
+  auto it = _glyphs.find(codepoint);
+  return it != _glyphs.end() ? it->second : _fallback;
+}
+
+float GlyphAtlas::Kerning(std::uint32_t left, std::uint32_t right) const {
+  if (left < kFirstAscii || left > kLastAscii || right < kFirstAscii || right > kLastAscii) return 0;
+  const std::uint32_t n = kLastAscii - kFirstAscii + 1;
+  return _asciiKerning[(left - kFirstAscii) * n + (right - kFirstAscii)];
+}
+
+float GlyphAtlas::Measure(std::string_view utf8, float pixelSize) const {
+  float width = 0;
+  std::uint32_t previous = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::uint32_t cp = NextCodepoint(utf8, i);
+    if (previous) width += Kerning(previous, cp);
+    width += Get(cp).advance;
+    previous = cp;
+  }
+  return width * pixelSize / _bakePixels;
+}

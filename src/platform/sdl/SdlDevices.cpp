@@ -1,0 +1,121 @@
+// Sound through SDL's audio callback and rumble through SDL's game controllers. Every call
+// from the game's thread takes the device lock so the callback sees whole voice updates.
+#include "platform/sdl/SdlDevices.h"
+
+#include "platform/sdl/AudioMixer.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+
+/// What the audio thread touches; lives on the heap so its address is known before the
+/// device opens.
+struct MixState {
+  AudioMixer mixer{kRate};
+};
+
+void MixCallback(void* user, Uint8* stream, int length) {
+  int frames = length / static_cast<int>(sizeof(float) * kChannels);
+  static_cast<MixState*>(user)->mixer.Mix(reinterpret_cast<float*>(stream), frames, kChannels);
+}
+
+class SdlAudioBackend final : public AudioBackend {
+ public:
+  SdlAudioBackend(SDL_AudioDeviceID device, std::unique_ptr<MixState> state)
+      : _device(device), _state(std::move(state)) {
+    SDL_PauseAudioDevice(_device, 0);
+  }
+  ~SdlAudioBackend() override { SDL_CloseAudioDevice(_device); }
+
+  int Start(std::shared_ptr<const AudioClip> clip, bool loop, float volume, float pitch) override {
+    Lock lock(_device);
+    return _state->mixer.Start(std::move(clip), loop, volume, pitch);
+  }
+  void Stop(int voice) override {
+    Lock lock(_device);
+    _state->mixer.Stop(voice);
+  }
+  bool IsPlaying(int voice) const override {
+    Lock lock(_device);
+    return _state->mixer.IsPlaying(voice);
+  }
+  void SetParams(int voice, float volume, float pitch, bool loop) override {
+    Lock lock(_device);
+    _state->mixer.SetParams(voice, volume, pitch, loop);
+  }
+
+ private:
+  struct Lock {
+    explicit Lock(SDL_AudioDeviceID d) : device(d) { SDL_LockAudioDevice(device); }
+    ~Lock() { SDL_UnlockAudioDevice(device); }
+    SDL_AudioDeviceID device;
+  };
+  SDL_AudioDeviceID _device;
+  std::unique_ptr<MixState> _state;
+};
+
+class SdlHapticsBackend final : public HapticsBackend {
+ public:
+  ~SdlHapticsBackend() override {
+    if (_controller) SDL_GameControllerClose(_controller);
+  }
+  void Pulse(bool heavy) override {
+    if (!Open()) return;
+    if (heavy)
+      SDL_GameControllerRumble(_controller, 0xC000, 0xFFFF, 120);
+    else
+      SDL_GameControllerRumble(_controller, 0x3000, 0x6000, 40);
+  }
+
+ private:
+  bool Open() {
+    if (_controller && SDL_GameControllerGetAttached(_controller)) return true;
+    if (_controller) {
+      SDL_GameControllerClose(_controller);
+      _controller = nullptr;
+    }
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return false;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (!SDL_IsGameController(i)) continue;
+      SDL_GameController* c = SDL_GameControllerOpen(i);
+      if (c && SDL_GameControllerHasRumble(c)) {
+        _controller = c;
+        return true;
+      }
+      if (c) SDL_GameControllerClose(c);
+    }
+    return false;
+  }
+  SDL_GameController* _controller = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakeSdlAudioBackend() {
+  if (!SDL_WasInit(SDL_INIT_AUDIO)) return nullptr;
+  const char* driver = SDL_GetCurrentAudioDriver();
+  // The dummy and disk drivers run a real-time thread for nothing (or write files): the
+  // silent backend does the same job without one.
+  if (!driver || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") return nullptr;
+  auto state = std::make_unique<MixState>();
+  SDL_AudioSpec want, have;
+  std::memset(&want, 0, sizeof want);
+  want.freq = kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = kChannels;
+  want.samples = 1024;
+  want.callback = &MixCallback;
+  want.userdata = state.get();
+  // No allowed changes: SDL converts to whatever the device wants.
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) return nullptr;
+  return std::make_unique<SdlAudioBackend>(device, std::move(state));
+}
+
+std::unique_ptr<HapticsBackend> MakeSdlHapticsBackend() { return std::make_unique<SdlHapticsBackend>(); }

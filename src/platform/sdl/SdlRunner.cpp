@@ -1,0 +1,318 @@
+// The window, the GL context and the frame loop over SDL2. Each frame: poll events into the
+// device input, pass it through the input filter, run the engine's frame (which calls the
+// renderer through onRender), draw the GUI labels, present, and wait for the next frame.
+#include "platform/sdl/SdlRunner.h"
+
+#include "platform/Backends.h"
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Services.h"
+#include "platform/Time.h"
+#include "platform/sdl/GlRenderer.h"
+#include "platform/sdl/PointerTracker.h"
+#include "platform/sdl/SdlDevices.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <bitset>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+std::optional<Key> KeyFromSdl(SDL_Keycode code) {
+  if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
+  if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+  switch (code) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN: return Key::Return;
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: return std::nullopt;
+  }
+}
+
+bool EnvIs(const char* name, std::string_view value) {
+  const char* v = std::getenv(name);
+  return v && value == v;
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  return (end && *end == '\0' && n >= 0 && n <= 16) ? static_cast<int>(n) : fallback;
+}
+
+/// The window and its context; closes both (and SDL) when it goes.
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool gles = false;
+  bool sdlStarted = false;
+
+  ~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    if (sdlStarted) SDL_Quit();
+  }
+
+  bool TryOpen(int width, int height, bool asGles, int samples, bool hidden) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, asGles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, asGles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (hidden) flags |= SDL_WINDOW_HIDDEN;
+    window = SDL_CreateWindow("Tally Snake", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window) return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      return false;
+    }
+    gles = asGles;
+    return true;
+  }
+
+  /// Desktop core 3.3 first (with multisampling, then without), OpenGL ES 3.0 last.
+  bool Open(int width, int height, bool preferGles, int samples, bool hidden) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+    sdlStarted = true;
+    const bool order[2] = {preferGles, !preferGles};
+    for (bool asGles : order) {
+      if (samples > 0 && TryOpen(width, height, asGles, samples, hidden)) return true;
+      if (TryOpen(width, height, asGles, 0, hidden)) return true;
+    }
+    return false;
+  }
+
+  void DrawableSize(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if (w <= 0 || h <= 0) SDL_GetWindowSize(window, &w, &h);
+  }
+};
+
+bool WritePng(const std::string& path, std::vector<std::uint8_t> rgba, int width, int height) {
+  // The default framebuffer may have no alpha channel, or a blended one: a screenshot is
+  // opaque.
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace
+
+int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter& filter) {
+  // Touches arrive as finger events; SDL's synthetic mouse events for them would press the
+  // pointer twice, and synthetic touches for the mouse would do the same the other way.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+
+  Window win;
+  const bool offscreen = EnvIs("SDL_VIDEODRIVER", "offscreen");
+  const int samples = EnvInt("TALLY_MSAA", offscreen ? 0 : 4);
+  if (!win.Open(options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960,
+                EnvIs("TALLY_GLES", "1"), samples, false)) {
+    std::fprintf(stderr, "tallysnake: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
+  // Sound and controllers are optional: without them the game runs silent and still.
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+  std::unique_ptr<GlRenderer> renderer;
+  try {
+    RendererOptions ro;
+    ro.fontPath = options.fontPath.empty() ? kDefaultFont : options.fontPath;
+    ro.gles = win.gles;
+    ro.debugDraw = options.debugDraw;
+    renderer = std::make_unique<GlRenderer>(ro);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tallysnake: %s\n", error.what());
+    return 1;
+  }
+  Debug::SetDebugDraw(options.debugDraw);
+
+  std::unique_ptr<AudioBackend> audio = MakeSdlAudioBackend();
+  engine.SetAudioBackend(audio ? std::move(audio) : MakeSilentAudioBackend());
+  engine.SetHapticsBackend(MakeSdlHapticsBackend());
+
+  int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  auto refreshSize = [&] {
+    win.DrawableSize(drawW, drawH);
+    SDL_GetWindowSize(win.window, &winW, &winH);
+    engine.SetScreenSize(drawW, drawH);
+  };
+  refreshSize();
+
+  // Whatever way this function ends (a strict-mode exception from a test included), the
+  // engine must not keep pointers into the window, the renderer or SDL's devices.
+  struct Restore {
+    Engine& engine;
+    std::unique_ptr<GlRenderer>& renderer;
+    ~Restore() {
+      engine.onRender = nullptr;
+      engine.SetAudioBackend(MakeSilentAudioBackend());
+      engine.SetHapticsBackend(std::make_unique<CountingHapticsBackend>());
+      renderer.reset();
+    }
+  } restore{engine, renderer};
+
+  engine.onRender = [&] { renderer->DrawWorld(drawW, drawH, static_cast<float>(Time::UnscaledTime())); };
+
+  PointerTracker pointer;
+  std::bitset<static_cast<int>(Key::Count)> held;
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  Uint64 previous = SDL_GetPerformanceCounter();
+  long long frame = 0;
+  int exitCode = 0;
+  bool running = options.frames != 0;
+
+  while (running) {
+    const Uint64 frameStart = SDL_GetPerformanceCounter();
+    FrameInput device;
+    pointer.BeginFrame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: device.quitRequested = true; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+            refreshSize();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            pointer.Cancel();
+            held.reset();
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+          {
+            Vector2 p = WindowToDrawable({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, winW, winH,
+                                         drawW, drawH);
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+              pointer.MouseDown(p);
+            else
+              pointer.MouseUp(p);
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+          pointer.MouseMove(WindowToDrawable({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}, winW,
+                                             winH, drawW, drawH));
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          long long id = static_cast<long long>(e.tfinger.fingerId) ^ (static_cast<long long>(e.tfinger.touchId) << 20);
+          Vector2 p = TouchToDrawable({e.tfinger.x, e.tfinger.y}, drawW, drawH);
+          if (e.type == SDL_FINGERDOWN)
+            pointer.FingerDown(id, p);
+          else if (e.type == SDL_FINGERMOTION)
+            pointer.FingerMove(id, p);
+          else
+            pointer.FingerUp(id, p);
+          break;
+        }
+        case SDL_KEYDOWN:
+          if (auto key = KeyFromSdl(e.key.keysym.sym)) {
+            if (!e.key.repeat) device.keysDown.set(static_cast<int>(*key));
+            held.set(static_cast<int>(*key));
+          }
+          break;
+        case SDL_KEYUP:
+          if (auto key = KeyFromSdl(e.key.keysym.sym)) held.reset(static_cast<int>(*key));
+          break;
+        default: break;
+      }
+    }
+    pointer.Fill(device);
+    device.keysHeld = held | device.keysDown;
+
+    FrameInput input = filter ? filter(frame, device) : device;
+    // A replay or the autopilot replaces the device's input, but closing the window
+    // still closes it.
+    input.quitRequested = input.quitRequested || device.quitRequested;
+
+    const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    float dt = offscreen ? 1.0f / static_cast<float>(fps)
+                         : static_cast<float>(static_cast<double>(now - previous) / static_cast<double>(frequency));
+    previous = now;
+
+    engine.Frame(dt, input);
+    renderer->DrawGui(engine.Gui(), drawW, drawH);
+    ++frame;
+
+    const bool last = (options.frames > 0 && frame >= options.frames) || input.quitRequested || engine.QuitRequested();
+    if (last && !options.screenshotPath.empty()) {
+      if (!WritePng(options.screenshotPath, renderer->ReadPixels(drawW, drawH), drawW, drawH)) {
+        std::fprintf(stderr, "tallysnake: cannot write the screenshot %s\n", options.screenshotPath.c_str());
+        exitCode = 1;
+      }
+    }
+    if (options.frameMilliseconds) glFinish();
+    SDL_GL_SwapWindow(win.window);
+    if (options.frameMilliseconds)
+      options.frameMilliseconds->push_back(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
+                                           static_cast<double>(frequency));
+    if (last) break;
+
+    if (!offscreen) {
+      // Sleep most of the rest of the frame, then spin the last millisecond: SDL_Delay is
+      // only as precise as the system's timer.
+      const double budget = 1.0 / fps;
+      for (;;) {
+        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
+        double left = budget - elapsed;
+        if (left <= 0) break;
+        if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+      }
+    }
+  }
+  return exitCode;
+}
+
+std::string ProbeRendererShaders(bool gles) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  Window win;
+  if (!win.Open(64, 64, gles, 0, true)) return std::string("no context: ") + SDL_GetError();
+  if (win.gles != gles) return gles ? "got a desktop context instead of OpenGL ES" : "got OpenGL ES instead of desktop";
+  try {
+    RendererOptions ro;
+    ro.gles = win.gles;
+    GlRenderer renderer(ro);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// Mesa's drivers and SDL keep a few allocations until the process ends; they are not ours
+// and would drown the leak report of sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libGLX_mesa\nleak:libEGL_mesa\nleak:libEGL\nleak:libGL\nleak:swrast_dri\nleak:libgallium\n"
+         "leak:libLLVM\nleak:libSDL2\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libasound\nleak:libpulse\n"
+         "leak:libglapi\nleak:libdrm\n";
+}
