@@ -30,16 +30,16 @@ inline constexpr const char* kTextAnchorNames[] = {"UpperLeft",  "UpperCenter", 
                                                   "LowerLeft",  "LowerCenter",  "LowerRight"};
 
 /// Root of a UI tree. Screen space: scaled so that the reference resolution's height fits
-/// the screen's height (width matched likewise when the screen is wider than the
-/// reference aspect). World space: the tree is drawn in the canvas object's plane, one
-/// canvas unit = `worldUnitsPerUnit` world units.
+/// the screen's height; on a screen relatively wider than the reference the canvas is the
+/// reference-shaped column in the middle (see UiLayout). World space: the tree is drawn in
+/// the canvas object's plane, one canvas unit = `worldUnitsPerUnit` world units.
 class Canvas : public Component {
  public:
   bool worldSpace = false;
   Vector2 referenceResolution{1080, 1920};
   float worldUnitsPerUnit = 0.01f;
   int sortingOrder = 0;  ///< screen canvases are drawn in ascending order
-  /// Pixels per canvas unit on the current screen (screen space).
+  /// Pixels per canvas unit on the current screen (screen space); 1 for world space.
   float ScaleFactor() const;
   void Fields(FieldVisitor& v) override;
 };
@@ -131,14 +131,19 @@ class Joystick : public Component {
   Vector2 _axes{0, 0};
 };
 
-/// The popup of a panel: Open() adds a backdrop image filled with `backgroundColor` behind
-/// the panel and fades its opacity from 0 to 1 over 0.4 s of scaled time.
+/// The popup of a panel. Open() adds a backdrop: a child object "PopupBackground", first
+/// among the panel's children (drawn over the panel's own image, under its content), with
+/// an Image of `backgroundColor` whose alpha fades from 0 to backgroundColor.a over
+/// `fadeSeconds` of scaled time. It is sized to cover the whole canvas while the panel
+/// sits at its open place (anchored position 0, 0), and moves away with the panel when the
+/// panel slides back to its closed place. Every Open adds one more backdrop; Close
+/// removes none (the menus rely on both).
 class Popup : public Component {
  public:
   Color backgroundColor{0.05f, 0.08f, 0.15f, 0.6f};
-  float fadeSeconds = 0.4f;
+  float fadeSeconds = 0.4f;  ///< seconds of scaled time
   void Open();
-  void Close();
+  void Close();  ///< keeps the backdrops
   void Fields(FieldVisitor& v) override;
 };
 
@@ -178,6 +183,11 @@ bool IsDrawnAbove(const Transform& a, const Transform& b);
 }  // namespace UiLayout
 
 /// Turns the frame's pointer into button presses/clicks and joystick drags (frame step 1).
+/// A press goes to the topmost button or joystick under the pointer (see IsDrawnAbove)
+/// among active, enabled elements of enabled screen canvases; images and texts never take
+/// it. A button that is not interactable takes the press and does nothing. Release inside
+/// the pressed button clicks it; release elsewhere cancels. A joystick drags from its press
+/// until the release, also when the pointer leaves its rectangle.
 class UiSystem {
  public:
   explicit UiSystem(Engine& engine);
