@@ -1,0 +1,140 @@
+// The input record format: strict parsing with line numbers, writing, and the replayer's
+// and recorder's reading of frames.
+#include "bot/InputRecord.h"
+
+#include "platform/Object.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+
+TEST(InputRecord, ParsesTheDocumentedExample) {
+  const InputRecord r = InputRecord::Parse(
+      "tallysnake-input 1\nseed 42\nscreen 1080 1920\n12 down 540 1500\n13 move 560 1420\n80 up 560 1420\n95 key W\n");
+  EXPECT_EQ(r.seed, 42u);
+  EXPECT_EQ(r.screenWidth, 1080);
+  EXPECT_EQ(r.screenHeight, 1920);
+  ASSERT_EQ(r.events.size(), 4u);
+  EXPECT_EQ(r.events[0], (InputEvent{12, InputEvent::Type::Down, {540, 1500}, Key::W}));
+  EXPECT_EQ(r.events[1].type, InputEvent::Type::Move);
+  EXPECT_EQ(r.events[2].position, Vector2(560, 1420));
+  EXPECT_EQ(r.events[3].type, InputEvent::Type::Key);
+  EXPECT_EQ(r.events[3].key, Key::W);
+  EXPECT_EQ(r.LastFrame(), 95);
+}
+
+TEST(InputRecord, SeedAndScreenAreOptionalAndBlankLinesAndCommentsAreSkipped) {
+  const InputRecord r = InputRecord::Parse("tallysnake-input 1\r\n\r\n# trimmed by hand\n0 down 1.5 2\n");
+  EXPECT_FALSE(r.seed);
+  EXPECT_FALSE(r.screenWidth);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].position, Vector2(1.5f, 2));
+}
+
+TEST(InputRecord, WriteThenParseGivesTheSameRecord) {
+  InputRecord r;
+  r.seed = 18446744073709551615ull;
+  r.screenWidth = 720;
+  r.screenHeight = 1280;
+  r.events = {{0, InputEvent::Type::Down, {10, 20}, Key::W},
+              {3, InputEvent::Type::Move, {10.25f, 21.5f}, Key::W},
+              {3, InputEvent::Type::Key, {0, 0}, Key::Space},
+              {9, InputEvent::Type::Up, {11, 22}, Key::W}};
+  const InputRecord back = InputRecord::Parse(r.Write());
+  EXPECT_EQ(back.seed, r.seed);
+  EXPECT_EQ(back.screenWidth, 720);
+  ASSERT_EQ(back.events.size(), r.events.size());
+  for (std::size_t i = 0; i < r.events.size(); ++i) {
+    EXPECT_EQ(back.events[i].frame, r.events[i].frame);
+    EXPECT_EQ(back.events[i].type, r.events[i].type);
+    if (r.events[i].type == InputEvent::Type::Key)
+      EXPECT_EQ(back.events[i].key, r.events[i].key);
+    else
+      EXPECT_EQ(back.events[i].position, r.events[i].position);
+  }
+}
+
+struct BadRecord {
+  const char* text;
+  const char* where;  // "rec:N:"
+  const char* what;
+};
+
+class InputRecordErrors : public ::testing::TestWithParam<BadRecord> {};
+
+TEST_P(InputRecordErrors, NameTheLineAndTheProblem) {
+  try {
+    InputRecord::Parse(GetParam().text, "rec");
+    FAIL() << "accepted: " << GetParam().text;
+  } catch (const DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(GetParam().where)) << GetParam().text;
+    EXPECT_THAT(e.what(), HasSubstr(GetParam().what)) << GetParam().text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parser, InputRecordErrors,
+    ::testing::Values(BadRecord{"", "rec:1:", "empty input record"},
+                      BadRecord{"hello 1\n", "rec:1:", "expected the header"},
+                      BadRecord{"tallysnake-input 2\n", "rec:1:", "unsupported input record version \"2\""},
+                      BadRecord{"tallysnake-input 1\n12 jump 1 2\n", "rec:2:", "unknown event \"jump\""},
+                      BadRecord{"tallysnake-input 1\n\n12 down 5\n", "rec:3:", "expected \"down X Y\""},
+                      BadRecord{"tallysnake-input 1\n12 down 5 nan\n", "rec:2:", "expected \"down X Y\""},
+                      BadRecord{"tallysnake-input 1\n5 down 1 1\n3 up 1 1\n", "rec:3:", "frame 3 comes after frame 5"},
+                      BadRecord{"tallysnake-input 1\n12 key Foo\n", "rec:2:", "unknown key \"Foo\""},
+                      BadRecord{"tallysnake-input 1\n12 key\n", "rec:2:", "expected \"key NAME\""},
+                      BadRecord{"tallysnake-input 1\nseed -1\n", "rec:2:", "expected \"seed N\""},
+                      BadRecord{"tallysnake-input 1\nscreen 0 100\n", "rec:2:", "expected \"screen WIDTH HEIGHT\""},
+                      BadRecord{"tallysnake-input 1\nx down 1 2\n", "rec:2:", "expected a frame number"},
+                      BadRecord{"tallysnake-input 1\n-4 down 1 2\n", "rec:2:", "expected a frame number"},
+                      BadRecord{"tallysnake-input 1\n1 up 1 1\nseed 3\n", "rec:3:", "\"seed\" must come before"},
+                      BadRecord{"tallysnake-input 1\n7\n", "rec:2:", "expected an event"}));
+
+TEST(InputReplayer, HoldsThePointerBetweenDownAndUpAndPressesKeysForOneFrame) {
+  InputReplayer replay(InputRecord::Parse("tallysnake-input 1\n2 down 10 20\n4 move 30 40\n6 up 35 45\n6 key W\n"));
+  std::vector<FrameInput> frames;
+  for (long long f = 0; f < 8; ++f) frames.push_back(replay.Next(f));
+  EXPECT_FALSE(frames[1].pointerHeld);
+  EXPECT_TRUE(frames[2].pointerWentDown);
+  EXPECT_TRUE(frames[2].pointerHeld);
+  EXPECT_FALSE(frames[3].pointerWentDown);
+  EXPECT_TRUE(frames[3].pointerHeld);
+  EXPECT_EQ(frames[3].pointerPosition, Vector2(10, 20));
+  EXPECT_EQ(frames[5].pointerPosition, Vector2(30, 40));
+  EXPECT_TRUE(frames[5].pointerHeld);
+  EXPECT_TRUE(frames[6].pointerWentUp);
+  EXPECT_FALSE(frames[6].pointerHeld);
+  EXPECT_TRUE(frames[6].keysDown.test(static_cast<std::size_t>(Key::W)));
+  EXPECT_FALSE(frames[7].keysDown.test(static_cast<std::size_t>(Key::W)));
+  EXPECT_EQ(frames[7].pointerPosition, Vector2(35, 45));
+}
+
+TEST(InputRecorder, RecordedFramesReplayToTheSameInput) {
+  std::vector<FrameInput> original(12);
+  original[1].pointerWentDown = original[1].pointerHeld = true;
+  original[1].pointerPosition = {100, 200};
+  for (int f = 2; f < 7; ++f) {
+    original[f].pointerHeld = true;
+    original[f].pointerPosition = {100.0f + f * 7.5f, 200};
+  }
+  original[7].pointerWentUp = true;
+  original[7].pointerPosition = {160, 210};
+  original[9].keysDown.set(static_cast<std::size_t>(Key::Q));
+  original[9].keysHeld.set(static_cast<std::size_t>(Key::Q));
+  original[9].pointerPosition = {160, 210};
+  original[10].pointerPosition = original[11].pointerPosition = {160, 210};
+  original[8].pointerPosition = {160, 210};
+
+  InputRecorder recorder;
+  for (std::size_t f = 0; f < original.size(); ++f) recorder.Record(static_cast<long long>(f), original[f]);
+  InputReplayer replay(InputRecord::Parse(recorder.Result().Write()));
+  for (std::size_t f = 1; f < original.size(); ++f) {
+    const FrameInput got = replay.Next(static_cast<long long>(f));
+    EXPECT_EQ(got.pointerWentDown, original[f].pointerWentDown) << f;
+    EXPECT_EQ(got.pointerHeld, original[f].pointerHeld) << f;
+    EXPECT_EQ(got.pointerWentUp, original[f].pointerWentUp) << f;
+    EXPECT_EQ(got.pointerPosition, original[f].pointerPosition) << f;
+    EXPECT_EQ(got.keysDown, original[f].keysDown) << f;
+  }
+}
