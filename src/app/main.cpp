@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -73,6 +74,8 @@ int Run(const CommandLine& cl) {
   EngineConfig config;
   config.headless = cl.headless;
   config.dataFolder = cl.dataDir;
+  // TALLY_ASSETS_DIR points a run at another assets folder (tests, level makers' copies).
+  if (const char* assets = std::getenv("TALLY_ASSETS_DIR"); assets && *assets) config.assetsFolder = assets;
   config.echoLogToStderr = true;
   if (replay && replay->seed) {
     config.seed = *replay->seed;

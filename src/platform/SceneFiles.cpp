@@ -269,7 +269,11 @@ class Builder final : public LoadContext {
       }
     if (!component) Fail(where, "'" + target->name + "' in the template has no component " + typeName);
     if (!fields.is_object()) Fail(where, "an override is an object of fields, got " + KindOf(fields));
-    JsonLoadVisitor visitor(fields, where, *this, scope, {});
+    if (auto enabled = fields.find("enabled"); enabled != fields.end()) {
+      if (!enabled->is_boolean()) Fail(where, "\"enabled\" must be true or false, got " + KindOf(*enabled));
+      component->SetEnabled(enabled->get<bool>());
+    }
+    JsonLoadVisitor visitor(fields, where, *this, scope, {"enabled"});
     component->Fields(visitor);
     visitor.Finish();
     (void)file;

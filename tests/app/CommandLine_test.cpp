@@ -1,0 +1,72 @@
+// The command line: every option read, and one clear message for every mistake.
+#include "app/CommandLine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+
+TEST(CommandLine, ReadsEveryOption) {
+  const CommandLine cl = CommandLine::Parse({"--headless", "--scene", "Main", "--scene", "Level2", "--frames", "600",
+                                             "--fps=30", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
+                                             "--screen", "720x1280", "--record", "r.txt", "--dump", "d.json",
+                                             "--bot", "--levels", "5", "--font", "f.ttf"});
+  EXPECT_TRUE(cl.headless);
+  EXPECT_EQ(cl.scenes, (std::vector<std::string>{"Main", "Level2"}));
+  EXPECT_EQ(cl.frames, 600);
+  EXPECT_EQ(cl.fps, 30);
+  EXPECT_EQ(cl.seed, 18446744073709551615ull);
+  EXPECT_EQ(cl.dataDir, "/tmp/d");
+  EXPECT_EQ(cl.screenWidth, 720);
+  EXPECT_EQ(cl.screenHeight, 1280);
+  EXPECT_EQ(cl.recordFile, "r.txt");
+  EXPECT_EQ(cl.dumpFile, "d.json");
+  EXPECT_TRUE(cl.bot);
+  EXPECT_EQ(cl.levels, 5);
+  EXPECT_EQ(cl.fontPath, "f.ttf");
+}
+
+TEST(CommandLine, DefaultsToTheStartMenuAndSixtyFramesASecond) {
+  const CommandLine cl = CommandLine::Parse(std::vector<std::string>{});
+  EXPECT_EQ(cl.scenes, std::vector<std::string>{"StartMenuScene"});
+  EXPECT_EQ(cl.fps, 60);
+  EXPECT_FALSE(cl.headless);
+  EXPECT_FALSE(cl.frames);
+  EXPECT_FALSE(cl.seed);
+}
+
+struct BadArgs {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class CommandLineErrors : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(CommandLineErrors, AreOneClearLine) {
+  try {
+    CommandLine::Parse(GetParam().args);
+    FAIL() << "accepted";
+  } catch (const UsageError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parser, CommandLineErrors,
+    ::testing::Values(BadArgs{{"--scene", "../x"}, "\"../x\" is not a scene name"},
+                      BadArgs{{"--scene", "a/b"}, "is not a scene name"},
+                      BadArgs{{"--scene"}, "--scene needs a value"},
+                      BadArgs{{"--frames", "-1"}, "--frames expects a whole number"},
+                      BadArgs{{"--frames", "12x"}, "--frames expects a whole number"},
+                      BadArgs{{"--fps", "0"}, "--fps expects a whole number from 1"},
+                      BadArgs{{"--seed", "-3"}, "--seed expects a whole number"},
+                      BadArgs{{"--screen", "1080"}, "--screen expects WIDTHxHEIGHT"},
+                      BadArgs{{"--screen", "0x100"}, "--screen width"},
+                      BadArgs{{"--record", "a", "--replay", "b"}, "cannot be used together"},
+                      BadArgs{{"--bot", "--replay", "b"}, "cannot be used together"},
+                      BadArgs{{"--levels", "3"}, "--levels needs --bot"},
+                      BadArgs{{"--headless", "--screenshot", "x.png"}, "--screenshot needs the window"},
+                      BadArgs{{"--headless=yes"}, "--headless takes no value"},
+                      BadArgs{{"--data-dir", ""}, "needs a non-empty value"},
+                      BadArgs{{"--warp"}, "unknown option \"--warp\""}));

@@ -1,0 +1,41 @@
+# End-to-end runs of the built tallysnake, and the command-line parser linked into the
+# app test binary (src/app is not part of the game library).
+if(TARGET test_app)
+  target_sources(test_app PRIVATE ${CMAKE_SOURCE_DIR}/src/app/CommandLine.cpp)
+endif()
+
+set(_app_dir ${CMAKE_CURRENT_LIST_DIR})
+set(_app_assets ${CMAKE_SOURCE_DIR}/tests/data/app)
+set(_app_work ${CMAKE_BINARY_DIR}/app-runs)
+
+function(tally_app_test name)
+  cmake_parse_arguments(T "ONE_LINE" "EXIT;STDERR;ASSETS" "ARGS" ${ARGN})
+  add_test(NAME app_${name}
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> "-DARGS=${T_ARGS}" -DEXPECT_EXIT=${T_EXIT}
+                   "-DEXPECT_STDERR=${T_STDERR}" -DONE_LINE=${T_ONE_LINE} "-DASSETS=${T_ASSETS}"
+                   -P ${_app_dir}/ExpectRun.cmake)
+endfunction()
+
+tally_app_test(headless_test_scene EXIT 0 ASSETS ${_app_assets}
+  ARGS --headless --scene Demo --frames 600 --data-dir ${_app_work}/demo --dump ${_app_work}/demo.json)
+tally_app_test(headless_game_start EXIT 0
+  ARGS --headless --frames 600 --seed 3 --data-dir ${_app_work}/start)
+tally_app_test(bot_plays EXIT 0 STDERR "bot: [0-9]+ level"
+  ARGS --headless --bot --frames 1800 --seed 11 --data-dir ${_app_work}/bot)
+tally_app_test(scene_name_with_a_path EXIT nonzero ONE_LINE STDERR "\"\\.\\./x\" is not a scene name"
+  ARGS --headless --scene ../x)
+tally_app_test(missing_scene EXIT nonzero ONE_LINE STDERR "Absent\\.json.*not found" ASSETS ${_app_assets}
+  ARGS --headless --scene Absent --data-dir ${_app_work}/missing)
+tally_app_test(broken_scene EXIT nonzero ONE_LINE ASSETS ${_app_assets}
+  STDERR "Broken\\.json: object 'Thing', component Camera, field \"fieldOfVeiw\": unknown field"
+  ARGS --headless --scene Broken --data-dir ${_app_work}/broken)
+tally_app_test(bad_number EXIT nonzero ONE_LINE STDERR "--frames expects a whole number"
+  ARGS --headless --frames lots)
+tally_app_test(unknown_option EXIT nonzero ONE_LINE STDERR "unknown option \"--fast\""
+  ARGS --headless --fast)
+tally_app_test(broken_replay EXIT nonzero ONE_LINE STDERR "nope\\.txt: input record not found"
+  ARGS --headless --replay ${_app_work}/nope.txt)
+
+add_test(NAME app_record_then_replay_match
+         COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> -DWORK=${_app_work}/replay -DFRAMES=900
+                 -P ${_app_dir}/ReplayRun.cmake)
