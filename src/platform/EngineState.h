@@ -42,7 +42,8 @@ struct ClockState {
   long long frameCount = 0;     // index of the current (or next) frame
   bool inFixedStep = false;
 };
-ClockState& Clock();
+extern ClockState g_clock;  // constant-initialised: no guard on the hot paths
+inline ClockState& Clock() { return g_clock; }
 void SetFrameInput(const FrameInput& input);
 
 struct Engine::State {

@@ -367,6 +367,7 @@ void MarkForDestroy(GameObject& o) {
     for (const auto& c : each->Components()) {
       c->destroyMarked = true;
       c->runnable = false;
+      EndRoutinesOf(*c);  // a marked object gets no further callbacks, resumes included
     }
   }
   S().destroyQueue.push_back(&o);
@@ -376,6 +377,7 @@ void MarkForDestroy(Component& c) {
   if (c.destroyMarked || c.dead) return;
   c.destroyMarked = true;
   c.runnable = false;
+  EndRoutinesOf(c);
   S().componentDestroyQueue.push_back(&c);
 }
 

@@ -35,7 +35,6 @@ void Resume(RoutineState* s) {
 
 bool Ready(const RoutineState& s, long long serial) {
   if (s.waitSerial >= serial) return false;  // never in the frame (or step) it waited in
-  if (s.owner && s.owner->destroyMarked) return false;
   const ClockState& clock = Clock();
   switch (s.kind) {
     case routine_detail::WaitKind::Frame:

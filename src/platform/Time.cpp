@@ -7,10 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-ClockState& Clock() {
-  static ClockState clock;
-  return clock;
-}
+ClockState g_clock;
 
 float Time::DeltaTime() { return Clock().inFixedStep ? Clock().fixedDeltaTime : Clock().deltaTime; }
 float Time::UnscaledDeltaTime() { return Clock().unscaledDeltaTime; }
