@@ -71,8 +71,8 @@ void GameMonitor::Win() {
   _isGameWinned = true;
   // The event carries the level just won, before the store advances it.
   SDKwarapper::LevelComplitedVEXO(PrefsWrapper::Level());
-  PrefsWrapper::SetMaxLevelReached(PrefsWrapper::MaxLevelReached() + 1);
-  PrefsWrapper::SetLevel(PrefsWrapper::Level() + 1);
+  PrefsWrapper::SetMaxLevelReached(PrefsWrapper::Offset(PrefsWrapper::MaxLevelReached(), 1));
+  PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), 1));
   _uiEffects->FireConfeti();
   _ui->ShowMenu<::WinMenu>();
 }

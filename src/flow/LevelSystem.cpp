@@ -5,14 +5,16 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 
+#include <cmath>
 #include <string>
 
 REGISTER_COMPONENT(LevelSystem);
 
 namespace {
-int PositiveModulo(int value, int count) {
-  const int m = value % count;
-  return m < 0 ? m + count : m;
+// In 64 bits: the index may sit at either end of the int range.
+int PositiveModulo(long long value, int count) {
+  const long long m = value % count;
+  return static_cast<int>(m < 0 ? m + count : m);
 }
 }  // namespace
 
@@ -27,9 +29,13 @@ void LevelSystem::Awake() {
     if (g.lowerRange > g.upperRange)
       throw DataError(where + " has lowerRange " + std::to_string(g.lowerRange) + " above upperRange " +
                       std::to_string(g.upperRange));
-    for (std::size_t j = 0; j < g.levels.size(); ++j)
-      if (g.levels[j].level.empty())
-        throw DataError(where + ".levels[" + std::to_string(j) + "] names no scene");
+    for (std::size_t j = 0; j < g.levels.size(); ++j) {
+      const std::string item = where + ".levels[" + std::to_string(j) + "]";
+      if (g.levels[j].level.empty()) throw DataError(item + " names no scene");
+      if (!(g.levels[j].probability >= 0) || !std::isfinite(g.levels[j].probability))
+        throw DataError(item + " has probability " + std::to_string(g.levels[j].probability) +
+                        "; weights must be finite and not negative");
+    }
   }
 }
 
@@ -38,7 +44,7 @@ void LevelSystem::Start() { SetLevelsProbability(); }
 
 void LevelSystem::OnDestroy() { SaveLevelData(); }
 
-std::string LevelSystem::GetRandomLevel() { return GetLevel(PrefsWrapper::Level() - 1); }
+std::string LevelSystem::GetRandomLevel() { return GetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), -1)); }
 
 void LevelSystem::SaveLevelData() { LevelData::groupsSaved = groups; }
 
@@ -96,7 +102,7 @@ std::string LevelSystem::GetLevel(int currentLevel) {
   }
   // The first group counts its entries from index 1 (index 0 is the scene manager's own
   // "Level1"); later groups cycle from index 0. Past the end, both cycle.
-  if (g == 0) return group.levels[static_cast<std::size_t>(PositiveModulo(currentLevel - 1, count))].level;
+  if (g == 0) return group.levels[static_cast<std::size_t>(PositiveModulo(static_cast<long long>(currentLevel) - 1, count))].level;
   return group.levels[static_cast<std::size_t>(PositiveModulo(currentLevel, count))].level;
 }
 

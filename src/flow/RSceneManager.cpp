@@ -52,7 +52,7 @@ void RSceneManager::OnDestroy() {
 
 Routine RSceneManager::LoadAppropriateScene() {
   ShowFPS::AddOrReplaceValue("First line cor", "", 100);
-  _levelEnumIndex = PrefsWrapper::Level() - 1;
+  _levelEnumIndex = PrefsWrapper::Offset(PrefsWrapper::Level(), -1);
   std::string name;
   if (_reloading) {
     name = _previousSceneName;

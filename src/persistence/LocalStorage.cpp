@@ -92,8 +92,10 @@ void LocalStorage::WriteFile(const std::filesystem::path& file, const Nrbf::Dict
   temp += ".tmp";
 
   {
-    // O_NOFOLLOW: a link planted under the temporary name cannot redirect the write.
-    Descriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)};
+    // A leftover from an interrupted save is removed, not reused: with O_EXCL and
+    // O_NOFOLLOW nothing planted under the temporary name can redirect the write.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) FileError(temp, "cannot remove a leftover temporary file", errno);
+    Descriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644)};
     if (out.fd < 0) FileError(temp, "cannot create the temporary file", errno);
     try {
       std::size_t done = 0;

@@ -16,4 +16,8 @@ class PrefsWrapper {
   /// "Diamond" (singular), default 0: the diamond balance.
   static int Diamonds();
   static void SetDiamonds(int value);
+
+  /// `value + delta`, held at the ends of the int range instead of overflowing: the store
+  /// is a plain file a player can edit, so any int may come back from it.
+  static int Offset(int value, int delta);
 };

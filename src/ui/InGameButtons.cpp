@@ -31,13 +31,13 @@ void InGameButtons::Restart() {
 void InGameButtons::LoadMainMenuScene() { SceneManager::LoadScene("StartMenuScene", LoadSceneMode::Single); }
 
 void InGameButtons::NextLevel() {
-  PrefsWrapper::SetLevel(PrefsWrapper::Level() + 1);
+  PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), 1));
   Level::SetCurrentLevel(nullptr);
   Restart();
 }
 
 void InGameButtons::PreviousLevel() {
-  PrefsWrapper::SetLevel(PrefsWrapper::Level() - 1);
+  PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), -1));
   Level::SetCurrentLevel(nullptr);
   Restart();
 }

@@ -35,8 +35,10 @@ void InGameUI::Fields(FieldVisitor& v) {
 ::Slider& InGameUI::Progressbar() const { return *_progressbar; }
 void InGameUI::SetProgressbar(::Slider& slider) { _progressbar = Ref<::Slider>(&slider); }
 
+// The next level is shown in 64 bits: a stored level at the top of the int range still
+// gets its true successor on screen.
 void InGameUI::Start() {
-  _nextlevelText->text = std::to_string(PrefsWrapper::Level() + 1);
+  _nextlevelText->text = std::to_string(static_cast<long long>(PrefsWrapper::Level()) + 1);
   _progressbar->value = 0;
   UpdateDiamondsPrefsWrapper();
   UpdaTeLevelText();
@@ -52,7 +54,7 @@ void InGameUI::UpdateDiamondsPrefsWrapper() { _diamonds->text = std::to_string(P
 
 void InGameUI::Reload() {
   UpdaTeLevelText();
-  _nextlevelText->text = std::to_string(PrefsWrapper::Level() + 1);
+  _nextlevelText->text = std::to_string(static_cast<long long>(PrefsWrapper::Level()) + 1);
   _progressbar->value = 0;
   SetActiveJoystick(true);
   _tutorHandTap->SetActive(false);

@@ -30,11 +30,11 @@ void StartMenuButtons::ResetProgress() {
 }
 
 void StartMenuButtons::IncreaseLevel() {
-  PrefsWrapper::SetLevel(PrefsWrapper::Level() + 1);
+  PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), 1));
   ShowStoredLevel();
 }
 
 void StartMenuButtons::DecreaseLevel() {
-  PrefsWrapper::SetLevel(PrefsWrapper::Level() - 1);
+  PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), -1));
   ShowStoredLevel();
 }

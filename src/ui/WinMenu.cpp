@@ -38,7 +38,7 @@ void WinMenu::Open() {
   UIcontroller::Instance().ShowBackGround();
   UIcontroller::Instance().HideIngameUI();
   // After a win the store already holds the next level; the panel names the one just won.
-  _levelText->text = std::to_string(PrefsWrapper::Level() - 1);
+  _levelText->text = std::to_string(static_cast<long long>(PrefsWrapper::Level()) - 1);
   _diamondText->text = std::to_string(PrefsWrapper::Diamonds());
   Tweens::AnchorPos(*_rect, {0, 0}, 0);
   auto* popup = GetComponent<Popup>();

@@ -139,7 +139,7 @@ class Kit {
   std::vector<std::string> DesignEvents(const std::string& name) const {
     std::vector<std::string> out;
     for (const auto& e : analytics->events)
-      if (e.type == "design" && e.name == name) out.push_back(std::to_string(static_cast<int>(e.value)));
+      if (e.type == "design" && e.name == name) out.push_back(std::to_string(static_cast<long long>(e.value)));
     return out;
   }
   std::vector<int> LevelStarts() const {

@@ -4,11 +4,13 @@
 
 #include "flow/GameMonitor.h"
 #include "persistence/PrefsWrapper.h"
+#include "platform/UI.h"
 #include "ui/FailMenu.h"
 #include "ui/UIcontroller.h"
 #include "ui/WinMenu.h"
 
 #include <algorithm>
+#include <limits>
 
 using flowkit::Kit;
 
@@ -121,6 +123,37 @@ TEST(GameMonitor, SecondMonitorRemovesItsObject) {
   kit.Frames(1);
   EXPECT_FALSE(handle);
   EXPECT_EQ(&GameMonitor::Instance(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A hand-edited store can hold any int: progress stops at the ends of the range rather
+// than wrapping round, and the HUD still names the true next level.
+TEST(GameMonitor, ProgressIsHeldAtTheTopOfTheRange) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  Kit kit;
+  kit.Start();
+  PrefsWrapper::SetLevel(kTop);
+  PrefsWrapper::SetMaxLevelReached(kTop);
+  kit.EnterMain();
+  EXPECT_EQ(flowkit::FindAny("nextlevelText")->GetComponent<Text>()->text, "2147483648");
+  kit.Key(Key::W);
+  EXPECT_EQ(PrefsWrapper::Level(), kTop);
+  EXPECT_EQ(PrefsWrapper::MaxLevelReached(), kTop);
+  EXPECT_EQ(flowkit::FindAny("winLevelText")->GetComponent<Text>()->text, "2147483646");
+}
+
+TEST(PrefsWrapper, OffsetTable) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  constexpr int kBottom = std::numeric_limits<int>::min();
+  struct Case {
+    int value, delta, result;
+  };
+  for (Case c : {Case{1, 1, 2}, Case{1, -1, 0}, Case{0, -1, -1}, Case{kTop, 1, kTop}, Case{kBottom, -1, kBottom},
+                 Case{kTop, -1, kTop - 1}})
+    EXPECT_EQ(PrefsWrapper::Offset(c.value, c.delta), c.result) << c.value << " + " << c.delta;
 }
 
 }  // namespace

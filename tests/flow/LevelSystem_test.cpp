@@ -134,13 +134,30 @@ TEST_F(Selection, FirstGroupPastItsEntriesCycles) {
   EXPECT_EQ(s.GetLevel(5), "A2");
 }
 
-TEST_F(Selection, AGroupWithoutLevelsIsRefusedWhenTheSceneLoads) {
+TEST_F(Selection, BrokenGroupsAreRefusedWhenTheSceneLoads) {
   kit.Start();
-  GameObject& o = GameObject::Create("Levels");
-  // Added dormant so that the groups are in place before Awake, as a scene load does.
-  LevelSystem& s = o.AddComponentDormant<LevelSystem>();
-  s.groups = {Fixed(1, 3, {"A1"}), Group{}};
-  EXPECT_THROW(s.Awake(), DataError);
+  Group reversed = Fixed(5, 3, {"A1"});
+  Group unnamed = Fixed(1, 3, {""});
+  Group negative = Random(1, 3, {"A1", "A2"});
+  negative.levels[1].probability = -1;
+  struct Case {
+    Group group;
+    const char* says;
+  };
+  for (const Case& c : {Case{Group{}, "has no levels"}, Case{reversed, "above upperRange"},
+                        Case{unnamed, "names no scene"}, Case{negative, "must be finite and not negative"}}) {
+    GameObject& o = GameObject::Create("Levels");
+    // Added dormant so that the groups are in place before Awake, as a scene load does.
+    LevelSystem& s = o.AddComponentDormant<LevelSystem>();
+    s.groups = {Fixed(1, 3, {"Fine"}), c.group};
+    try {
+      s.Awake();
+      ADD_FAILURE() << "accepted a group that " << c.says;
+    } catch (const DataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("groups[1]"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(MainScene, GroupsNameRealLevelScenes) {
