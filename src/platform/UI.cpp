@@ -139,43 +139,54 @@ void Joystick::OnDisable() { EndDrag(); }
 // [SECTION] popup ------------------------------------------------------------------------------
 
 void Popup::Open() {
-  // The backdrop is a child of the panel, first among its children: it is drawn under the
-  // panel's content, and it leaves with the panel when the panel slides back to its
-  // closed place (the menus close by moving, never by deactivating). It is sized to cover
-  // the canvas while the panel sits at its open place, anchored position (0, 0).
-  GameObject& backdrop = GameObject::Create("PopupBackground");
-  backdrop.layer = gameObject.layer;
-  backdrop.transform.SetParent(&transform, false);
-  backdrop.transform.SetSiblingIndex(0);
+  // The backdrop goes just behind the panel among its siblings, so it dims everything
+  // drawn before the panel but not the panel's own card. It is kept in step with the
+  // panel's anchored position (FollowPanel) because the menus close by sliding the
+  // panel away, never by deactivating it: the backdrop must leave with it.
+  const RectTransform* panel = GetComponent<RectTransform>();
+  Transform* parent = transform.Parent();
+  const Canvas* canvas = UiLayout::RootCanvasOf(transform);
+  bool asSibling = panel && parent && canvas && &canvas->gameObject != &gameObject;
 
-  RectTransform& rect = backdrop.AddComponent<RectTransform>();
+  GameObject& object = GameObject::Create("PopupBackground");
+  object.layer = gameObject.layer;
+  if (asSibling) {
+    object.transform.SetParent(parent, false);
+    object.transform.SetSiblingIndex(transform.GetSiblingIndex());
+  } else {
+    // A panel that is itself the canvas (or stands outside one): the backdrop can only
+    // be its first child.
+    object.transform.SetParent(&transform, false);
+    object.transform.SetSiblingIndex(0);
+  }
+
+  RectTransform& rect = object.AddComponent<RectTransform>();
   rect.anchorMin = {0, 0};
   rect.anchorMax = {1, 1};
   rect.pivot = {0.5f, 0.5f};
   rect.anchoredPosition = {0, 0};
   rect.sizeDelta = {0, 0};
-  if (const RectTransform* panel = GetComponent<RectTransform>()) {
-    if (const Canvas* canvas = UiLayout::RootCanvasOf(transform); canvas && &canvas->gameObject != &gameObject) {
-      Rect canvasRect = UiLayout::CanvasRect(*canvas);
-      float scale = canvas->ScaleFactor();
-      Rect parentRect = canvasRect;
-      if (const Transform* parent = transform.Parent())
-        if (const RectTransform* parentRt = parent->gameObject.GetComponent<RectTransform>())
-          parentRect = UiLayout::ScreenRect(*parentRt);
-      Rect open = UiLayout::ChildRect(parentRect, panel->anchorMin, panel->anchorMax, panel->pivot, {0, 0},
-                                      panel->sizeDelta, scale);
-      float left = open.x - canvasRect.x;
-      float right = canvasRect.x + canvasRect.width - (open.x + open.width);
-      float top = open.y - canvasRect.y;
-      float bottom = canvasRect.y + canvasRect.height - (open.y + open.height);
-      if (scale > 0) {
-        rect.sizeDelta = {(left + right) / scale, (top + bottom) / scale};
-        rect.anchoredPosition = {(right - left) / 2 / scale, (top - bottom) / 2 / scale};
-      }
+  Backdrop backdrop{Ref<GameObject>(object), Ref<RectTransform>(rect), {0, 0}};
+  if (asSibling) {
+    // Stretched over the parent, then widened and shifted so that it covers the canvas.
+    Rect canvasRect = UiLayout::CanvasRect(*canvas);
+    float scale = canvas->ScaleFactor();
+    Rect parentRect = canvasRect;
+    if (const RectTransform* parentRt = parent->gameObject.GetComponent<RectTransform>())
+      parentRect = UiLayout::ScreenRect(*parentRt);
+    float left = parentRect.x - canvasRect.x;
+    float right = canvasRect.x + canvasRect.width - (parentRect.x + parentRect.width);
+    float top = parentRect.y - canvasRect.y;
+    float bottom = canvasRect.y + canvasRect.height - (parentRect.y + parentRect.height);
+    if (scale > 0) {
+      rect.sizeDelta = {(left + right) / scale, (top + bottom) / scale};
+      backdrop.offset = {(right - left) / 2 / scale, (top - bottom) / 2 / scale};
     }
   }
+  _backdrops.push_back(backdrop);
+  FollowPanel();
 
-  Image& image = backdrop.AddComponent<Image>();
+  Image& image = object.AddComponent<Image>();
   image.shape = "rect";
   image.cornerRadius = 0;
   image.color = backgroundColor;
@@ -186,12 +197,38 @@ void Popup::Open() {
                if (handle) handle->color.a = alpha;
              },
              backgroundColor.a, std::max(0.0f, fadeSeconds))
-      .SetTarget(backdrop);
+      .SetTarget(object);
 }
 
 void Popup::Close() {
   // Closing keeps the backdrops: the menus hide them by moving the panel away, and a
   // panel opened again fades in one more (the menus rely on both).
+}
+
+void Popup::FollowPanel() {
+  const RectTransform* panel = GetComponent<RectTransform>();
+  Vector2 shift = panel ? panel->anchoredPosition : Vector2{0, 0};
+  std::erase_if(_backdrops, [](const Backdrop& b) { return !b.rect; });
+  for (Backdrop& b : _backdrops)
+    if (b.rect->transform.Parent() != &transform) b.rect->anchoredPosition = b.offset + shift;
+}
+
+void Popup::ShowBackdrops(bool shown) {
+  for (Backdrop& b : _backdrops)
+    if (GameObject* object = b.object.Get(); object && object->transform.Parent() != &transform)
+      object->SetActive(shown);
+}
+
+void Popup::LateUpdate() { FollowPanel(); }
+
+void Popup::OnEnable() { ShowBackdrops(true); }
+
+void Popup::OnDisable() { ShowBackdrops(false); }
+
+void Popup::OnDestroy() {
+  for (Backdrop& b : _backdrops)
+    if (GameObject* object = b.object.Get()) Destroy(*object);
+  _backdrops.clear();
 }
 
 void Popup::Fields(FieldVisitor& v) {

@@ -131,13 +131,14 @@ class Joystick : public Component {
   Vector2 _axes{0, 0};
 };
 
-/// The popup of a panel. Open() adds a backdrop: a child object "PopupBackground", first
-/// among the panel's children (drawn over the panel's own image, under its content), with
-/// an Image of `backgroundColor` whose alpha fades from 0 to backgroundColor.a over
-/// `fadeSeconds` of scaled time. It is sized to cover the whole canvas while the panel
-/// sits at its open place (anchored position 0, 0), and moves away with the panel when the
-/// panel slides back to its closed place. Every Open adds one more backdrop; Close
-/// removes none (the menus rely on both).
+/// The popup of a panel. Open() adds a backdrop: an object "PopupBackground" placed as
+/// the sibling just behind the panel (drawn under the panel and over everything before
+/// it), with an Image of `backgroundColor` whose alpha fades from 0 to backgroundColor.a
+/// over `fadeSeconds` of scaled time. It covers the whole canvas while the panel sits at
+/// its open place (anchored position 0, 0) and follows the panel's anchored position
+/// every frame, so it leaves with the panel when the panel slides back to its closed
+/// place; it is hidden while the popup is disabled and goes when the popup goes. Every
+/// Open adds one more backdrop; Close removes none (the menus rely on both).
 class Popup : public Component {
  public:
   Color backgroundColor{0.05f, 0.08f, 0.15f, 0.6f};
@@ -145,6 +146,21 @@ class Popup : public Component {
   void Open();
   void Close();  ///< keeps the backdrops
   void Fields(FieldVisitor& v) override;
+  /// Keeps the backdrops with the panel (after the frame's tweens have moved it).
+  void LateUpdate() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  struct Backdrop {
+    Ref<GameObject> object;
+    Ref<RectTransform> rect;
+    Vector2 offset{0, 0};  ///< anchored position that covers the canvas with the panel at (0, 0)
+  };
+  void FollowPanel();
+  void ShowBackdrops(bool shown);
+  std::vector<Backdrop> _backdrops;
 };
 
 // --- layout maths ------------------------------------------------------------------------

@@ -1,44 +1,59 @@
-// The popup backdrop: one more per Open, covering the canvas behind the panel's content,
-// fading in on scaled time, leaving with the panel when it moves away.
+// The popup backdrop: one more per Open, just behind the panel, covering the canvas,
+// fading in on scaled time, leaving with the panel when it slides away.
 #include "UiFixture.h"
 
 #include "platform/Time.h"
 
 namespace {
 
+constexpr Rect kWholeCanvas{0, 0, 1080, 1920};
+
 class PopupTest : public UiTest {
  protected:
+  GameObject* canvas = nullptr;
   GameObject* panel = nullptr;
   Popup* popup = nullptr;
   void SetUp() override {
-    GameObject& canvas = MakeCanvas();
-    panel = &MakeElement(canvas, "WinMenu", {0, 0}, {800, 1000});
+    canvas = &MakeCanvas();
+    MakeElement(*canvas, "Hud", {0, 0}, {1080, 1920});
+    panel = &MakeElement(*canvas, "WinMenu", {0, 0}, {800, 1000});
+    panel->AddComponent<Image>();
     MakeElement(*panel, "NextButton", {0, -300}, {400, 120}).AddComponent<Image>();
     popup = &panel->AddComponent<Popup>();
     popup->backgroundColor = Color{0.1f, 0.2f, 0.3f, 0.6f};
   }
-  std::vector<Image*> Backdrops() const {
-    std::vector<Image*> out;
-    for (Transform* child : panel->transform.Children())
-      if (child->gameObject.name == "PopupBackground") out.push_back(child->gameObject.GetComponent<Image>());
+  std::vector<GameObject*> Backdrops() const {
+    std::vector<GameObject*> out;
+    for (Image* image : canvas->GetComponentsInChildren<Image>(true))
+      if (image->gameObject.name == "PopupBackground") out.push_back(&image->gameObject);
     return out;
   }
+  static Image& ImageOf(GameObject* go) { return *go->GetComponent<Image>(); }
+  static Rect RectOf(GameObject* go) { return UiLayout::ScreenRect(*go->GetComponent<RectTransform>()); }
 };
 
-TEST_F(PopupTest, OpenAddsABackdropBehindThePanelContentOverTheCanvas) {
+TEST_F(PopupTest, OpenPutsABackdropJustBehindThePanelOverTheWholeCanvas) {
   popup->Open();
   auto backdrops = Backdrops();
   ASSERT_EQ(1u, backdrops.size());
-  Image& image = *backdrops[0];
-  EXPECT_EQ(0, image.transform.GetSiblingIndex());  // drawn before the panel's content
-  EXPECT_FLOAT_EQ(0, image.color.a);
-  EXPECT_FLOAT_EQ(0.3f, image.color.b);
-  EXPECT_EQ((Rect{0, 0, 1080, 1920}), UiLayout::ScreenRect(*image.GetComponent<RectTransform>()));
+  EXPECT_EQ(panel->transform.GetSiblingIndex() - 1, backdrops[0]->transform.GetSiblingIndex());
+  EXPECT_EQ(1, backdrops[0]->transform.GetSiblingIndex());  // over the HUD, under the panel
+  EXPECT_FLOAT_EQ(0, ImageOf(backdrops[0]).color.a);
+  EXPECT_FLOAT_EQ(0.3f, ImageOf(backdrops[0]).color.b);
+  EXPECT_EQ(kWholeCanvas, RectOf(backdrops[0]));
+}
+
+TEST_F(PopupTest, BackdropCoversTheCanvasFromANestedOffsetContainer) {
+  GameObject& container = MakeElement(*canvas, "Menus", {100, 50}, {900, 1200});
+  panel->transform.SetParent(&container.transform, false);
+  popup->Open();
+  ASSERT_EQ(1u, Backdrops().size());
+  EXPECT_EQ(kWholeCanvas, RectOf(Backdrops()[0]));
 }
 
 TEST_F(PopupTest, BackdropFadesToTheColourAlphaOverScaledTime) {
   popup->Open();
-  Image& image = *Backdrops()[0];
+  Image& image = ImageOf(Backdrops()[0]);
   engine.RunFrames(12);  // 0.2 s
   EXPECT_GT(image.color.a, 0.05f);
   EXPECT_LT(image.color.a, 0.6f);
@@ -47,7 +62,7 @@ TEST_F(PopupTest, BackdropFadesToTheColourAlphaOverScaledTime) {
 
   Time::SetTimeScale(0);
   popup->Open();
-  Image& paused = *Backdrops()[0];
+  Image& paused = ImageOf(Backdrops()[1]);  // the newer one, nearer the panel
   engine.RunFrames(30);
   EXPECT_FLOAT_EQ(0, paused.color.a);
   Time::SetTimeScale(1);
@@ -66,11 +81,26 @@ TEST_F(PopupTest, BackdropLeavesWithThePanelWhenItSlidesAway) {
   RectTransform& rect = *panel->GetComponent<RectTransform>();
   rect.anchoredPosition = {0, -2400};
   popup->Open();
-  RectTransform& backdrop = *Backdrops()[0]->GetComponent<RectTransform>();
+  GameObject* backdrop = Backdrops()[0];
+  EXPECT_GE(RectOf(backdrop).y, 1920);
   rect.anchoredPosition = {0, 0};
-  EXPECT_EQ((Rect{0, 0, 1080, 1920}), UiLayout::ScreenRect(backdrop));
+  engine.RunFrames(1);
+  EXPECT_EQ(kWholeCanvas, RectOf(backdrop));
   rect.anchoredPosition = {0, -2400};
-  EXPECT_GE(UiLayout::ScreenRect(backdrop).y, 1920);
+  engine.RunFrames(1);
+  EXPECT_GE(RectOf(backdrop).y, 1920);
+}
+
+TEST_F(PopupTest, BackdropsHideWithThePopupAndGoWithIt) {
+  popup->Open();
+  popup->Open();
+  panel->SetActive(false);
+  for (GameObject* b : Backdrops()) EXPECT_FALSE(b->ActiveSelf());
+  panel->SetActive(true);
+  for (GameObject* b : Backdrops()) EXPECT_TRUE(b->ActiveSelf());
+  Destroy(*panel);
+  engine.RunFrames(1);
+  EXPECT_TRUE(Backdrops().empty());
 }
 
 }  // namespace
