@@ -71,6 +71,7 @@ uniform vec4 uColor;
 uniform float uLit;
 uniform float uWater;
 uniform float uTime;
+uniform float uTile;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -89,21 +90,31 @@ void main() {
   if (uLit > 0.5) {
     vec3 N = normalize(vNormal);
     vec3 L = -uLightDir;
-    // Wrapped diffuse and a sky/ground ambient: soft, bright, no black sides.
-    float wrap = clamp(dot(N, L) * 0.6 + 0.4, 0.0, 1.0);
+    // Wrapped diffuse and a sky/ground ambient: soft, bright, no black sides, and a lit
+    // top face that keeps its colour instead of burning out to white.
+    float wrap = clamp((dot(N, L) + 0.3) / 1.3, 0.0, 1.0);
     float hemi = N.y * 0.5 + 0.5;
-    vec3 ambient = uAmbient * mix(0.78, 1.08, hemi);
+    vec3 ambient = uAmbient * mix(0.72, 0.95, hemi);
     vec3 H = normalize(L + V);
-    float spec = pow(max(dot(N, H), 0.0), 40.0) * 0.16;
-    float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0) * 0.12;
-    c = base * (ambient + uLightColor * wrap * 0.72) + uLightColor * spec + vec3(rim);
+    float spec = pow(max(dot(N, H), 0.0), 48.0) * 0.12;
+    float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0) * 0.08;
+    c = base * (ambient + uLightColor * wrap * 0.5) + uLightColor * spec + vec3(rim);
+  }
+  if (uTile > 0.0 && vNormal.y > 0.7) {
+    // Big floors get faint tiles: they show the motion and the distance.
+    vec2 cell = floor(vWorld.xz / uTile);
+    c *= 1.0 - 0.035 * mod(cell.x + cell.y, 2.0);
   }
   if (uWater > 0.5) {
     vec3 N = normalize(vNormal);
     float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
-    c = mix(c, vec3(0.92, 0.97, 1.0), fres * 0.45);
-    float glint = sin(vWorld.x * 3.1 + uTime * 2.0) * sin(vWorld.z * 2.3 - uTime * 1.7);
-    c += vec3(smoothstep(0.93, 1.0, glint) * 0.35);
+    float swell = sin(vWorld.x * 0.35 + uTime * 0.8) * sin(vWorld.z * 0.27 - uTime * 0.6);
+    c *= 0.93 + 0.07 * swell;
+    c = mix(c, vec3(0.9, 0.96, 1.0), fres * 0.4);
+    // Thin moving highlight streaks rather than dots: reads as ripples at any distance.
+    float s = sin(vWorld.x * 1.1 + sin(vWorld.z * 0.6 + uTime * 0.9) * 1.8 + uTime * 1.2);
+    float streak = smoothstep(0.985, 1.0, s) * (0.5 + 0.5 * sin(vWorld.z * 2.1 + uTime));
+    c += vec3(streak * 0.22);
   }
   float d = length(uCameraPos - vWorld);
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
@@ -192,7 +203,7 @@ void main() {
     c = vec4(mix(vColor2.rgb, vColor.rgb, fill), max(fill * vColor.a, rim * vColor2.a));
   } else if (kind == 6) {
     float r = length(vUV);
-    c.a *= pow(1.0 - smoothstep(0.0, 1.0, r), 1.6);
+    c.a *= 1.0 - smoothstep(0.45, 1.0, r);
   }
   if (c.a <= 0.003) discard;
   fragColor = c;
@@ -295,6 +306,7 @@ struct DrawItem {
   Color color;
   bool lit = true;
   bool water = false;
+  float tile = 0;  // world units of the floor tiles, 0 for none
   float distance = 0;
   Outline* outline = nullptr;
 };
@@ -335,7 +347,7 @@ struct GlRenderer::Impl {
   // Uniform locations.
   struct {
     GLint model, viewProj, normalMat, outline, water, time, color, lit, lightDir, lightColor, ambient, cameraPos,
-        fogColor, fog;
+        fogColor, fog, tile;
   } mu{};
   GLint batchProj = -1, batchAtlas = -1;
 
@@ -560,6 +572,9 @@ struct GlRenderer::Impl {
         item.color = material ? material->color : Color{1, 0, 1, 1};
         item.lit = material ? material->lit : false;
         item.water = filter->mesh == "water";
+        if (!item.water && item.lit && (box.max.x - box.min.x) * (box.max.z - box.min.z) > 40 &&
+            box.max.y - box.min.y < 3)
+          item.tile = 2;
         if (auto* outline = renderer->gameObject.GetComponent<Outline>())
           if (outline->Enabled()) item.outline = outline;
         Vector3 centre = (box.min + box.max) * 0.5f;
@@ -662,11 +677,13 @@ struct GlRenderer::Impl {
       glUniform1f(mu.lit, 0);
       glUniform1f(mu.outline, std::max(item.outline->width, 0.0f));
       glUniform1f(mu.water, item.water ? 1.0f : 0.0f);
+      glUniform1f(mu.tile, 0);
     } else {
       glUniform4f(mu.color, item.color.r, item.color.g, item.color.b, item.color.a);
       glUniform1f(mu.lit, item.lit ? 1.0f : 0.0f);
       glUniform1f(mu.outline, 0);
       glUniform1f(mu.water, item.water ? 1.0f : 0.0f);
+      glUniform1f(mu.tile, item.tile);
     }
     glBindVertexArray(item.mesh->vao);
     glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
@@ -693,7 +710,7 @@ struct GlRenderer::Impl {
       Vector3 c = s.centre;
       float r = s.radius;
       Quad({{c.x - r, c.y, c.z - r}, {c.x + r, c.y, c.z - r}, {c.x + r, c.y, c.z + r}, {c.x - r, c.y, c.z + r}},
-           {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, Color{0.05f, 0.08f, 0.18f, 0.42f * s.strength}, Color{}, 6);
+           {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, Color{0.05f, 0.07f, 0.18f, 0.38f * s.strength}, Color{}, 6);
     }
     Flush();
   }
@@ -861,6 +878,9 @@ struct GlRenderer::Impl {
     if (!joystick.Dragging()) return;
     float radius = joystick.radius * scale;
     Vector2 b = joystick.BaseScreenPosition(), k = joystick.KnobScreenPosition();
+    // A faint dark rim keeps a white base visible on a light stage.
+    float rim = radius + 4 * scale;
+    RoundedRect(Rect{b.x - rim, b.y - rim, 2 * rim, 2 * rim}, rim, Color{0.05f, 0.08f, 0.2f, 0.12f}, 3 * scale);
     RoundedRect(Rect{b.x - radius, b.y - radius, 2 * radius, 2 * radius}, radius, joystick.baseColor);
     float inner = radius * 0.86f;
     RoundedRect(Rect{b.x - inner, b.y - inner, 2 * inner, 2 * inner}, inner,
@@ -993,7 +1013,7 @@ GlRenderer::GlRenderer(const RendererOptions& options) : _impl(std::make_unique<
   auto u = [&](const char* name) { return glGetUniformLocation(m.meshProgram, name); };
   m.mu = {u("uModel"),      u("uViewProj"),   u("uNormalMat"), u("uOutline"), u("uWater"),
           u("uTime"),       u("uColor"),      u("uLit"),       u("uLightDir"), u("uLightColor"),
-          u("uAmbient"),    u("uCameraPos"),  u("uFogColor"),  u("uFog")};
+          u("uAmbient"),    u("uCameraPos"),  u("uFogColor"),  u("uFog"),  u("uTile")};
   m.batchProj = glGetUniformLocation(m.batchProgram, "uProj");
   m.batchAtlas = glGetUniformLocation(m.batchProgram, "uAtlas");
 
