@@ -174,3 +174,22 @@ TEST(SceneManager, InGameLevelButtonsReloadMainForTheNewNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneManager, LevelStartWaitsForTheServiceWithTheLevelOfTheRequest) {
+  Kit kit;
+  kit.Start();
+  kit.analytics->initialized = false;
+  PrefsWrapper::SetLevel(2);
+  kit.EnterMain(10);
+  EXPECT_TRUE(kit.LevelStarts().empty());
+  PrefsWrapper::SetLevel(5);
+  kit.analytics->initialized = true;
+  kit.Frames(1);
+  EXPECT_EQ(kit.LevelStarts(), std::vector<int>{2});
+  kit.Frames(5);
+  EXPECT_EQ(kit.LevelStarts(), std::vector<int>{2});
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "flow/GameMonitor.h"
 #include "flow/Level.h"
 #include "persistence/PrefsWrapper.h"
+#include "platform/Render.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"
 #include "ui/FailMenu.h"
@@ -19,10 +20,18 @@ namespace {
 
 Vector2 AnchoredOf(const char* objectName) { return FindAny(objectName)->GetComponent<RectTransform>()->anchoredPosition; }
 
-int BackdropsUnder(const char* panelName) {
+// Backdrops the popups have added so far (wherever the popup puts them).
+int Backdrops() {
   int count = 0;
-  for (Transform* child : FindAny(panelName)->transform.Children())
-    if (child->gameObject.name == "PopupBackground") ++count;
+  for (Scene* scene : SceneManager::LoadedScenes()) {
+    std::vector<GameObject*> stack = scene->RootObjects();
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (o->name == "PopupBackground") ++count;
+      for (Transform* child : o->transform.Children()) stack.push_back(&child->gameObject);
+    }
+  }
   return count;
 }
 
@@ -82,10 +91,10 @@ TEST_F(Menus, ReopeningAnOpenPanelRunsItsPopupAgain) {
   UIcontroller& ui = UIcontroller::Instance();
   ui.ShowMenu<WinMenu>();
   kit.Frames(1);
-  EXPECT_EQ(BackdropsUnder("WinMenu"), 1);
+  EXPECT_EQ(Backdrops(), 1);
   ui.ShowMenu<WinMenu>();
   kit.Frames(1);
-  EXPECT_EQ(BackdropsUnder("WinMenu"), 2);
+  EXPECT_EQ(Backdrops(), 2);
   EXPECT_TRUE(ui.WinMenu().IsOpened());
   EXPECT_EQ(AnchoredOf("WinMenu"), Vector2(0, 0));
 }
@@ -168,6 +177,30 @@ TEST_F(Menus, MainMenuButtonLeavesTheClockStoppedUntilMainStartsAgain) {
   FindAny("playButton")->GetComponent<Button>()->Click();
   kit.Frames(3);
   EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Confetti, AWinFiresEveryActiveBurst) {
+  Kit kit;
+  kit.Start();
+  kit.EnterMain();
+  GameObject& effects = *FindAny("UIeffects");
+  ASSERT_GE(effects.transform.ChildCount(), 2);
+  GameObject& off = effects.transform.GetChild(0).gameObject;
+  off.SetActive(false);  // a level maker switched one burst off
+  for (ParticleSystem* p : effects.GetComponentsInChildren<ParticleSystem>(true)) EXPECT_FALSE(p->IsPlaying());
+  kit.Key(Key::W);
+  int playing = 0;
+  for (ParticleSystem* p : effects.GetComponentsInChildren<ParticleSystem>(true)) {
+    if (&p->gameObject == &off)
+      EXPECT_FALSE(p->IsPlaying());
+    else
+      playing += p->IsPlaying() ? 1 : 0;
+  }
+  EXPECT_EQ(playing, effects.transform.ChildCount() - 1);
 }
 
 }  // namespace
