@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -49,28 +48,14 @@ struct SplitMix {
   float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
 };
 
-struct Slot {
-  std::uint32_t generation = 1;
-  State state = State::Free;
-  Kind kind = Kind::Float;
-  bool unscaled = false;
-  bool started = false;      // start value captured
+// What only some kinds read, or only once in a while: kept apart so that the walk over
+// the running tweens streams through small records.
+struct Cold {
+  float startInSequence = 0;
+  std::uint32_t parent = 0;  // slot index + 1 of the owning sequence
   bool snapping = false;
   bool fadeOut = true;
-  bool inSequence = false;   // driven by its sequence, not by the update walk
-  bool doneInLoop = false;   // a sequence's child: finished in the current loop
-  int loops = 1;
-  int loopsDone = 0;
-  float duration = 0;
-  float elapsed = 0;
-  float startInSequence = 0;
-  std::uint64_t createdInUpdate = 0;
-  std::uint32_t parent = 0;  // slot index + 1 of the owning sequence
-
-  Object* target = nullptr;  // Transform or RectTransform, by kind
-  std::shared_ptr<Object::Life> targetLife;
-
-  Vector3 from{0, 0, 0}, to{0, 0, 0};
+  std::shared_ptr<Object::Life> targetLife;  // keeps Slot::life valid
   Quaternion qfrom{1, 0, 0, 0}, qto{1, 0, 0, 0};
   double dfrom = 0, dto = 0;
   std::int64_t ifrom = 0, ito = 0;
@@ -94,14 +79,58 @@ struct Slot {
   std::vector<std::uint32_t> children;  // a sequence's tweens, by slot index
 };
 
-int Segments(const Slot& s) { return std::max(2, static_cast<int>(static_cast<float>(s.vibrato) * s.duration)); }
+// What every update of a move, scale or anchor tween reads.
+struct Slot {
+  std::uint32_t generation = 1;
+  State state = State::Free;
+  Kind kind = Kind::Float;
+  bool unscaled = false;
+  bool started = false;      // start value captured
+  bool inSequence = false;   // driven by its sequence, not by the update walk
+  bool doneInLoop = false;   // a sequence's child: finished in the current loop
+  bool hasOnUpdate = false;
+  int loops = 1;
+  int loopsDone = 0;
+  float duration = 0;
+  float elapsed = 0;
+  std::uint64_t createdInUpdate = 0;
+  Object* target = nullptr;      // Transform or RectTransform, by kind
+  Object::Life* life = nullptr;  // the target's life record, when it has one
+  Vector3 from{0, 0, 0}, to{0, 0, 0};
+  Cold* cold = nullptr;
+};
+
+// Slots in fixed chunks: indexing is two loads, and a slot never moves, so a callback
+// that starts tweens cannot pull a running tween (or the callback itself) from under us.
+class SlotStore {
+ public:
+  static constexpr std::size_t kChunk = 256;
+  Slot& operator[](std::size_t i) { return _chunks[i / kChunk][i % kChunk]; }
+  const Slot& operator[](std::size_t i) const { return _chunks[i / kChunk][i % kChunk]; }
+  std::size_t size() const { return _count; }
+  void emplace_back() {
+    if (_count % kChunk == 0) {
+      _chunks.push_back(std::make_unique<Slot[]>(kChunk));
+      _colds.push_back(std::make_unique<Cold[]>(kChunk));
+      for (std::size_t i = 0; i < kChunk; ++i) _chunks.back()[i].cold = &_colds.back()[i];
+    }
+    ++_count;
+  }
+
+ private:
+  std::vector<std::unique_ptr<Slot[]>> _chunks;
+  std::vector<std::unique_ptr<Cold[]>> _colds;
+  std::size_t _count = 0;
+};
+
+int Segments(const Slot& s) { return std::max(2, static_cast<int>(static_cast<float>(s.cold->vibrato) * s.duration)); }
 
 // Key i of a punch: the punch itself, then swings that shrink linearly, every other one
 // reversed and scaled by the elasticity; the last key is the start again.
 Vector3 PunchKey(const Slot& s, int i, int count) {
   if (i < 0 || i >= count - 1) return Vector3(0);
   float magnitude = static_cast<float>(count - 1 - i) / static_cast<float>(count - 1);
-  return s.to * (i % 2 == 0 ? magnitude : -magnitude * s.elasticity);
+  return s.to * (i % 2 == 0 ? magnitude : -magnitude * s.cold->elasticity);
 }
 
 // The smooth rise of one swing; the overall progress already carries the tween ease.
@@ -117,59 +146,59 @@ Vector3 PunchOffset(const Slot& s, float u) {
 bool IsPlanar(const Slot& s) { return s.kind == Kind::ShakeAnchor; }
 
 void ShakeAdvanceKey(Slot& s, int count) {
-  ++s.segment;
-  s.keyPrev = s.keyCur;
-  if (s.segment >= count - 1) {
-    s.keyCur = Vector3(0);
+  ++s.cold->segment;
+  s.cold->keyPrev = s.cold->keyCur;
+  if (s.cold->segment >= count - 1) {
+    s.cold->keyCur = Vector3(0);
     return;
   }
   constexpr float kDeg = 3.14159265358979f / 180.0f;
-  const float randomness = std::clamp(s.randomness, 0.0f, 180.0f) * kDeg;
-  if (s.segment == 0) {
+  const float randomness = std::clamp(s.cold->randomness, 0.0f, 180.0f) * kDeg;
+  if (s.cold->segment == 0) {
     if (IsPlanar(s)) {
-      float a = s.rng.Range(0, 360) * kDeg;
-      s.dir = {std::cos(a), std::sin(a), 0};
+      float a = s.cold->rng.Range(0, 360) * kDeg;
+      s.cold->dir = {std::cos(a), std::sin(a), 0};
     } else {
-      float z = s.rng.Range(-1, 1), a = s.rng.Range(0, 360) * kDeg, r = std::sqrt(std::max(0.0f, 1 - z * z));
-      s.dir = {r * std::cos(a), r * std::sin(a), z};
+      float z = s.cold->rng.Range(-1, 1), a = s.cold->rng.Range(0, 360) * kDeg, r = std::sqrt(std::max(0.0f, 1 - z * z));
+      s.cold->dir = {r * std::cos(a), r * std::sin(a), z};
     }
   } else {
     // Each shake leaves roughly opposite to the last one, turned by up to `randomness`.
-    Vector3 back = -s.dir;
+    Vector3 back = -s.cold->dir;
     Vector3 axis;
     float angle;
     if (IsPlanar(s)) {
       axis = {0, 0, 1};
-      angle = s.rng.Range(-randomness, randomness);
+      angle = s.cold->rng.Range(-randomness, randomness);
     } else {
       Vector3 helper = std::fabs(back.y) < 0.9f ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
       Vector3 p1 = glm::normalize(glm::cross(back, helper));
       Vector3 p2 = glm::cross(back, p1);
-      float a = s.rng.Range(0, 360) * kDeg;
+      float a = s.cold->rng.Range(0, 360) * kDeg;
       axis = p1 * std::cos(a) + p2 * std::sin(a);
-      angle = s.rng.Range(0, randomness);
+      angle = s.cold->rng.Range(0, randomness);
     }
-    s.dir = glm::normalize(glm::angleAxis(angle, axis) * back);
+    s.cold->dir = glm::normalize(glm::angleAxis(angle, axis) * back);
   }
-  float magnitude = s.strength;
-  if (s.fadeOut) magnitude *= static_cast<float>(count - 1 - s.segment) / static_cast<float>(count - 1);
-  s.keyCur = s.dir * magnitude;
+  float magnitude = s.cold->strength;
+  if (s.cold->fadeOut) magnitude *= static_cast<float>(count - 1 - s.cold->segment) / static_cast<float>(count - 1);
+  s.cold->keyCur = s.cold->dir * magnitude;
 }
 
 void ShakeRestart(Slot& s) {
-  s.rng.state = s.seed;
-  s.segment = -1;
-  s.keyCur = Vector3(0);
-  s.dir = {1, 0, 0};
+  s.cold->rng.state = s.cold->seed;
+  s.cold->segment = -1;
+  s.cold->keyCur = Vector3(0);
+  s.cold->dir = {1, 0, 0};
 }
 
 Vector3 ShakeOffset(Slot& s, float u) {
   const int count = Segments(s);
   float pos = u * static_cast<float>(count);
   int seg = std::min(count - 1, static_cast<int>(pos));
-  if (seg < s.segment) ShakeRestart(s);  // progress never runs back within a loop; be safe
-  while (s.segment < seg) ShakeAdvanceKey(s, count);
-  return glm::mix(s.keyPrev, s.keyCur, Swing(pos - static_cast<float>(seg)));
+  if (seg < s.cold->segment) ShakeRestart(s);  // progress never runs back within a loop; be safe
+  while (s.cold->segment < seg) ShakeAdvanceKey(s, count);
+  return glm::mix(s.cold->keyPrev, s.cold->keyCur, Swing(pos - static_cast<float>(seg)));
 }
 
 Vector3 Snap(Vector3 v) { return {std::round(v.x), std::round(v.y), std::round(v.z)}; }
@@ -185,7 +214,7 @@ Quaternion ShortestSlerp(const Quaternion& a, const Quaternion& b, float t) {
 
 struct TweenSystem::Impl {
   Engine& engine;
-  std::deque<Slot> slots;  // a deque: callbacks that start tweens never move a running one
+  SlotStore slots;
   std::vector<std::uint32_t> freeSlots;
   std::vector<std::uint32_t> pendingRelease;
   int depth = 0;  // > 0 while user code (a callback, a setter) may be running
@@ -224,10 +253,13 @@ struct TweenSystem::Impl {
     }
     Slot& s = slots[index];
     const std::uint32_t generation = s.generation;
+    Cold* cold = s.cold;
     std::vector<std::uint32_t> keepCapacity;
-    keepCapacity.swap(s.children);
+    keepCapacity.swap(cold->children);
+    *cold = Cold{};
+    cold->children.swap(keepCapacity);
     s = Slot{};
-    s.children.swap(keepCapacity);
+    s.cold = cold;
     s.generation = generation;
     s.state = State::Running;
     s.kind = kind;
@@ -250,15 +282,17 @@ struct TweenSystem::Impl {
     Slot& s = slots[index];
     s.state = State::Free;
     ++s.generation;
-    s.getFloat = nullptr;
-    s.setFloat = nullptr;
-    s.getInt = nullptr;
-    s.setInt = nullptr;
-    s.onUpdate = nullptr;
-    s.onComplete = nullptr;
-    s.targetLife.reset();
+    s.cold->getFloat = nullptr;
+    s.cold->setFloat = nullptr;
+    s.cold->getInt = nullptr;
+    s.cold->setInt = nullptr;
+    s.cold->onUpdate = nullptr;
+    s.hasOnUpdate = false;
+    s.cold->onComplete = nullptr;
+    s.cold->targetLife.reset();
+    s.life = nullptr;
     s.target = nullptr;
-    s.children.clear();
+    s.cold->children.clear();
     freeSlots.push_back(index);
   }
 
@@ -271,7 +305,7 @@ struct TweenSystem::Impl {
     --depth;
   }
 
-  bool TargetGone(const Slot& s) const { return s.targetLife && !s.targetLife->target; }
+  static bool TargetGone(const Slot& s) { return s.life && !s.life->target; }
 
   template <class F> bool CallUser(const char* what, F&& f) {
     bool ok = true;
@@ -297,8 +331,8 @@ struct TweenSystem::Impl {
     switch (s.kind) {
       case Kind::Move: s.from = T(s).Position(); break;
       case Kind::LocalMove: s.from = T(s).LocalPosition(); break;
-      case Kind::Rotate: s.qfrom = T(s).Rotation(); break;
-      case Kind::LocalRotate: s.qfrom = T(s).LocalRotation(); break;
+      case Kind::Rotate: s.cold->qfrom = T(s).Rotation(); break;
+      case Kind::LocalRotate: s.cold->qfrom = T(s).LocalRotation(); break;
       case Kind::Scale: s.from = T(s).LocalScale(); break;
       case Kind::Anchor: s.from = Vector3(R(s).anchoredPosition, 0); break;
       case Kind::PunchScale: s.from = T(s).LocalScale(); break;
@@ -307,14 +341,14 @@ struct TweenSystem::Impl {
       case Kind::ShakeAnchor: s.from = Vector3(R(s).anchoredPosition, 0); ShakeRestart(s); break;
       case Kind::Float: {
         float v = 0;
-        if (!CallUser("tween getter", [&] { v = slots[index].getFloat(); })) return false;
-        slots[index].dfrom = v;
+        if (!CallUser("tween getter", [&] { v = slots[index].cold->getFloat(); })) return false;
+        slots[index].cold->dfrom = v;
         break;
       }
       case Kind::Int64: {
         std::int64_t v = 0;
-        if (!CallUser("tween getter", [&] { v = slots[index].getInt(); })) return false;
-        slots[index].ifrom = v;
+        if (!CallUser("tween getter", [&] { v = slots[index].cold->getInt(); })) return false;
+        slots[index].cold->ifrom = v;
         break;
       }
       case Kind::Sequence: break;
@@ -331,12 +365,12 @@ struct TweenSystem::Impl {
     switch (s.kind) {
       case Kind::Move: T(s).SetPosition(end ? s.to : glm::mix(s.from, s.to, e)); break;
       case Kind::LocalMove: T(s).SetLocalPosition(end ? s.to : glm::mix(s.from, s.to, e)); break;
-      case Kind::Rotate: T(s).SetRotation(end ? s.qto : ShortestSlerp(s.qfrom, s.qto, e)); break;
-      case Kind::LocalRotate: T(s).SetLocalRotation(end ? s.qto : ShortestSlerp(s.qfrom, s.qto, e)); break;
+      case Kind::Rotate: T(s).SetRotation(end ? s.cold->qto : ShortestSlerp(s.cold->qfrom, s.cold->qto, e)); break;
+      case Kind::LocalRotate: T(s).SetLocalRotation(end ? s.cold->qto : ShortestSlerp(s.cold->qfrom, s.cold->qto, e)); break;
       case Kind::Scale: T(s).SetLocalScale(end ? s.to : glm::mix(s.from, s.to, e)); break;
       case Kind::Anchor: {
         Vector3 v = end ? s.to : glm::mix(s.from, s.to, e);
-        if (s.snapping) v = Snap(v);
+        if (s.cold->snapping) v = Snap(v);
         R(s).anchoredPosition = Vector2(v);
         break;
       }
@@ -345,7 +379,7 @@ struct TweenSystem::Impl {
       case Kind::ShakePosition:
       case Kind::ShakeAnchor: {
         Vector3 v = end ? s.from : s.from + ShakeOffset(s, e);
-        if (s.snapping) v = Snap(v);
+        if (s.cold->snapping) v = Snap(v);
         if (s.kind == Kind::ShakePosition)
           T(s).SetLocalPosition(v);
         else
@@ -353,16 +387,16 @@ struct TweenSystem::Impl {
         break;
       }
       case Kind::Float: {
-        float v = end ? static_cast<float>(s.dto) : static_cast<float>(s.dfrom + (s.dto - s.dfrom) * e);
-        return CallUser("tween setter", [&] { slots[index].setFloat(v); });
+        float v = end ? static_cast<float>(s.cold->dto) : static_cast<float>(s.cold->dfrom + (s.cold->dto - s.cold->dfrom) * e);
+        return CallUser("tween setter", [&] { slots[index].cold->setFloat(v); });
       }
       case Kind::Int64: {
-        std::int64_t v = s.ito;
+        std::int64_t v = s.cold->ito;
         if (!end) {
-          long double span = static_cast<long double>(s.ito) - static_cast<long double>(s.ifrom);
-          v = s.ifrom + static_cast<std::int64_t>(std::llround(static_cast<double>(span * e)));
+          long double span = static_cast<long double>(s.cold->ito) - static_cast<long double>(s.cold->ifrom);
+          v = s.cold->ifrom + static_cast<std::int64_t>(std::llround(static_cast<double>(span * e)));
         }
-        return CallUser("tween setter", [&] { slots[index].setInt(v); });
+        return CallUser("tween setter", [&] { slots[index].cold->setInt(v); });
       }
       case Kind::Sequence: break;
     }
@@ -371,12 +405,12 @@ struct TweenSystem::Impl {
 
   // Runs the tween's OnUpdate; false when that (or anything else) ended the tween.
   bool NotifyUpdate(std::uint32_t index, std::uint32_t generation) {
-    if (slots[index].onUpdate) CallUser("OnUpdate", [&] { slots[index].onUpdate(); });
+    if (slots[index].hasOnUpdate) CallUser("OnUpdate", [&] { slots[index].cold->onUpdate(); });
     return Alive(index, generation);
   }
 
   void NotifyComplete(std::uint32_t index) {
-    if (slots[index].onComplete) CallUser("OnComplete", [&] { slots[index].onComplete(); });
+    if (slots[index].cold->onComplete) CallUser("OnComplete", [&] { slots[index].cold->onComplete(); });
   }
 
   // Stops a tween for good. With `complete`, the end value is applied and OnComplete runs
@@ -388,8 +422,8 @@ struct TweenSystem::Impl {
     if (complete && !TargetGone(s)) {
       Scope scope(*this);
       if (s.kind == Kind::Sequence) {
-        for (std::size_t k = 0; k < slots[index].children.size(); ++k) {
-          std::uint32_t child = slots[index].children[k];
+        for (std::size_t k = 0; k < slots[index].cold->children.size(); ++k) {
+          std::uint32_t child = slots[index].cold->children[k];
           Slot& c = slots[child];
           if (c.state != State::Running || c.doneInLoop || TargetGone(c)) continue;
           c.doneInLoop = true;
@@ -411,8 +445,8 @@ struct TweenSystem::Impl {
     Slot& s = slots[index];
     if (s.state == State::Free) return;
     if (s.kind == Kind::Sequence)
-      for (std::uint32_t child : s.children)
-        if (slots[child].state == State::Running && slots[child].parent == index + 1) Release(child);
+      for (std::uint32_t child : s.cold->children)
+        if (slots[child].state == State::Running && slots[child].cold->parent == index + 1) Release(child);
     if (s.state != State::Free) Release(index);
   }
 
@@ -463,11 +497,11 @@ struct TweenSystem::Impl {
 
   // Drives a sequence's tweens up to `time` seconds into the current loop.
   void RunChildren(std::uint32_t index, std::uint32_t generation, float time) {
-    for (std::size_t k = 0; Alive(index, generation) && k < slots[index].children.size(); ++k) {
-      const std::uint32_t child = slots[index].children[k];
+    for (std::size_t k = 0; Alive(index, generation) && k < slots[index].cold->children.size(); ++k) {
+      const std::uint32_t child = slots[index].cold->children[k];
       Slot& c = slots[child];
       if (c.state != State::Running || c.doneInLoop) continue;
-      if (c.startInSequence > time) break;
+      if (c.cold->startInSequence > time) break;
       const std::uint32_t childGeneration = c.generation;
       if (TargetGone(c)) {
         Kill(child, false);
@@ -478,7 +512,7 @@ struct TweenSystem::Impl {
         continue;
       }
       Slot& d = slots[child];
-      const float local = time - d.startInSequence;
+      const float local = time - d.cold->startInSequence;
       const bool done = d.duration <= 0 || local >= d.duration;
       d.elapsed = done ? d.duration : local;
       if (!Apply(child, done ? 1.0f : local / d.duration)) {
@@ -495,7 +529,7 @@ struct TweenSystem::Impl {
 
   void AdvanceSequence(std::uint32_t index, float dt) {
     const std::uint32_t generation = slots[index].generation;
-    if (slots[index].children.empty()) return;  // waits for its first tween
+    if (slots[index].cold->children.empty()) return;  // waits for its first tween
     Slot& s = slots[index];
     s.started = true;
     s.elapsed += dt;
@@ -506,7 +540,7 @@ struct TweenSystem::Impl {
       Slot& t = slots[index];
       if (t.duration > 0 && NextLoop(t)) {
         t.elapsed = t.loops < 0 ? std::fmod(t.elapsed, t.duration) : std::min(t.elapsed - t.duration, t.duration);
-        for (std::uint32_t child : t.children) {
+        for (std::uint32_t child : t.cold->children) {
           Slot& c = slots[child];
           c.doneInLoop = false;
           c.elapsed = 0;
@@ -523,12 +557,45 @@ struct TweenSystem::Impl {
     if (finished) Complete(index);
   }
 
+  // The common case in one pass: a started transform or anchor tween, mid-way, with no
+  // callback to run. No user code runs, so nothing can change under it.
+  bool FastStep(Slot& s, float dt) {
+    if (!s.started || s.hasOnUpdate || !(s.duration > 0) || s.kind > Kind::Anchor) return false;
+    const float elapsed = s.elapsed + dt;
+    if (!(elapsed < s.duration)) return false;  // a loop ends: the full path handles it
+    s.elapsed = elapsed;
+    const float t = elapsed / s.duration;
+    const float e = t * (2 - t);
+    switch (s.kind) {
+      case Kind::Move: T(s).SetPosition(glm::mix(s.from, s.to, e)); break;
+      case Kind::LocalMove: T(s).SetLocalPosition(glm::mix(s.from, s.to, e)); break;
+      case Kind::Rotate: T(s).SetRotation(ShortestSlerp(s.cold->qfrom, s.cold->qto, e)); break;
+      case Kind::LocalRotate: T(s).SetLocalRotation(ShortestSlerp(s.cold->qfrom, s.cold->qto, e)); break;
+      case Kind::Scale: T(s).SetLocalScale(glm::mix(s.from, s.to, e)); break;
+      case Kind::Anchor: {
+        Vector3 v = glm::mix(s.from, s.to, e);
+        R(s).anchoredPosition = Vector2(s.cold->snapping ? Snap(v) : v);
+        break;
+      }
+      default: return false;
+    }
+    return true;
+  }
+
   void Update(float scaledDelta, float unscaledDelta) {
     Scope scope(*this);
     inUpdate = true;
     ++updateSerial;
     const std::size_t count = slots.size();
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < count; ++i) {
+      // The targets and their life records lie wherever their objects were made; asking
+      // for them a few tweens early hides most of that latency.
+      if (i + kAhead < count) {
+        const Slot& ahead = slots[i + kAhead];
+        __builtin_prefetch(ahead.target);
+        __builtin_prefetch(ahead.life);
+      }
       Slot& s = slots[i];
       if (s.state != State::Running || s.inSequence || s.createdInUpdate == updateSerial) continue;
       const auto index = static_cast<std::uint32_t>(i);
@@ -537,6 +604,7 @@ struct TweenSystem::Impl {
         continue;
       }
       const float dt = s.unscaled ? unscaledDelta : scaledDelta;
+      if (FastStep(s, dt)) continue;
       if (s.kind == Kind::Sequence)
         AdvanceSequence(index, dt);
       else
@@ -553,7 +621,7 @@ void TweenSystem::Update(float scaledDelta, float unscaledDelta) { _impl->Update
 
 int TweenSystem::ActiveCount() const {
   int n = 0;
-  for (const Slot& s : _impl->slots) n += s.state == State::Running;
+  for (std::size_t i = 0; i < _impl->slots.size(); ++i) n += _impl->slots[i].state == State::Running;
   return n;
 }
 
@@ -570,13 +638,16 @@ bool Tween::IsActive() const {
 
 Tween& Tween::OnUpdate(std::function<void()> callback) {
   if (auto* sys = System())
-    if (Slot* s = sys->Find(_id, _generation)) s->onUpdate = std::move(callback);
+    if (Slot* s = sys->Find(_id, _generation)) {
+      s->hasOnUpdate = static_cast<bool>(callback);
+      s->cold->onUpdate = std::move(callback);
+    }
   return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> callback) {
   if (auto* sys = System())
-    if (Slot* s = sys->Find(_id, _generation)) s->onComplete = std::move(callback);
+    if (Slot* s = sys->Find(_id, _generation)) s->cold->onComplete = std::move(callback);
   return *this;
 }
 
@@ -594,7 +665,10 @@ Tween& Tween::SetUpdate(bool unscaledTime) {
 
 Tween& Tween::SetTarget(const Object& target) {
   if (auto* sys = System())
-    if (Slot* s = sys->Find(_id, _generation)) s->targetLife = target.LifeRecord();
+    if (Slot* s = sys->Find(_id, _generation)) {
+      s->cold->targetLife = target.LifeRecord();
+      s->life = s->cold->targetLife.get();
+    }
   return *this;
 }
 
@@ -614,13 +688,13 @@ Tween& Tween::Append(Tween tween) {
   if (child->inSequence) throw std::logic_error("Tween::Append: the tween already belongs to a sequence");
   // The sequence drives it from now on, from its own start.
   child->inSequence = true;
-  child->parent = _id;
+  child->cold->parent = _id;
   child->elapsed = 0;
   child->started = false;
   child->doneInLoop = false;
-  child->startInSequence = seq->duration;
+  child->cold->startInSequence = seq->duration;
   seq->duration += child->duration;
-  seq->children.push_back(tween._id - 1);
+  seq->cold->children.push_back(tween._id - 1);
   return *this;
 }
 
@@ -659,7 +733,10 @@ template <class Fill> Tween Start(Kind kind, Object* target, float duration, Fil
   const std::uint32_t index = sys.Create(kind, duration);
   Slot& s = sys.slots[index];
   s.target = target;
-  if (target) s.targetLife = target->LifeRecord();
+  if (target) {
+    s.cold->targetLife = target->LifeRecord();
+    s.life = s.cold->targetLife.get();
+  }
   fill(s);
   return TweenFactory::Handle(sys, index);
 }
@@ -677,7 +754,7 @@ Tween LocalMove(Transform& target, Vector3 endLocalPosition, float duration) {
 }
 
 Tween Rotate(Transform& target, Quaternion endWorldRotation, float duration) {
-  return Start(Kind::Rotate, &target, duration, [&](Slot& s) { s.qto = glm::normalize(endWorldRotation); });
+  return Start(Kind::Rotate, &target, duration, [&](Slot& s) { s.cold->qto = glm::normalize(endWorldRotation); });
 }
 
 Tween Rotate(Transform& target, Vector3 endWorldEulerDegrees, float duration) {
@@ -685,7 +762,7 @@ Tween Rotate(Transform& target, Vector3 endWorldEulerDegrees, float duration) {
 }
 
 Tween LocalRotate(Transform& target, Quaternion endLocalRotation, float duration) {
-  return Start(Kind::LocalRotate, &target, duration, [&](Slot& s) { s.qto = glm::normalize(endLocalRotation); });
+  return Start(Kind::LocalRotate, &target, duration, [&](Slot& s) { s.cold->qto = glm::normalize(endLocalRotation); });
 }
 
 Tween LocalRotate(Transform& target, Vector3 endLocalEulerDegrees, float duration) {
@@ -699,34 +776,34 @@ Tween Scale(Transform& target, Vector3 endLocalScale, float duration) {
 Tween AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float duration, bool snapping) {
   return Start(Kind::Anchor, &target, duration, [&](Slot& s) {
     s.to = Vector3(endAnchoredPosition, 0);
-    s.snapping = snapping;
+    s.cold->snapping = snapping;
   });
 }
 
 Tween PunchScale(Transform& target, Vector3 punch, float duration, int vibrato, float elasticity) {
   return Start(Kind::PunchScale, &target, duration, [&](Slot& s) {
     s.to = punch;
-    s.vibrato = std::max(0, vibrato);
-    s.elasticity = std::clamp(elasticity, 0.0f, 1.0f);
+    s.cold->vibrato = std::max(0, vibrato);
+    s.cold->elasticity = std::clamp(elasticity, 0.0f, 1.0f);
   });
 }
 
 Tween PunchPosition(Transform& target, Vector3 punch, float duration, int vibrato, float elasticity) {
   return Start(Kind::PunchPosition, &target, duration, [&](Slot& s) {
     s.to = punch;
-    s.vibrato = std::max(0, vibrato);
-    s.elasticity = std::clamp(elasticity, 0.0f, 1.0f);
+    s.cold->vibrato = std::max(0, vibrato);
+    s.cold->elasticity = std::clamp(elasticity, 0.0f, 1.0f);
   });
 }
 
 namespace {
 void FillShake(Slot& s, float strength, int vibrato, float randomness, bool snapping, bool fadeOut) {
-  s.strength = strength;
-  s.vibrato = std::max(0, vibrato);
-  s.randomness = randomness;
-  s.snapping = snapping;
-  s.fadeOut = fadeOut;
-  s.seed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Random::Range(0, 0x7FFFFFFF))) * 2654435761ull + 1;
+  s.cold->strength = strength;
+  s.cold->vibrato = std::max(0, vibrato);
+  s.cold->randomness = randomness;
+  s.cold->snapping = snapping;
+  s.cold->fadeOut = fadeOut;
+  s.cold->seed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Random::Range(0, 0x7FFFFFFF))) * 2654435761ull + 1;
 }
 }  // namespace
 
@@ -745,9 +822,9 @@ Tween ShakeAnchorPos(RectTransform& target, float duration, float strength, int 
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration) {
   if (!getter || !setter) throw std::invalid_argument("Tweens::To needs a getter and a setter");
   return Start(Kind::Float, nullptr, duration, [&](Slot& s) {
-    s.getFloat = std::move(getter);
-    s.setFloat = std::move(setter);
-    s.dto = end;
+    s.cold->getFloat = std::move(getter);
+    s.cold->setFloat = std::move(setter);
+    s.cold->dto = end;
   });
 }
 
@@ -755,9 +832,9 @@ Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)>
          float duration) {
   if (!getter || !setter) throw std::invalid_argument("Tweens::To needs a getter and a setter");
   return Start(Kind::Int64, nullptr, duration, [&](Slot& s) {
-    s.getInt = std::move(getter);
-    s.setInt = std::move(setter);
-    s.ito = end;
+    s.cold->getInt = std::move(getter);
+    s.cold->setInt = std::move(setter);
+    s.cold->ito = end;
   });
 }
 
@@ -772,7 +849,7 @@ int Kill(const Object& target, bool complete) {
   int killed = 0;
   for (std::size_t i = 0; i < sys.slots.size(); ++i) {
     const Slot& s = sys.slots[i];
-    if (s.state != State::Running || s.targetLife.get() != life) continue;
+    if (s.state != State::Running || s.life != life) continue;
     sys.Kill(static_cast<std::uint32_t>(i), complete);
     ++killed;
   }
