@@ -51,6 +51,10 @@ TEST(Death, ABiggerWalletKillsAndFailsTheLevelOneSecondLater) {
   EXPECT_TRUE(killer);                 // the deadly wallet stays
   EXPECT_EQ(bed.haptics->heavy, 1);
   EXPECT_TRUE(bed.Logged("1 onDeathCalled"));
+  auto* vfx = FindObjectOfType<ParticleSystem>();
+  ASSERT_NE(vfx, nullptr);
+  EXPECT_EQ(vfx->transform.Parent(), nullptr);  // left behind where the snake died
+  EXPECT_TRUE(vfx->IsPlaying());
   EXPECT_FALSE(bed.Head().gameObject.ActiveSelf());
   EXPECT_EQ(Prefs::GetInt("LastLevelDigit", -1), 2);
   EXPECT_FALSE(bed.joystick->gameObject.ActiveSelf());
@@ -91,6 +95,27 @@ TEST(Death, TwoDeadlyWalletsSendTwoEventsButFailOnce) {
   bed.Seconds(1.5f);
   EXPECT_EQ(bed.CountDesignEvents("DeathByBiggerWallet"), 2);
   EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 1);
+}
+
+TEST(SnakeMoneyEater, DebugFoodSkipsTheComparison) {
+  struct Case {
+    int testDigit;
+    std::vector<int> chain;
+  };
+  // A 16 against a head of 8 finds no part to follow: the wave runs, nothing is added.
+  const Case cases[] = {{2, {2, 8}}, {8, {16}}, {16, {8}}};
+  for (const Case& c : cases) {
+    Bed bed(Level(1, 8));
+    SnakePartEntity& sample = bed.Food(c.testDigit, {0, -20, 0});
+    testbed::SetRef(*bed.root->GetComponent<SnakeMoneyEater>(), "_foodForTestOnly", sample);
+    FrameInput y;
+    y.keysDown.set(static_cast<int>(Key::Y));
+    bed.Step(1, y);
+    bed.Seconds(1.5f);
+    EXPECT_EQ(bed.Digits(), c.chain) << "test food " << c.testDigit;
+    EXPECT_EQ(bed.CountDesignEvents("DeathByBiggerWallet"), 0);
+    EXPECT_FALSE(bed.snake->IsAppending() || bed.snake->IsEating() || bed.snake->IsCombining());
+  }
 }
 
 TEST(OulineRechecker, OnlyWalletsWorthMoreThanTheNewHeadAreOutlined) {
