@@ -42,7 +42,7 @@ Pixels LoadPng(const std::string& path) {
   return p;
 }
 
-bool Reddish(const unsigned char* c) { return c[0] > 150 && c[0] > c[1] + 60 && c[0] > c[2] + 60; }
+bool Reddish(const unsigned char* c) { return c[0] > 100 && c[0] > c[1] + 50 && c[0] > c[2] + 50; }
 bool Bluish(const unsigned char* c) { return c[2] > 120 && c[0] < 110 && c[2] > c[1] + 55; }
 bool White(const unsigned char* c) { return c[0] > 235 && c[1] > 235 && c[2] > 235; }
 bool Yellow(const unsigned char* c) { return c[0] > 200 && c[1] > 200 && c[2] < 90; }

@@ -13,7 +13,28 @@
 
 namespace {
 constexpr std::uint32_t kFirstAscii = 32, kLastAscii = 126;
+
+std::uint32_t Be32(const std::vector<unsigned char>& d, std::size_t at) {
+  return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
 }
+
+/// stb_truetype trusts the file's offsets; a file that is not a font (a wrong --font)
+/// must be turned away before it reads out of bounds. Checks the signature and that
+/// every table of the directory lies inside the file.
+bool LooksLikeTrueType(const std::vector<unsigned char>& d) {
+  if (d.size() < 12) return false;
+  std::uint32_t tag = Be32(d, 0);
+  if (tag != 0x00010000u && tag != 0x74727565u /* true */) return false;
+  std::size_t tables = (std::size_t{d[4]} << 8) | d[5];
+  if (tables == 0 || 12 + tables * 16 > d.size()) return false;
+  for (std::size_t i = 0; i < tables; ++i) {
+    std::size_t record = 12 + i * 16;
+    std::uint64_t offset = Be32(d, record + 8), length = Be32(d, record + 12);
+    if (offset + length > d.size()) return false;
+  }
+  return true;
+}
+}  // namespace
 
 std::uint32_t GlyphAtlas::NextCodepoint(std::string_view s, std::size_t& i) {
   auto c = static_cast<unsigned char>(s[i]);
@@ -46,7 +67,7 @@ GlyphAtlas::GlyphAtlas(const std::string& fontPath, float bakePixels) : _bakePix
                     " cannot be read: install fonts-dejavu-core or pass another TrueType font with --font");
   std::vector<unsigned char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   stbtt_fontinfo font;
-  if (data.size() < 12 || !stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+  if (!LooksLikeTrueType(data) || !stbtt_InitFont(&font, data.data(), 0))
     throw DataError("font file " + fontPath + " is not a TrueType font");
 
   const float scale = stbtt_ScaleForMappingEmToPixels(&font, bakePixels);
