@@ -170,7 +170,9 @@ class Popup : public Component {
 // whole screen (fewer than 1080 units wide; anchors keep edge elements at the edges). On
 // a relatively wider screen (a desktop window dragged wide) the canvas is a column of
 // exactly 1080 x 1920 units centred on the screen, so the portrait layout keeps its shape
-// and edge-anchored HUD elements stay next to the play area.
+// and edge-anchored HUD elements stay next to the play area. Panels wait for their turn
+// outside the canvas rectangle, so screen canvases are meant to be drawn clipped to
+// CanvasRect (the 3D view may fill the whole screen).
 namespace UiLayout {
 /// The element's rectangle in screen pixels (screen canvases), walking up to its
 /// outermost canvas. On a world-space canvas: in canvas units from the top left of the
