@@ -48,11 +48,16 @@ struct SplitMix {
   float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
 };
 
+// A sequence's tween; the generation tells a slot reused since apart from it.
+struct ChildRef {
+  std::uint32_t index;
+  std::uint32_t generation;
+};
+
 // What only some kinds read, or only once in a while: kept apart so that the walk over
 // the running tweens streams through small records.
 struct Cold {
   float startInSequence = 0;
-  std::uint32_t parent = 0;  // slot index + 1 of the owning sequence
   bool snapping = false;
   bool fadeOut = true;
   std::shared_ptr<Object::Life> targetLife;  // keeps Slot::life valid
@@ -76,7 +81,7 @@ struct Cold {
   std::function<void(std::int64_t)> setInt;
   std::function<void()> onUpdate;
   std::function<void()> onComplete;
-  std::vector<std::uint32_t> children;  // a sequence's tweens, by slot index
+  std::vector<ChildRef> children;  // a sequence's tweens, in order
 };
 
 // What every update of a move, scale or anchor tween reads.
@@ -254,7 +259,7 @@ struct TweenSystem::Impl {
     Slot& s = slots[index];
     const std::uint32_t generation = s.generation;
     Cold* cold = s.cold;
-    std::vector<std::uint32_t> keepCapacity;
+    std::vector<ChildRef> keepCapacity;
     keepCapacity.swap(cold->children);
     *cold = Cold{};
     cold->children.swap(keepCapacity);
@@ -423,9 +428,10 @@ struct TweenSystem::Impl {
       Scope scope(*this);
       if (s.kind == Kind::Sequence) {
         for (std::size_t k = 0; k < slots[index].cold->children.size(); ++k) {
-          std::uint32_t child = slots[index].cold->children[k];
+          const ChildRef ref = slots[index].cold->children[k];
+          const std::uint32_t child = ref.index;
           Slot& c = slots[child];
-          if (c.state != State::Running || c.doneInLoop || TargetGone(c)) continue;
+          if (c.generation != ref.generation || c.state != State::Running || c.doneInLoop || TargetGone(c)) continue;
           c.doneInLoop = true;
           if ((c.started || Capture(child)) && Apply(child, 1)) NotifyComplete(child);
           if (!Alive(index, generation)) return;
@@ -445,8 +451,9 @@ struct TweenSystem::Impl {
     Slot& s = slots[index];
     if (s.state == State::Free) return;
     if (s.kind == Kind::Sequence)
-      for (std::uint32_t child : s.cold->children)
-        if (slots[child].state == State::Running && slots[child].cold->parent == index + 1) Release(child);
+      for (const ChildRef& ref : s.cold->children)
+        if (slots[ref.index].generation == ref.generation && slots[ref.index].state == State::Running)
+          Release(ref.index);
     if (s.state != State::Free) Release(index);
   }
 
@@ -498,9 +505,10 @@ struct TweenSystem::Impl {
   // Drives a sequence's tweens up to `time` seconds into the current loop.
   void RunChildren(std::uint32_t index, std::uint32_t generation, float time) {
     for (std::size_t k = 0; Alive(index, generation) && k < slots[index].cold->children.size(); ++k) {
-      const std::uint32_t child = slots[index].cold->children[k];
+      const ChildRef ref = slots[index].cold->children[k];
+      const std::uint32_t child = ref.index;
       Slot& c = slots[child];
-      if (c.state != State::Running || c.doneInLoop) continue;
+      if (c.generation != ref.generation || c.state != State::Running || c.doneInLoop) continue;
       if (c.cold->startInSequence > time) break;
       const std::uint32_t childGeneration = c.generation;
       if (TargetGone(c)) {
@@ -540,8 +548,9 @@ struct TweenSystem::Impl {
       Slot& t = slots[index];
       if (t.duration > 0 && NextLoop(t)) {
         t.elapsed = t.loops < 0 ? std::fmod(t.elapsed, t.duration) : std::min(t.elapsed - t.duration, t.duration);
-        for (std::uint32_t child : t.cold->children) {
-          Slot& c = slots[child];
+        for (const ChildRef& ref : t.cold->children) {
+          Slot& c = slots[ref.index];
+          if (c.generation != ref.generation) continue;
           c.doneInLoop = false;
           c.elapsed = 0;
           if (c.kind == Kind::ShakePosition || c.kind == Kind::ShakeAnchor) ShakeRestart(c);
@@ -688,13 +697,12 @@ Tween& Tween::Append(Tween tween) {
   if (child->inSequence) throw std::logic_error("Tween::Append: the tween already belongs to a sequence");
   // The sequence drives it from now on, from its own start.
   child->inSequence = true;
-  child->cold->parent = _id;
   child->elapsed = 0;
   child->started = false;
   child->doneInLoop = false;
   child->cold->startInSequence = seq->duration;
   seq->duration += child->duration;
-  seq->cold->children.push_back(tween._id - 1);
+  seq->cold->children.push_back({tween._id - 1, tween._generation});
   return *this;
 }
 

@@ -243,4 +243,51 @@ TEST_F(Contacts, ADestroyedBodyLeavesTheWorld) {
   EXPECT_EQ(engine.Physics().ContactCount(), 0);
 }
 
+TEST_F(Contacts, CollidersFollowTheirParentsAtAnyDepth) {
+  Box("probe", {0, 0, 0}, true, kKinematic);
+  for (int depth : {1, 2, 6}) {
+    // A chain of empty parents with the collider at its end, starting out of reach.
+    GameObject& root = GameObject::Create("root" + std::to_string(depth));
+    root.transform.SetPosition({50, 0, 0});
+    Transform* end = &root.transform;
+    for (int i = 1; i < depth; ++i) {
+      GameObject& link = GameObject::Create("link");
+      link.transform.SetParent(end, false);
+      end = &link.transform;
+    }
+    GameObject& leaf = GameObject::Create("leaf" + std::to_string(depth));
+    leaf.transform.SetParent(end, false);
+    leaf.AddComponent<BoxCollider>();
+    leaf.AddComponent<ContactProbe>().log = &log;
+    Step();
+    log.clear();
+    root.transform.SetPosition({0, 0, 0.9f});  // only the top moves
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"probe<leaf" + std::to_string(depth), "leaf" + std::to_string(depth) + "<probe"}))
+        << "depth " << depth;
+    root.transform.SetPosition({50, 0, 0});
+    Step();
+  }
+}
+
+TEST_F(Contacts, BoxesUseTheWorldScaleAndRotationOfTheirHierarchy) {
+  Box("probe", {0, 0, 0}, true, kKinematic);
+  GameObject& parent = GameObject::Create("parent");
+  parent.transform.SetLocalScale({1, 1, 8});  // stretched along z ...
+  parent.transform.SetRotation(Math::Euler({0, 90, 0}));  // ... which now points along x
+  parent.transform.SetPosition({4.2f, 0, 0});
+  GameObject& plank = GameObject::Create("plank");
+  plank.transform.SetParent(&parent.transform, false);
+  plank.AddComponent<BoxCollider>().size = {0.2f, 0.2f, 1};  // 8 long: x from 0.2 to 8.2
+  plank.AddComponent<ContactProbe>().log = &log;
+  Step();
+  EXPECT_EQ(log.size(), 2u);
+  parent.transform.SetRotation(Math::Euler({0, 0, 0}));  // back along z: out of reach
+  Step();
+  parent.transform.SetRotation(Math::Euler({0, 90, 0}));
+  plank.GetComponent<BoxCollider>()->center = {0, 0, 0.1f};  // a centre in local units: 0.8 further
+  Step();
+  EXPECT_EQ(log.size(), 2u) << "moved out by its centre";
+}
+
 }  // namespace

@@ -349,3 +349,47 @@ TEST_F(Tweening, AThrowingSetterIsReportedAndEndsOnlyItsTween) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tweening, ASequenceSkipsATweenWhoseTargetWentAndKeepsItsTiming) {
+  GameObject& doomed = GameObject::Create("doomed");
+  bool done = false;
+  Tween seq = Tweens::Sequence();
+  seq.Append(Tweens::Move(doomed.transform, {5, 0, 0}, 0.5f));
+  seq.Append(Tweens::Move(t, {0, 5, 0}, 0.5f));
+  seq.OnComplete([&] { done = true; });
+  Frames(2);
+  Destroy(doomed);
+  Frames(9);  // 0.55 s: the second tween has begun on time
+  EXPECT_GT(t.Position().y, 0);
+  EXPECT_LT(t.Position().y, 5);
+  Frames(10);
+  EXPECT_EQ(t.Position(), Vector3(0, 5, 0));
+  EXPECT_TRUE(done);
+}
+
+TEST_F(Tweening, KillingASequenceWithCompleteFinishesItsTweensInOrder) {
+  std::vector<int> order;
+  Tween seq = Tweens::Sequence();
+  seq.Append(Tweens::Scale(t, {2, 2, 2}, 1).OnComplete([&] { order.push_back(1); }));
+  seq.Append(Tweens::Move(t, {0, 0, 3}, 1).OnComplete([&] { order.push_back(2); }));
+  seq.OnComplete([&] { order.push_back(3); });
+  Frames(3);
+  seq.Kill(true);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(t.LocalScale(), Vector3(2, 2, 2));
+  EXPECT_EQ(t.Position(), Vector3(0, 0, 3));
+  EXPECT_EQ(engine.Tweens().ActiveCount(), 0);
+}
+
+TEST_F(Tweening, AppendingToAnythingButASequenceIsRefused) {
+  Tween move = Tweens::Move(t, {1, 0, 0}, 1);
+  EXPECT_THROW(move.Append(Tweens::Scale(t, {2, 2, 2}, 1)), std::logic_error);
+  Tween seq = Tweens::Sequence();
+  EXPECT_THROW(seq.Append(Tweens::Sequence()), std::logic_error);
+  seq.Append(move);
+  EXPECT_THROW(Tweens::Sequence().Append(move), std::logic_error) << "already in a sequence";
+}
+
+}  // namespace
