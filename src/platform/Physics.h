@@ -20,7 +20,7 @@ class PhysicsWorld;
 
 class BoxCollider : public Component {
  public:
-  Vector3 center{0, 0, 0};  ///< in the object's space
+  Vector3 center{0, 0, 0};  ///< in the object's space (scaled by the transform)
   Vector3 size{1, 1, 1};    ///< full extents in the object's space (scaled by the transform)
   bool isTrigger = false;
 
@@ -59,7 +59,7 @@ class Rigidbody : public Component {
   float mass = 1;                    ///< kg; impulses change velocity by impulse / mass
   Vector3 velocity{0, 0, 0};         ///< world units per second
   Vector3 angularVelocity{0, 0, 0};  ///< radians per second, world axes
-  unsigned constraints = kFreezeNone;
+  unsigned constraints = kFreezeNone;  ///< RigidbodyConstraints bits; scene files give the number
 
   /// Moves the body to `position` (world) at the next physics step (kinematic or
   /// dynamic). The move is an explicit command: frozen position axes do not hold it back.
@@ -97,8 +97,14 @@ class PhysicsWorld {
  public:
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld();
-  /// One physics step of `dt` seconds: body moves, then overlap detection and the enter
-  /// events, in a deterministic order.
+  /// One physics step of `dt` seconds: body moves (pending MovePosition/MoveRotation, else
+  /// velocity and gravity for dynamic bodies), then overlap detection and the enter events.
+  /// Events go out pair by pair, ordered by the colliders' creation order; each pair calls
+  /// the callback on the components of the first collider's object, then of the second's.
+  /// Before every call the receiver is checked again: an object destroyed (marked) or
+  /// deactivated, or a component disabled, by an earlier callback gets no further call.
+  /// A pair is remembered while it overlaps, so it raises one enter per overlap.
+  /// Colliders move with their transforms; a resting collider costs a few compares a step.
   void Step(float dt);
   /// Gravity in world units per second squared.
   Vector3 gravity{0, -9.81f, 0};
