@@ -112,7 +112,6 @@ BENCHMARK(BM_DispatchRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // --- routines ------------------------------------------------------------------------------
 
-constexpr int kRoutines = 10000;
 
 Routine Ticker(long long* ticks) {
   for (;;) {
@@ -158,14 +157,16 @@ void ResumeAllRoutinesOnce() {
   engine_internal::ResumeWaiters(false);
 }
 
+// Argument: the number of routines. A level runs tens of routines at once; 10,000 shows
+// the cost once the frames no longer fit the cache.
 void BM_RoutineResumeRatio(benchmark::State& state) {
+  const int kRoutines = static_cast<int>(state.range(0));
   Engine engine(BenchConfig());
   long long ticks = 0;
-  std::vector<Ref<Component>> owners;
-  for (int i = 0; i < kRoutines; ++i) {
-    Component& c = GameObject::Create("R").AddComponent<BenchMover>();
-    c.StartRoutine(Ticker(&ticks));
-  }
+  // Objects first, then the routines, so that frames lie together as the machines do.
+  std::vector<Component*> owners;
+  for (int i = 0; i < kRoutines; ++i) owners.push_back(&GameObject::Create("R").AddComponent<BenchMover>());
+  for (Component* c : owners) c->StartRoutine(Ticker(&ticks));
   long long machineTicks = 0;
   std::vector<std::unique_ptr<TickerMachine>> machines;
   MachineScheduler scheduler;
@@ -187,7 +188,7 @@ void BM_RoutineResumeRatio(benchmark::State& state) {
   state.counters["machine_ns_per_resume"] = machineNs / state.iterations() / kRoutines;
   state.counters["ratio"] = routineNs / machineNs;  // goal <= 2
 }
-BENCHMARK(BM_RoutineResumeRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_RoutineResumeRatio)->Unit(benchmark::kMillisecond)->Iterations(50)->Arg(100)->Arg(1000)->Arg(10000);
 
 // --- allocations -----------------------------------------------------------------------------
 

@@ -58,6 +58,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   auto state = std::make_shared<RoutineState>();
   state->handle = h;
   state->owner = this;
+  state->engine = &engine_internal::S();
   state->keepAlive = state;
   h.promise().state = state.get();
   routines.push_back(state.get());

@@ -19,6 +19,7 @@
 struct RoutineState {
   Routine::Handle handle;             // the coroutine frame, empty once ended
   Component* owner = nullptr;         // null once ended (the owner may be gone)
+  Engine::State* engine = nullptr;    // the scheduler the waits register with
   std::shared_ptr<RoutineState> keepAlive;
   routine_detail::WaitKind kind = routine_detail::WaitKind::Frame;
   double deadline = 0;                // seconds on the clock of `kind`

@@ -19,7 +19,7 @@ void ReleaseIfIdle(RoutineState* s) {
   }
 }
 
-void Resume(RoutineState* s) {
+inline void Resume(RoutineState* s) {
   Routine::Handle h = s->handle;
   s->resuming = true;
   h.resume();
@@ -33,7 +33,7 @@ void Resume(RoutineState* s) {
   }
 }
 
-bool Ready(const RoutineState& s, long long serial) {
+inline bool Ready(const RoutineState& s, long long serial) {
   if (s.waitSerial >= serial) return false;  // never in the frame (or step) it waited in
   const ClockState& clock = Clock();
   switch (s.kind) {
@@ -63,8 +63,8 @@ Routine::~Routine() {
 }
 
 void routine_detail::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  Engine::State* st = engine_internal::SOrNull();
-  if (!st || !state) return;  // no engine: the routine simply never resumes
+  if (!state || !state->engine) return;  // not started by an engine: it never resumes
+  Engine::State* st = state->engine;
   const ClockState& clock = Clock();
   state->kind = kind;
   state->waitSerial = st->frameSerial;
