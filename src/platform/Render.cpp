@@ -115,7 +115,7 @@ void ParticleSystem::Play(bool withChildren) {
   _stopped = false;
   Emit();
   if (!withChildren) return;
-  for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>(true))
+  for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>())
     if (child != this) child->Play(false);
 }
 

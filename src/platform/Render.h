@@ -95,7 +95,7 @@ class ParticleSystem : public Component {
   bool screenSpace = false;
 
   /// Plays this effect from the start (a fresh burst) and, with `withChildren`, those of
-  /// its children, active or not.
+  /// its active children (an inactive object's effect would sit frozen mid-air).
   void Play(bool withChildren = true);
   /// Ends emission; particles in flight live out their lifetime but no longer count.
   void Stop(bool withChildren = true);

@@ -82,6 +82,15 @@ TEST_F(ParticlesTest, PlayWithChildrenReachesTheChildEffects) {
   parent.Play();
   EXPECT_TRUE(child.IsPlaying());
   EXPECT_EQ(4u, child.Particles().size());
+  parent.Stop();
+  EXPECT_FALSE(child.IsPlaying());
+
+  ParticleSystem& hidden = MakeEffect(2);
+  hidden.transform.SetParent(&parent.transform);
+  hidden.gameObject.SetActive(false);
+  parent.Play();
+  EXPECT_TRUE(child.IsPlaying());
+  EXPECT_FALSE(hidden.IsPlaying());
 }
 
 TEST_F(ParticlesTest, PlayOnAwakeUsesTheLoadedFields) {
