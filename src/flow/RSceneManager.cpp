@@ -84,6 +84,13 @@ Routine RSceneManager::LoadAppropriateScene() {
 }
 
 void RSceneManager::ReloadGame() {
+  // Nothing has been loaded yet (level loading switched off, or a restart pressed before
+  // the first level arrived): there is no scene to play again, so bring in the stored
+  // level as a fresh start instead of asking for a scene without a name.
+  if (_previousSceneName.empty()) {
+    StartRoutine(LoadAppropriateScene());
+    return;
+  }
   _reloading = true;
   UnLoad(_loadedLevel);
   StartRoutine(LoadAppropriateScene());

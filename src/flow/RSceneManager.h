@@ -28,7 +28,7 @@ class RSceneManager : public Component {
   /// Start it on this component: StartRoutine(LoadAppropriateScene()).
   Routine LoadAppropriateScene();
   /// Restarts the level in play: unloads it and loads the same scene again, without a
-  /// level-start event.
+  /// level-start event. Before any level scene was loaded it loads the stored level.
   void ReloadGame();
   /// Requests an additive load; the name becomes the loaded and previous level.
   void Load(std::string_view sceneName);

@@ -193,3 +193,20 @@ TEST(SceneManager, LevelStartWaitsForTheServiceWithTheLevelOfTheRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneManager, RestartBeforeAnyLevelLoadsTheStoredOne) {
+  Kit kit;
+  kit.SetSceneManager({{"_LOAD_LEVEL", false}});
+  kit.Start();
+  PrefsWrapper::SetLevel(4);
+  kit.EnterMain();
+  ASSERT_EQ(kit.Loaded(), Names{"Main"});
+  flowkit::FindAny("restartButton")->GetComponent<Button>()->Click();
+  kit.Frames(3);
+  EXPECT_EQ(kit.Loaded(), (Names{"Main", "Level4"}));
+  EXPECT_EQ(Active(), "Level4");
+}
+
+}  // namespace
