@@ -82,14 +82,13 @@ void InGameUI::CallPerfect() {
   GameObject& copy = Instantiate(_perfects[static_cast<std::size_t>(index)], parent.transform.Position(),
                                  Quaternion{1, 0, 0, 0}, &parent.transform);
   copy.transform.SetLocalScale({1, 1, 1});
-  if (auto* rect = copy.GetComponent<RectTransform>()) {
-    Tweens::ShakeAnchorPos(*rect, _perfectsDuration, 30, 10, 90, false, true);
-  } else {
-    throw DataError("perfect popup template of " + Describe() + " has no RectTransform");
-  }
-  Tweens::PunchScale(copy.transform, {0.5f, 0.5f, 0.5f}, _perfectsDuration, 10, 1);
+  // Owned and timed first, so that a broken template still leaves with its time.
   _currentPerfect = Ref<GameObject>(&copy);
   Destroy(copy, _perfectsDuration);
+  auto* rect = copy.GetComponent<RectTransform>();
+  if (!rect) throw DataError(Describe() + ": the perfect popup '" + copy.name + "' has no RectTransform to shake");
+  Tweens::ShakeAnchorPos(*rect, _perfectsDuration, 30, 10, 90, false, true);
+  Tweens::PunchScale(copy.transform, {0.5f, 0.5f, 0.5f}, _perfectsDuration, 10, 1);
 }
 
 void InGameUI::SetProgressBarValue(float value) {
