@@ -201,6 +201,9 @@ void SplineFollower::SetSpline(SplineComputer* computer) {
   _started = false;
   _percent = 0;
   if (computer) {
+    // Handing over a spline means "ride it now": a follower parked with follow off (as
+    // the snake's is during the food stage) wakes up here.
+    follow = true;
     _percent = computer->Project(transform.Position());
     _started = true;
   }

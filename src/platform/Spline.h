@@ -63,9 +63,9 @@ class SplineFollower : public Component {
   Ref<SplineComputer> spline;
   float followSpeed = 5;          ///< world units per second
   Vector2 motionOffset{0, 0};     ///< x along the curve's right axis, y along its up axis
-  bool follow = true;
+  bool follow = true;             ///< false: the follower stands still (SetSpline sets it)
 
-  /// Starts following: from the curve point nearest to the object. Each frame it then
+  /// Starts following (and sets `follow`): from the curve point nearest to the object. Each frame it then
   /// advances followSpeed x Time::DeltaTime() world units along the curve, puts the object
   /// on the curve plus the motion offset and turns it along the curve; it stops at the end.
   /// A spline set through the scene file starts the same way at the first frame.

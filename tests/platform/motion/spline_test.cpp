@@ -117,6 +117,20 @@ TEST_F(Splines, AFollowerFacesAlongACurveAndKeepsItsSpeed) {
   EXPECT_NEAR(travelled / 5.0, 4.0, 0.04) << "world units per second";
 }
 
+TEST_F(Splines, AParkedFollowerRidesOnceGivenASpline) {
+  SplineComputer& s = Road({{0, 0, 0}, {0, 0, 30}});
+  SplineFollower& f = Rider({0, 0, 1}, 10);
+  f.follow = false;  // as the level scenes park the snake's follower
+  engine.RunFrames(3, kFrame);
+  EXPECT_EQ(f.transform.Position(), Vector3(0, 0, 1));
+  f.SetSpline(&s);
+  engine.RunFrames(2, kFrame);
+  EXPECT_LT(glm::length(f.transform.Position() - Vector3(0, 0, 2)), 1e-3f);
+  f.follow = false;
+  engine.RunFrames(2, kFrame);
+  EXPECT_LT(glm::length(f.transform.Position() - Vector3(0, 0, 2)), 1e-3f) << "stands while follow is off";
+}
+
 TEST_F(Splines, AFollowerStopsAtTheEnd) {
   SplineComputer& s = Road({{0, 0, 0}, {0, 0, 3}});
   SplineFollower& f = Rider({0, 0, 0}, 10);
