@@ -1,0 +1,124 @@
+// The autopilot presses inside the joystick and drags towards the nearest wallet it may
+// eat, away from bigger ones, reading only engine objects; it never presses keys.
+#include "bot/Autopilot.h"
+
+#include "platform/Engine.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/UI.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Food {
+  Vector3 position;
+  const char* digit;
+};
+
+struct SteerCase {
+  const char* what;
+  std::vector<Food> food;
+  Vector2 expectedSign;  // of (pointer - joystick base), screen y down; 0: don't care
+};
+
+class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
+ protected:
+  void SetUp() override {
+    EngineConfig config;
+    config.seed = 3;
+    config.seedGiven = true;
+    config.strict = true;
+    config.echoLogToStderr = false;
+    config.inMemoryServices = true;
+    engine = std::make_unique<Engine>(config);
+
+    GameObject& canvas = GameObject::Create("Canvas");
+    canvas.AddComponent<Canvas>();
+    auto& canvasRect = canvas.AddComponent<RectTransform>();
+    canvasRect.anchorMin = {0, 0};
+    canvasRect.anchorMax = {1, 1};
+    canvasRect.sizeDelta = {0, 0};
+    GameObject& stick = GameObject::Create("Joystick");
+    stick.transform.SetParent(&canvas.transform, false);
+    auto& stickRect = stick.AddComponent<RectTransform>();
+    stickRect.anchorMin = {0, 0};
+    stickRect.anchorMax = {1, 0.6f};
+    stickRect.sizeDelta = {0, 0};
+    joystick = &stick.AddComponent<Joystick>();
+
+    GameObject& snake = GameObject::Create("Snake");
+    snake.SetLayer("Snake");
+    auto& body = snake.AddComponent<Rigidbody>();
+    body.useGravity = false;
+    body.isKinematic = true;
+    GameObject& head = GameObject::Create("Head");
+    head.transform.SetParent(&snake.transform, false);
+    head.AddComponent<Text>().text = "8";
+  }
+
+  void AddFood(const Food& f) {
+    GameObject& food = GameObject::Create("Food");
+    food.SetLayer("SnakeFood");
+    food.transform.SetPosition(f.position);
+    food.AddComponent<BoxCollider>().isTrigger = true;
+    GameObject& label = GameObject::Create("Label");
+    label.transform.SetParent(&food.transform, false);
+    label.AddComponent<Text>().text = f.digit;
+  }
+
+  std::unique_ptr<Engine> engine;
+  Joystick* joystick = nullptr;
+};
+
+}  // namespace
+
+TEST_P(AutopilotSteering, DragsTheJoystickTowardsFoodItMayEat) {
+  for (const Food& f : GetParam().food) AddFood(f);
+  Autopilot bot(1);
+  FrameInput last;
+  bool pressedInside = false;
+  for (long long frame = 0; frame < 30; ++frame) {
+    last = bot.Next(frame, FrameInput{});
+    EXPECT_TRUE(last.keysDown.none()) << "the autopilot never presses keys";
+    engine->Frame(1.0f / 60.0f, last);
+    pressedInside = pressedInside || (last.pointerWentDown && joystick->Dragging());
+  }
+  ASSERT_TRUE(pressedInside);
+  ASSERT_TRUE(joystick->Dragging());
+  const Vector2 offset = last.pointerPosition - joystick->BaseScreenPosition();
+  const Vector2 sign = GetParam().expectedSign;
+  if (sign.x != 0) {
+    EXPECT_GT(offset.x * sign.x, 10.0f) << GetParam().what;
+  }
+  if (sign.y != 0) {
+    EXPECT_GT(offset.y * sign.y, 10.0f) << GetParam().what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Food, AutopilotSteering,
+    ::testing::Values(SteerCase{"edible to the right", {{{6, 0, 0}, "4"}}, {1, 0}},
+                      SteerCase{"edible ahead (screen up)", {{{0, 0, 6}, "8"}}, {0, -1}},
+                      SteerCase{"nearest edible wins over a farther one", {{{-3, 0, 0}, "2"}, {{9, 0, 0}, "2"}}, {-1, 0}},
+                      SteerCase{"bigger wallets are not food", {{{-4, 0, 0}, "64"}, {{7, 0, 0}, "2"}}, {1, 0}}));
+
+TEST(Autopilot, TapsTheScreenWhenThereIsNothingToSteer) {
+  EngineConfig config;
+  config.strict = true;
+  config.echoLogToStderr = false;
+  config.inMemoryServices = true;
+  Engine engine(config);
+  Autopilot bot(1);
+  int downs = 0, ups = 0;
+  for (long long frame = 0; frame < 5 * Autopilot::kTapInterval; ++frame) {
+    const FrameInput in = bot.Next(frame, FrameInput{});
+    downs += in.pointerWentDown;
+    ups += in.pointerWentUp;
+    engine.Frame(1.0f / 60.0f, in);
+  }
+  EXPECT_EQ(downs, 5);
+  EXPECT_EQ(ups, 5);
+}
