@@ -149,3 +149,19 @@ TEST_F(Hud, HiddenHandKeepsItsSizeAndPulsesFromThereWhenShownAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudWithoutPerfects, CallPerfectShowsNothing) {
+  Kit kit;
+  kit.EditMain([](nlohmann::json& objects) { (*flowkit::FindComponent(objects, "InGameUI"))["_perfects"] = nlohmann::json::array(); });
+  kit.Start();
+  kit.EnterMain();
+  InGameUI& hud = UIcontroller::Instance().InGameUI();
+  hud.CallPerfect();
+  kit.Frames(1);
+  EXPECT_FALSE(hud.CurrentPerfect());
+  EXPECT_EQ(FindAny("PerfectRect")->transform.ChildCount(), 0);
+}
+
+}  // namespace
