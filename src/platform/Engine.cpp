@@ -153,7 +153,8 @@ Engine::~Engine() {
   State& st = *_state;
   try {
     // Every object goes with its callbacks (colliders leave the physics world, sources stop)
-    // while the modules are still there.
+    // while the modules are still there; nothing made from here on wakes.
+    st.tearingDown = true;
     for (int round = 0; round < 16; ++round) {
       bool any = false;
       std::vector<Scene*> all;
@@ -164,7 +165,6 @@ Engine::~Engine() {
           engine_internal::Kill(*root);
           any = true;
         }
-      st.tearingDown = true;  // nothing made from here on wakes
       engine_internal::PurgeDead(false);
       if (!any) break;
     }

@@ -113,6 +113,13 @@ void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
   CheckSceneName(name);
   SceneFiles::Validate(name);
   engine_internal::LoadNow(std::string(name), mode);
+  // Outside a frame there is no end of frame to rethrow at: a strict engine fails here.
+  State& st = Internal();
+  if (st.strictError && !st.inFrame) {
+    std::exception_ptr error = st.strictError;
+    st.strictError = nullptr;
+    std::rethrow_exception(error);
+  }
 }
 
 namespace engine_internal {

@@ -141,3 +141,19 @@ TEST_F(SceneTest, EveryLoadRestartsTheTimeSinceLevelLoad) {
   EXPECT_NEAR(Time::TimeSinceLevelLoad(), 0.1, 1e-4);
   EXPECT_NEAR(Time::TimeSinceStart(), 1.2, 1e-4);
 }
+
+class CoreAwakeThrower : public Component {
+ public:
+  void Awake() override { throw DataError("digit table is empty"); }
+};
+REGISTER_COMPONENT(CoreAwakeThrower);
+
+TEST_F(SceneTest, StrictLoadOutsideAFrameFailsAtOnceWhenAnAwakeThrows) {
+  std::ofstream(_assets / "scenes" / "Faulty.json")
+      << R"({"objects": [{"name": "Table", "components": [{"type": "CoreAwakeThrower"}]}]})";
+  EXPECT_THROW(engine.LoadSceneNow("Faulty", LoadSceneMode::Additive), DataError);
+  EXPECT_TRUE(SceneManager::IsLoaded("Faulty")) << "the load itself completed; the broken component was logged";
+  ASSERT_FALSE(Debug::Captured().empty());
+  EXPECT_EQ(Debug::Captured().back(), "Exception in Awake of CoreAwakeThrower on 'Table': digit table is empty");
+  engine.Frame(kStep);  // the error is not reported twice
+}
