@@ -183,6 +183,9 @@ void Popup::Open() {
       backdrop.offset = {(right - left) / 2 / scale, (top - bottom) / 2 / scale};
     }
   }
+  // Older backdrops stay (the menus count on Open adding one each time) but are hidden:
+  // stacked, a 30% dim would turn the screen black after a handful of wins.
+  ShowBackdrops(false);
   _backdrops.push_back(backdrop);
   FollowPanel();
 
@@ -214,9 +217,11 @@ void Popup::FollowPanel() {
 }
 
 void Popup::ShowBackdrops(bool shown) {
-  for (Backdrop& b : _backdrops)
-    if (GameObject* object = b.object.Get(); object && object->transform.Parent() != &transform)
-      object->SetActive(shown);
+  // Only the newest backdrop is ever shown; a backdrop that is the panel's own child
+  // comes and goes with the panel anyway.
+  for (std::size_t i = 0; i < _backdrops.size(); ++i)
+    if (GameObject* object = _backdrops[i].object.Get(); object && object->transform.Parent() != &transform)
+      object->SetActive(shown && i + 1 == _backdrops.size());
 }
 
 void Popup::LateUpdate() { FollowPanel(); }

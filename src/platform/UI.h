@@ -138,7 +138,8 @@ class Joystick : public Component {
 /// its open place (anchored position 0, 0) and follows the panel's anchored position
 /// every frame, so it leaves with the panel when the panel slides back to its closed
 /// place; it is hidden while the popup is disabled and goes when the popup goes. Every
-/// Open adds one more backdrop; Close removes none (the menus rely on both).
+/// Open adds one more backdrop and Close removes none (the menus rely on both), but only
+/// the newest is shown: stacked dims would darken the screen a little more every win.
 class Popup : public Component {
  public:
   Color backgroundColor{0.05f, 0.08f, 0.15f, 0.6f};

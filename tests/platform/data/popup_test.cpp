@@ -68,12 +68,18 @@ TEST_F(PopupTest, BackdropFadesToTheColourAlphaOverScaledTime) {
   Time::SetTimeScale(1);
 }
 
-TEST_F(PopupTest, EachOpenAddsOneAndCloseRemovesNone) {
+TEST_F(PopupTest, EachOpenAddsOneAndCloseRemovesNoneButOnlyTheNewestShows) {
   popup->Open();
   popup->Close();
   popup->Open();
+  popup->Open();
   engine.RunFrames(2);
-  EXPECT_EQ(2u, Backdrops().size());
+  auto backdrops = Backdrops();
+  ASSERT_EQ(3u, backdrops.size());
+  // Depth-first order: the newest sits nearest the panel.
+  EXPECT_FALSE(backdrops[0]->ActiveSelf());
+  EXPECT_FALSE(backdrops[1]->ActiveSelf());
+  EXPECT_TRUE(backdrops[2]->ActiveSelf());
 }
 
 TEST_F(PopupTest, BackdropLeavesWithThePanelWhenItSlidesAway) {
@@ -97,7 +103,9 @@ TEST_F(PopupTest, BackdropsHideWithThePopupAndGoWithIt) {
   panel->SetActive(false);
   for (GameObject* b : Backdrops()) EXPECT_FALSE(b->ActiveSelf());
   panel->SetActive(true);
-  for (GameObject* b : Backdrops()) EXPECT_TRUE(b->ActiveSelf());
+  ASSERT_EQ(2u, Backdrops().size());
+  EXPECT_FALSE(Backdrops()[0]->ActiveSelf());
+  EXPECT_TRUE(Backdrops()[1]->ActiveSelf());
   Destroy(*panel);
   engine.RunFrames(1);
   EXPECT_TRUE(Backdrops().empty());
