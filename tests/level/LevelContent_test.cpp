@@ -1,0 +1,121 @@
+// The authored content: every wallet template looks and behaves like its digit, the basic
+// food is edible as it lies, and every level scene carries the pieces a level needs.
+#include "level/Food.h"
+#include "level/FoodOnSpawnFixer.h"
+#include "level/FoodSpawner.h"
+#include "level/FoodWalletScaleFixer.h"
+#include "movement/StageBounds.h"
+#include "snake/SnakeTestBed.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+TEST(WalletTemplates, EachDigitHasItsOwnLookAndTheRequiredParts) {
+  Engine engine{testbed::StrictConfig()};
+  std::set<std::string> materials;
+  float lastScale = 0;
+  for (const auto& row : testbed::WalletRows()) {
+    GameObject& wallet = Instantiate(row.prefab, {0, 0, 0}, Quaternion{1, 0, 0, 0});
+    SCOPED_TRACE(row.prefab.templateName);
+    auto* entity = wallet.GetComponent<SnakePartEntity>();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->PartDigit(), row.digit);
+    EXPECT_FALSE(entity->IsHeadPart());
+    EXPECT_NE(wallet.GetComponent<SnakePartMovemet>(), nullptr);
+    EXPECT_NE(wallet.GetComponent<MeshFilter>(), nullptr);
+    auto* box = wallet.GetComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isTrigger);
+    auto* outline = wallet.GetComponent<Outline>();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_FALSE(outline->Enabled());
+    EXPECT_EQ(wallet.LayerName(), "Snake");
+    Transform& label = entity->GetDigitCanvasTransform();
+    EXPECT_NE(&label, &wallet.transform);
+    ASSERT_NE(label.gameObject.GetComponent<Text>(), nullptr);
+    EXPECT_EQ(label.gameObject.GetComponent<Text>()->text, std::to_string(row.digit));
+    ASSERT_NE(label.gameObject.GetComponent<Canvas>(), nullptr);
+    EXPECT_TRUE(label.gameObject.GetComponent<Canvas>()->worldSpace);
+    auto* renderer = wallet.GetComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->materials.at(0), "Wallet" + std::to_string(row.digit));
+    EXPECT_TRUE(Material::Exists(renderer->materials.at(0)));
+    materials.insert(renderer->materials.at(0));
+    EXPECT_GT(row.scaleFactor, lastScale);
+    lastScale = row.scaleFactor;
+  }
+  EXPECT_EQ(materials.size(), 13u);
+}
+
+TEST(WalletTemplates, BasicFoodLiesReadyToBeEaten) {
+  Engine engine{testbed::StrictConfig()};
+  GameObject& food = Instantiate(Prefab::FromTemplate("BasicFood"), {0, 0, 0}, Quaternion{1, 0, 0, 0});
+  EXPECT_EQ(food.LayerName(), "SnakeFood");
+  EXPECT_TRUE(food.GetComponent<BoxCollider>()->isTrigger);
+  EXPECT_EQ(food.GetComponent<SnakePartEntity>()->PartDigit(), 2);
+  EXPECT_NE(food.GetComponent<Food>(), nullptr);
+  EXPECT_NE(food.GetComponent<FoodWalletScaleFixer>(), nullptr);
+  EXPECT_GE(food.GetComponent<SnakePartFactory>()->Rows().size(), 7u);
+  EXPECT_EQ(food.GetComponent<SnakePartMovemet>(), nullptr);
+  for (const char* effect : {"GrowUpVfx", "AppendVfx", "DeathVfx"}) {
+    GameObject& copy = Instantiate(Prefab::FromTemplate(effect), {0, 0, 0}, Quaternion{1, 0, 0, 0});
+    EXPECT_NE(copy.GetComponent<ParticleSystem>(), nullptr) << effect;
+  }
+}
+
+class LevelScene : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
+  Engine engine{testbed::StrictConfig()};
+  engine.LoadSceneNow(GetParam());  // creation only: the HUD of the main scene is not here
+  auto snakes = FindObjectsOfType<Snake>();
+  ASSERT_EQ(snakes.size(), 1u);
+  GameObject& root = snakes[0]->gameObject;
+  for (const char* type : {"SnakePartFactory", "SnakeActionsVisualizer", "SnakeMoneyEater", "Death",
+                           "HeadSnakeMovement", "Rigidbody", "SplineFollower", "StageBounds", "MeshFilter"}) {
+    bool found = false;
+    for (const auto& c : root.Components()) found |= c->TypeName() == type;
+    EXPECT_TRUE(found) << GetParam() << ": the snake's root lacks " << type;
+  }
+  ASSERT_TRUE(root.GetComponent<BoxCollider>() && root.GetComponent<BoxCollider>()->isTrigger);
+  EXPECT_EQ(snakes[0]->SnakeParts().size(), 1u);
+  EXPECT_EQ(snakes[0]->SnakeParts()[0]->transform.Parent(), &root.transform);
+  EXPECT_TRUE(snakes[0]->SnakeParts()[0]->IsHeadPart());
+
+  Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(camera->gameObject.CompareTag("MainCamera"));
+  EXPECT_NE(camera->gameObject.GetComponent<CameraController>(), nullptr);
+  EXPECT_EQ(snakes[0]->GetCameraTransform().Get(), &camera->transform);
+  EXPECT_TRUE(LevelLoop::HasInstance());
+  EXPECT_NE(FindObjectOfType<Light>(), nullptr);
+  EXPECT_FALSE(FindObjectsOfType<FoodOnSpawnFixer>().empty());
+
+  // The key starts hidden; the spawner had a point for every attempt.
+  EXPECT_EQ(FindObjectOfType<GateKey>(), nullptr);
+  EXPECT_NE(FindObjectOfType<GateKey>(true), nullptr);
+  auto* spawner = FindObjectOfType<FoodSpawner>();
+  ASSERT_NE(spawner, nullptr);
+  for (const std::string& line : Debug::Captured())
+    EXPECT_EQ(line.find("ran out of spawn points"), std::string::npos) << GetParam() << ": " << line;
+  EXPECT_GT(spawner->SpawnedBaseFood(), 10);
+
+  // Nothing lies outside the stage's bounds or within reach of the snake at the start.
+  const StageBounds& bounds = *root.GetComponent<StageBounds>();
+  for (SnakePartEntity* wallet : FindObjectsOfType<SnakePartEntity>()) {
+    if (wallet->IsHeadPart()) continue;
+    const Vector3 p = wallet->transform.Position();
+    EXPECT_GE(p.x, bounds.Min().x - 1) << GetParam();
+    EXPECT_LE(p.x, bounds.Max().x + 1) << GetParam();
+    EXPECT_GT(glm::length(p - root.transform.Position()), 3.0f) << GetParam();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScene,
+                         ::testing::Values("Level1", "Level2", "Level3", "Level4", "Level5"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
