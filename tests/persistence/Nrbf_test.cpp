@@ -23,6 +23,13 @@ Nrbf::Dictionary Dict(std::initializer_list<std::pair<std::string, V>> pairs) {
   return d;
 }
 
+// Appending instead of "k" + to_string(i) keeps GCC 12's -Wrestrict false alarm away.
+std::string Key(const char* prefix, int i) {
+  std::string key(prefix);
+  key += std::to_string(i);
+  return key;
+}
+
 Nrbf::Dictionary GameKeys() { return Dict({{"gold", V::Int32(1)}, {"level", V::Int32(2)}}); }
 
 // Every kind of value the reader takes, with keys that cross the length-prefix sizes.
@@ -75,7 +82,7 @@ const Bytes kComparerRecord{0x04, 0x02, 0, 0, 0};
 
 TEST(Nrbf, DictionariesRoundTripWithTheirTypesAndOrder) {
   Nrbf::Dictionary many;
-  for (int i = 0; i < 100; ++i) many.Set("key" + std::to_string(i), V::Int32(i * i - 50));
+  for (int i = 0; i < 100; ++i) many.Set(Key("key", i), V::Int32(i * i - 50));
   const Nrbf::Dictionary cases[] = {
       {},
       Dict({{"gold", V::Int32(5)}}),
@@ -122,7 +129,7 @@ TEST(Nrbf, HashSizeFollowsTheDictionarysGrowth) {
   } cases[] = {{1, 3}, {3, 3}, {4, 7}, {7, 7}, {8, 17}, {17, 17}, {18, 37}, {100, 197}};
   for (const Case& c : cases) {
     Nrbf::Dictionary d;
-    for (int i = 0; i < c.count; ++i) d.Set("k" + std::to_string(i), V::Int32(i));
+    for (int i = 0; i < c.count; ++i) d.Set(Key("k", i), V::Int32(i));
     const Bytes bytes = Nrbf::Write(d);
     EXPECT_EQ(GetI32(bytes, Find(bytes, kComparerRef) + 5), c.hashSize) << c.count << " pairs";
     EXPECT_EQ(GetI32(bytes, Find(bytes, kComparerRef) - 4), c.count) << "Version";
@@ -187,7 +194,7 @@ TEST(Nrbf, DamagedBytesAreRefusedWithTheOffsetOfTheFault) {
     } catch (const Nrbf::FormatError& e) {
       EXPECT_EQ(e.Offset(), expectedOffset) << c.what << ": " << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find("offset " + std::to_string(expectedOffset)), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("offset ") += std::to_string(expectedOffset)), std::string::npos) << e.what();
     }
   }
 }
