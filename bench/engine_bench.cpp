@@ -113,10 +113,19 @@ BENCHMARK(BM_DispatchRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 // --- routines ------------------------------------------------------------------------------
 
 
+// Two bodies on each side, alternated: a game runs many different routines, so the
+// scheduler's call is a real indirect call on both sides (one body alone lets the compiler
+// turn the state machine's virtual call into a direct one).
 Routine Ticker(long long* ticks) {
   for (;;) {
     co_await NextFrame{};
     ++*ticks;
+  }
+}
+Routine Tocker(long long* ticks) {
+  for (;;) {
+    co_await NextFrame{};
+    *ticks += 2;
   }
 }
 
@@ -133,6 +142,19 @@ struct TickerMachine : Machine {
     switch (step) {
       case 0:
         ++*ticks;
+        step = 0;
+        break;
+    }
+  }
+};
+
+struct TockerMachine : Machine {
+  long long* ticks = nullptr;
+  int step = 0;
+  void Resume() override {
+    switch (step) {
+      case 0:
+        *ticks += 2;
         step = 0;
         break;
     }
@@ -157,22 +179,32 @@ void ResumeAllRoutinesOnce() {
   engine_internal::ResumeWaiters(false);
 }
 
-// Argument: the number of routines. A level runs tens of routines at once; 10,000 shows
-// the cost once the frames no longer fit the cache.
+// Arguments: the number of routines (a level runs tens at once; 10,000 shows the cost once
+// the frames no longer fit the cache) and the number of distinct bodies (1: the compiler
+// may turn the state machine's virtual call into a direct one; 2: both sides make real
+// indirect calls, as a game with many different routines does).
 void BM_RoutineResumeRatio(benchmark::State& state) {
   const int kRoutines = static_cast<int>(state.range(0));
+  const size_t bodies = static_cast<size_t>(state.range(1));
   Engine engine(BenchConfig());
   long long ticks = 0;
   // Objects first, then the routines, so that frames lie together as the machines do.
   std::vector<Component*> owners;
   for (int i = 0; i < kRoutines; ++i) owners.push_back(&GameObject::Create("R").AddComponent<BenchMover>());
-  for (Component* c : owners) c->StartRoutine(Ticker(&ticks));
+  for (size_t i = 0; i < owners.size(); ++i) owners[i]->StartRoutine(i % bodies ? Tocker(&ticks) : Ticker(&ticks));
   long long machineTicks = 0;
-  std::vector<std::unique_ptr<TickerMachine>> machines;
+  std::vector<std::unique_ptr<Machine>> machines;
   MachineScheduler scheduler;
   for (int i = 0; i < kRoutines; ++i) {
-    machines.push_back(std::make_unique<TickerMachine>());
-    machines.back()->ticks = &machineTicks;
+    if (static_cast<size_t>(i) % bodies) {
+      auto m = std::make_unique<TockerMachine>();
+      m->ticks = &machineTicks;
+      machines.push_back(std::move(m));
+    } else {
+      auto m = std::make_unique<TickerMachine>();
+      m->ticks = &machineTicks;
+      machines.push_back(std::move(m));
+    }
     scheduler.waiting.push_back(machines.back().get());
   }
   ResumeAllRoutinesOnce();
@@ -188,7 +220,7 @@ void BM_RoutineResumeRatio(benchmark::State& state) {
   state.counters["machine_ns_per_resume"] = machineNs / state.iterations() / kRoutines;
   state.counters["ratio"] = routineNs / machineNs;  // goal <= 2
 }
-BENCHMARK(BM_RoutineResumeRatio)->Unit(benchmark::kMillisecond)->Iterations(50)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_RoutineResumeRatio)->Unit(benchmark::kMillisecond)->Iterations(50)->ArgsProduct({{100, 1000, 10000}, {1, 2}});
 
 // --- allocations -----------------------------------------------------------------------------
 

@@ -61,8 +61,8 @@ class Component : public Object {
   bool IsActiveAndEnabled() const;
 
   /// Starts `routine` on this component: its body runs now, up to its first wait.
-  /// Allowed only while the object is active in the hierarchy (like the engine it
-  /// models, a routine cannot start on an inactive object: that throws).
+  /// Allowed only while the object is active in the hierarchy: on an inactive object it
+  /// throws std::logic_error. An exception escaping the body is logged like a callback's.
   RoutineHandle StartRoutine(Routine routine);
   void StopRoutine(RoutineHandle& handle) { handle.Stop(); }
   void StopAllRoutines();

@@ -100,7 +100,9 @@ class GameObject final : public Object {
 
 /// Spawns a copy of a template (or of the object a prefab names) at a world position and
 /// rotation, at the active scene's top level or under `parent` (keeping the world
-/// placement given here). Awake/OnEnable run at once; Start at the next frame.
+/// placement given here). Awake/OnEnable run at once; Start at the next frame. The copy's
+/// root is named after the original with "(Clone)" appended. An unset prefab, or one
+/// naming a destroyed object, throws MissingReferenceError.
 GameObject& Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
 GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr);
 /// Spawns a copy of an existing object (its children, components and fields; references

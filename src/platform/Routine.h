@@ -8,7 +8,7 @@
 //   StartRoutine(Open());              // runs the body at once up to its first wait
 //
 // A routine belongs to the component that started it and ends when that component is
-// destroyed or its object deactivated. Its parameters are copied into the coroutine
+// destroyed (from the moment Destroy marks it) or its object deactivated. Its parameters are copied into the coroutine
 // frame: pass values and Ref<T> handles, never references or raw pointers.
 #pragma once
 
@@ -17,7 +17,8 @@
 #include <memory>
 
 /// Resume after this many seconds of scaled time (never while the time scale is 0).
-/// Resumes in the frame's routine step once the scaled clock has reached the deadline.
+/// Resumes in the frame's routine step once the scaled clock has reached the deadline,
+/// and never in the frame in which it began to wait (so 0 s means the next frame).
 struct WaitForSeconds {
   float seconds = 0;
 };

@@ -48,8 +48,10 @@ class SceneManager {
   /// Asks for the scene to be unloaded at the end of the frame; from now on it no longer
   /// counts as loaded and is not found by name. Unknown or not loaded: nothing happens.
   static void UnloadScene(std::string_view name);
-  /// The scene new objects go into.
+  /// The scene new objects go into. When nothing is loaded this is an empty scene named
+  /// "Untitled", as at start-up; a load replacing all removes it.
   static Scene& GetActiveScene();
+  /// Throws std::invalid_argument for a scene that is not loaded (yet).
   static void SetActiveScene(Scene& scene);
   /// A loaded scene by name, or nullptr.
   static Scene* GetSceneByName(std::string_view name);
