@@ -98,7 +98,7 @@ class Engine {
   AnalyticsBackend& AnalyticsService() { return *_analytics; }
   AudioBackend& Audio() { return *_audio; }
 
-  /// Called in step 7 after LateUpdate, before the GUI pass: the window backend draws.
+  /// Called after LateUpdate, before the GUI pass: the window backend draws.
   std::function<void()> onRender;
 
   struct State;  // everything else; defined in the engine's .cpp files
