@@ -94,7 +94,18 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   float nearest = std::numeric_limits<float>::max();
   for (BoxCollider* collider : FindObjectsOfType<BoxCollider>()) {
     GameObject& food = collider->gameObject;
-    if (food.layer != foodLayer) continue;
+    if (food.layer == snakeLayer) continue;
+    if (food.layer != foodLayer) {
+      // Other triggers (a key, a pickup, the road's entry) are worth a visit as well.
+      if (!collider->isTrigger) continue;
+      const Vector3 offset = Flat(food.transform.Position() - headPos);
+      const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+      if (distance > 1e-3f && distance < nearest) {
+        nearest = distance;
+        pull = offset / distance;
+      }
+      continue;
+    }
     const Vector3 offset = Flat(food.transform.Position() - headPos);
     const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
     if (distance < 1e-3f) continue;
@@ -108,8 +119,8 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
       push -= offset / (distance * distance);  // stronger the closer it is
     }
   }
-  // Without anything to eat it wanders, turning slowly.
-  _wander = Math::Normalized(_wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
+  // Without anything to eat it heads on up the stage, weaving a little.
+  _wander = Math::Normalized(Vector3{0, 0, 1} * 0.2f + _wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
   Vector3 direction = (nearest < std::numeric_limits<float>::max() ? pull : _wander * 0.6f) + push * 2.0f;
   const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
   if (length > 1.0f) direction /= length;
