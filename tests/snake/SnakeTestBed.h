@@ -42,7 +42,7 @@ namespace testbed {
 /// Sets one named field of a component the way a scene file does (through Fields()).
 class FieldSetter final : public FieldVisitor {
  public:
-  using Value = std::variant<Object*, Prefab, int, float, bool, Vector3>;
+  using Value = std::variant<Object*, Prefab, int, float, bool, Vector2, Vector3>;
   FieldSetter(const char* field, Value value) : _field(field), _value(std::move(value)) {}
   bool found = false;
 
@@ -51,7 +51,7 @@ class FieldSetter final : public FieldVisitor {
   void Visit(const char* n, std::int64_t&) override { (void)n; }
   void Visit(const char* n, float& v) override { Take(n, v); }
   void Visit(const char* n, std::string&) override { (void)n; }
-  void Visit(const char* n, Vector2&) override { (void)n; }
+  void Visit(const char* n, Vector2& v) override { Take(n, v); }
   void Visit(const char* n, Vector3& v) override { Take(n, v); }
   void Visit(const char* n, Vector4&) override { (void)n; }
   void Visit(const char* n, Quaternion&) override { (void)n; }

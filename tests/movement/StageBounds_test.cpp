@@ -1,0 +1,40 @@
+// The stage's rim: the snake's root is held inside the stage however it is steered.
+#include "movement/StageBounds.h"
+#include "snake/SnakeTestBed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testbed::Bed;
+
+TEST(StageBounds, TheSnakeSlidesAlongTheRimInsteadOfLeaving) {
+  struct Case {
+    Vector2 stick;
+    Vector3 held;  // where the root ends up after running into the rim for a while
+  };
+  const Case cases[] = {{{1, 0}, {4, 0, 0}}, {{-1, 0}, {-4, 0, 0}}, {{0, -1}, {0, 0, -2}}, {{0, 1}, {0, 0, 6}}};
+  for (const Case& c : cases) {
+    Bed bed;
+    auto& bounds = bed.root->AddComponent<StageBounds>();
+    testbed::Set(bounds, "_min", Vector2{-4, -2});
+    testbed::Set(bounds, "_max", Vector2{4, 6});
+    bed.Stick(c.stick);  // steering set before the run starts: no first step straight ahead
+    bed.Touch();
+    bed.Seconds(4.0f);
+    const Vector3 p = bed.root->transform.Position();
+    EXPECT_NEAR(p.x, c.held.x, 1e-4f) << "stick " << c.stick.x << "," << c.stick.y;
+    EXPECT_NEAR(p.z, c.held.z, 1e-4f) << "stick " << c.stick.x << "," << c.stick.y;
+  }
+}
+
+TEST(StageBounds, ImpossibleBoundsAreRefusedWhenLoaded) {
+  Engine engine{testbed::StrictConfig()};
+  auto& bounds = GameObject::Create("Snake").AddComponent<StageBounds>();
+  testbed::FieldSetter fine("_min", Vector2{-3, -3});
+  EXPECT_NO_THROW(bounds.Fields(fine));
+  testbed::FieldSetter crossed("_min", Vector2{11, 0});  // beyond the default _max of (10, 10)
+  EXPECT_THROW(bounds.Fields(crossed), DataError);
+}
+
+}  // namespace
