@@ -219,22 +219,42 @@ struct CellRange {
 };
 
 struct ColliderEntry {
+  // Read by every step's check of a resting collider: kept together at the front.
   BoxCollider* collider = nullptr;  // null: a free slot
-  std::shared_ptr<Object::Life> life;
-  std::uint32_t serial = 0;
   Rigidbody* body = nullptr;
-  std::shared_ptr<Object::Life> bodyLife;
   std::uint64_t attachVersion = 0;
-  WorldBox box;
-  bool boxValid = false;
-  ChainLink chain[kChainDepth];
-  int chainDepth = 0;  // -1: deeper than kChainDepth, recomputed every step
   Vector3 center{0, 0, 0}, size{0, 0, 0};
-  // Where a collider without a body sits in the broadphase.
-  bool inGrid = false;
+  int chainDepth = 0;  // -1: deeper than kChainDepth, recomputed every step
+  bool boxValid = false;
+  bool inGrid = false;  // where a collider without a body sits in the broadphase
   bool oversize = false;
+  ChainLink chain[kChainDepth];
+
+  std::uint32_t serial = 0;
   int oversizeIndex = -1;
   CellRange range;
+  WorldBox box;
+  std::shared_ptr<Object::Life> life;
+  std::shared_ptr<Object::Life> bodyLife;
+};
+
+// The few values that tell a resting top-level collider without a body has not moved,
+// packed so that checking thousands of them streams through a small array.
+struct RestingCheck {
+  const BoxCollider* collider = nullptr;  // null: not resting, take the full path
+  const Transform* transform = nullptr;
+  Vector3 center{0, 0, 0}, size{0, 0, 0};
+  Vector3 position{0, 0, 0};
+  Quaternion rotation{1, 0, 0, 0};
+  Vector3 scale{1, 1, 1};
+  std::uint64_t attachVersion = 0;
+
+  bool Unchanged(std::uint64_t version) const {
+    const Transform& t = *transform;
+    return attachVersion == version && t.Parent() == nullptr && collider->center == center &&
+           collider->size == size && t.LocalPosition() == position && t.LocalRotation() == rotation &&
+           t.LocalScale() == scale;
+  }
 };
 
 struct BodyEntry {
@@ -348,6 +368,7 @@ bool IsDynamic(const Rigidbody* body) { return body && !body->isKinematic; }
 struct PhysicsWorld::Impl {
   Engine& engine;
   std::vector<ColliderEntry> colliders;
+  std::vector<RestingCheck> resting;  // per slot, beside colliders
   std::vector<int> freeColliders;
   std::vector<BodyEntry> bodies;
   std::vector<int> freeBodies;
@@ -399,7 +420,7 @@ struct PhysicsWorld::Impl {
   static bool ChainChanged(const ColliderEntry& e) {
     if (!e.boxValid || e.chainDepth < 0) return true;
     if (e.center != e.collider->center || e.size != e.collider->size) return true;
-    const Transform* t = &e.collider->transform;
+    const Transform* t = e.chain[0].transform;  // the collider's own, without a load through it
     for (int i = 0; i < e.chainDepth; ++i, t = t->Parent()) {
       const ChainLink& link = e.chain[i];
       if (t != link.transform || t->LocalPosition() != link.position || t->LocalRotation() != link.rotation ||
@@ -459,14 +480,22 @@ struct PhysicsWorld::Impl {
   // body; colliders without one go to (or stay in) the grid.
   void Refresh() {
     bodyColliders.clear();
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = colliders.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      // Colliders and transforms lie wherever their objects were made; ask for them a
+      // few entries early. (A collider always leaves the world before it is freed: its
+      // OnDisable or destructor unregisters it, so no life check is needed here.)
+      if (i + kAhead < count) {
+        const RestingCheck& ahead = resting[i + kAhead];
+        __builtin_prefetch(ahead.collider);
+        __builtin_prefetch(ahead.transform);
+      }
+      const RestingCheck& quick = resting[i];
+      if (quick.collider && quick.Unchanged(bodyVersion)) continue;
       ColliderEntry& e = colliders[i];
       if (!e.collider) continue;
       const int slot = static_cast<int>(i);
-      if (!e.life->target) {  // freed without unregistering (cannot normally happen)
-        ReleaseCollider(slot);
-        continue;
-      }
       const bool changed = ChainChanged(e);
       if (changed || e.attachVersion != bodyVersion || (e.body && !e.bodyLife->target)) {
         Rigidbody* body = e.collider->AttachedRigidbody();
@@ -486,6 +515,18 @@ struct PhysicsWorld::Impl {
         bodyColliders.push_back(slot);
       } else if (changed || !(e.inGrid || e.oversize)) {
         PlaceInBroadphase(slot);
+      }
+      RestingCheck& r = resting[i];
+      r = RestingCheck{};
+      if (!e.body && e.chainDepth == 1) {
+        r.collider = e.collider;
+        r.transform = e.chain[0].transform;
+        r.center = e.center;
+        r.size = e.size;
+        r.position = e.chain[0].position;
+        r.rotation = e.chain[0].rotation;
+        r.scale = e.chain[0].scale;
+        r.attachVersion = e.attachVersion;
       }
     }
   }
@@ -597,6 +638,7 @@ struct PhysicsWorld::Impl {
       e.collider->physicsSlot = -1;
     }
     e.collider = nullptr;
+    resting[static_cast<std::size_t>(slot)] = RestingCheck{};
     e.life.reset();
     e.body = nullptr;
     e.bodyLife.reset();
@@ -643,9 +685,11 @@ void PhysicsWorld::Register(BoxCollider& collider) {
   } else {
     slot = static_cast<int>(w.colliders.size());
     w.colliders.emplace_back();
+    w.resting.emplace_back();
   }
   ColliderEntry& e = w.colliders[static_cast<std::size_t>(slot)];
   e = ColliderEntry{};
+  w.resting[static_cast<std::size_t>(slot)] = RestingCheck{};
   e.collider = &collider;
   e.life = collider.LifeRecord();
   e.serial = w.nextSerial++;
