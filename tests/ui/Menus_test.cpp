@@ -10,6 +10,7 @@
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/PauseMenu.h"
+#include "ui/UI.h"
 #include "ui/UIcontroller.h"
 #include "ui/WinMenu.h"
 
@@ -201,6 +202,41 @@ TEST(Confetti, AWinFiresEveryActiveBurst) {
       playing += p->IsPlaying() ? 1 : 0;
   }
   EXPECT_EQ(playing, effects.transform.ChildCount() - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A second copy of a main-scene singleton removes its whole object and leaves the first.
+template <class T>
+void ExpectSecondCopyRemoved(Kit& kit, T& (*instance)()) {
+  T* first = &instance();
+  GameObject& extra = GameObject::Create("Extra");
+  GameObject& child = GameObject::Create("ExtraChild");
+  child.transform.SetParent(&extra.transform);
+  extra.AddComponent<T>();
+  Ref<GameObject> handle(extra), childHandle(child);
+  kit.Frames(1);
+  EXPECT_FALSE(handle);
+  EXPECT_FALSE(childHandle);
+  EXPECT_EQ(&instance(), first);
+}
+
+TEST(Singletons, SecondCopiesRemoveThemselves) {
+  Kit kit;
+  kit.Start();
+  kit.EnterMain();
+  ExpectSecondCopyRemoved<UIcontroller>(kit, &UIcontroller::Instance);
+  ExpectSecondCopyRemoved<UI>(kit, &UI::Instance);
+}
+
+TEST(Singletons, InstanceWithoutAMainSceneNamesWhatIsMissing) {
+  Kit kit;
+  kit.Start();
+  EXPECT_THROW(UIcontroller::Instance(), MissingReferenceError);
+  EXPECT_THROW(GameMonitor::Instance(), MissingReferenceError);
+  EXPECT_EQ(UIcontroller::InstanceOrNull(), nullptr);
 }
 
 }  // namespace
