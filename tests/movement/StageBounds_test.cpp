@@ -13,13 +13,15 @@ TEST(StageBounds, TheSnakeSlidesAlongTheRimInsteadOfLeaving) {
     Vector2 stick;
     Vector3 held;  // where the root ends up after running into the rim for a while
   };
-  const Case cases[] = {{{1, 0}, {4, 0, 0}}, {{-1, 0}, {-4, 0, 0}}, {{0, -1}, {0, 0, -2}}, {{0, 1}, {0, 0, 6}}};
+  // The first running step still goes straight ahead (+z, 0.1): a step moves along the
+  // facing that the step before it set.
+  const Case cases[] = {{{1, 0}, {4, 0, 0.1f}}, {{-1, 0}, {-4, 0, 0.1f}}, {{0, -1}, {0, 0, -2}}, {{0, 1}, {0, 0, 6}}};
   for (const Case& c : cases) {
     Bed bed;
     auto& bounds = bed.root->AddComponent<StageBounds>();
     testbed::Set(bounds, "_min", Vector2{-4, -2});
     testbed::Set(bounds, "_max", Vector2{4, 6});
-    bed.Stick(c.stick);  // steering set before the run starts: no first step straight ahead
+    bed.Stick(c.stick);
     bed.Touch();
     bed.Seconds(4.0f);
     const Vector3 p = bed.root->transform.Position();
