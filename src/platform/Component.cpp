@@ -67,8 +67,10 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   s->resuming = true;
   h.resume();
   s->resuming = false;
-  if (h.done() || s->stopRequested) {
-    std::exception_ptr error = h.promise().error;
+  // Started on a component that is going (from its OnDisable or OnDestroy, say): it had its
+  // first stretch, but it must not outlive the component.
+  if (h.done() || s->stopRequested || destroyMarked) {
+    std::exception_ptr error = h.done() ? h.promise().error : nullptr;
     Component* owner = s->owner;
     s->stopRequested = false;
     engine_internal::EndRoutine(s);

@@ -214,3 +214,20 @@ TEST_F(CoreTest, StopAllRoutinesEndsEveryOne) {
   EXPECT_EQ(a + b, 2);
   EXPECT_FALSE(ha.IsRunning() || hb.IsRunning());
 }
+
+class StartsRoutineWhenGoing : public Component {
+ public:
+  int* resumes = nullptr;
+  void OnDisable() override { StartRoutine(Forever(resumes)); }
+  void OnDestroy() override { StartRoutine(Forever(resumes)); }
+};
+
+TEST_F(CoreTest, RoutineStartedWhileItsComponentIsDestroyedDoesNotOutliveIt) {
+  GameObject& o = GameObject::Create("Going");
+  int resumes = 0;
+  o.AddComponent<StartsRoutineWhenGoing>().resumes = &resumes;
+  engine.Frame(kStep);
+  Destroy(o);
+  engine.RunFrames(3, kStep);
+  EXPECT_EQ(resumes, 0);
+}
