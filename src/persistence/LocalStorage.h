@@ -40,8 +40,9 @@ class LocalStorage {
   /// "renamed"); a hook that throws interrupts the save there. Empty to remove.
   static void SetSaveHookForTests(std::function<void(std::string_view step)> hook);
 
-  /// The largest file ReadFile accepts: a store of a few keys is far smaller.
-  static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+  /// The largest file ReadFile accepts. A store of a few keys takes a few kilobytes; the
+  /// cap bounds what a hostile file can make the reader hold in memory.
+  static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
 
  private:
   /// The data folder + "/data.dt".

@@ -112,6 +112,14 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
+// A Char of the format is one UTF-16 unit: one code point below U+10000, 1 to 3 bytes.
+bool OneUtf16Unit(std::string_view s) {
+  if (s.empty() || !ValidUtf8(s)) return false;
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+  return length == s.size() && length <= 3;
+}
+
 // [SECTION] reading ---------------------------------------------------------------------
 
 // A member's declared type: the binary type and, for primitives, the primitive type;
@@ -790,6 +798,16 @@ Nrbf::FormatError::FormatError(std::size_t offset, const std::string& what)
 Nrbf::Dictionary Nrbf::Read(std::span<const std::uint8_t> data) { return Parser(data).Parse(); }
 
 std::vector<std::uint8_t> Nrbf::Write(const Dictionary& dictionary) {
+  // Text the reader would refuse is refused here, before a byte is written: a store that
+  // could be saved but not loaded again would lose the player's data.
+  for (const auto& [key, value] : dictionary.Entries()) {
+    if (!ValidUtf8(key)) throw std::invalid_argument("Nrbf::Write: a key is not valid UTF-8");
+    const bool text = value.GetType() == Type::String || value.GetType() == Type::Char;
+    if (text && !ValidUtf8(value.Text()))
+      throw std::invalid_argument("Nrbf::Write: the value of \"" + key + "\" is not valid UTF-8");
+    if (value.GetType() == Type::Char && !OneUtf16Unit(value.Text()))
+      throw std::invalid_argument("Nrbf::Write: the Char value of \"" + key + "\" is not one character");
+  }
   Writer w;
   const bool withPairs = !dictionary.Empty();
   const auto count = dictionary.Size();

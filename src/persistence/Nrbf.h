@@ -108,6 +108,8 @@ class Nrbf {
   /// Encodes the dictionary as the .NET binary formatter does (header, the dictionary
   /// with Version, Comparer, HashSize and KeyValuePairs, the default string comparer,
   /// the pairs as one array of KeyValuePair<String, Object>, message end). An empty
-  /// dictionary is written without KeyValuePairs, as a fresh one would be.
+  /// dictionary is written without KeyValuePairs, as a fresh one would be. Keys and
+  /// texts that are not valid UTF-8 (and a Char that is not one UTF-16 unit) throw
+  /// std::invalid_argument, since the file could not be read back.
   static std::vector<std::uint8_t> Write(const Dictionary& dictionary);
 };

@@ -280,3 +280,18 @@ TEST(Nrbf, SettingAKeyAgainReplacesItInPlace) {
   EXPECT_EQ(d.Entries().front().first, "b");
   EXPECT_EQ(d.Find("A"), nullptr) << "keys compare by their bytes";
 }
+
+TEST(Nrbf, TextThatCouldNotBeReadBackIsNeverWritten) {
+  struct Case {
+    const char* what;
+    Nrbf::Dictionary d;
+  } cases[] = {
+      {"a key cut inside a character", Dict({{"gold\xd0", V::Int32(1)}})},
+      {"a string value with a stray byte", Dict({{"name", V::String("\xff")}})},
+      {"a Char of two characters", Dict({{"c", V::FromText(V::Type::Char, "ab")}})},
+      {"a Char beyond one UTF-16 unit", Dict({{"c", V::FromText(V::Type::Char, "\xf0\x9f\x92\xb0")}})},
+      {"an empty Char", Dict({{"c", V::FromText(V::Type::Char, "")}})},
+  };
+  for (const Case& c : cases) EXPECT_THROW(Nrbf::Write(c.d), std::invalid_argument) << c.what;
+  EXPECT_NO_THROW(Nrbf::Write(Dict({{"c", V::FromText(V::Type::Char, "\xe2\x82\xac")}}))) << "a three-byte Char is fine";
+}

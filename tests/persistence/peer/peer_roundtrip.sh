@@ -71,6 +71,20 @@ case "$mode" in
     if "$data_tool" set "$work/ours/list.dt" gold 1 2>"$work/ours/err.txt"; then fail "set on a non-store file succeeded"; fi
     [ "$(wc -l <"$work/ours/err.txt")" -eq 1 ] || fail "the error is not one line: $(cat "$work/ours/err.txt")"
     cmp -s "$work/peer/root-list.dt" "$work/ours/list.dt" || fail "set changed a file it could not read"
+    # A damaged store: show and set both refuse it in one line and leave it alone.
+    head -c 700 "$work/peer/game-keys.dt" >"$work/ours/cut.dt"
+    cp "$work/ours/cut.dt" "$work/ours/cut.orig"
+    for args in "show $work/ours/cut.dt" "set $work/ours/cut.dt gold 1"; do
+      # shellcheck disable=SC2086
+      if "$data_tool" $args >/dev/null 2>"$work/ours/err.txt"; then fail "tallysnake-data $args accepted a damaged file"; fi
+      [ "$(wc -l <"$work/ours/err.txt")" -eq 1 ] || fail "not one line: $(cat "$work/ours/err.txt")"
+      grep -q "offset" "$work/ours/err.txt" || fail "the error does not say where: $(cat "$work/ours/err.txt")"
+    done
+    cmp -s "$work/ours/cut.orig" "$work/ours/cut.dt" || fail "a damaged file was changed"
+    # A key that is not valid UTF-8 is refused before anything is written.
+    if "$data_tool" set "$work/ours/data.dt" "$(printf 'bad\xff')" 1 2>"$work/ours/err.txt"; then fail "an invalid key was stored"; fi
+    [ "$(wc -l <"$work/ours/err.txt")" -eq 1 ] || fail "not one line: $(cat "$work/ours/err.txt")"
+    peer dump "$work/ours/data.dt" | cmp -s "$work/ours/data.expected" - || fail "a refused set changed the store"
     ;;
   *)
     echo "unknown mode $mode"
