@@ -854,10 +854,19 @@ int Kill(const Object& target, bool complete) {
   if (!Engine::HasCurrent()) return 0;
   TweenSystem::Impl& sys = Engine::Current().Tweens().Internal();
   const Object::Life* life = target.LifeRecord().get();
+  // Naming an object also reaches the tweens of its transform and other components,
+  // which is what the shortcuts take as their target.
+  const auto* object = dynamic_cast<const GameObject*>(&target);
+  auto targets = [&](const Slot& s) {
+    if (s.life == life) return true;
+    if (!object || !s.life || !s.life->target) return false;
+    const auto* component = dynamic_cast<const Component*>(s.life->target);
+    return component && &component->gameObject == object;
+  };
   int killed = 0;
   for (std::size_t i = 0; i < sys.slots.size(); ++i) {
     const Slot& s = sys.slots[i];
-    if (s.state != State::Running || s.life != life) continue;
+    if (s.state != State::Running || !targets(s)) continue;
     sys.Kill(static_cast<std::uint32_t>(i), complete);
     ++killed;
   }

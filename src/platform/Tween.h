@@ -104,7 +104,8 @@ Tween To(Getter getter, Setter setter, std::int64_t end, float duration) {
 }
 /// An empty sequence that plays by itself as tweens are appended.
 Tween Sequence();
-/// Kills every tween whose target is `target`; returns how many.
+/// Kills every tween whose target is `target` (for a GameObject: also its components,
+/// e.g. its transform); returns how many.
 int Kill(const Object& target, bool complete = false);
 /// The default ease: out-quad, t in 0..1.
 float Ease(float t);

@@ -320,6 +320,13 @@ TEST_F(Tweening, KillWithCompleteAppliesTheEndAndRunsOnCompleteOnce) {
   EXPECT_EQ(Tweens::Kill(t, true), 2);
   EXPECT_EQ(t.Position(), Vector3(8, 0, 0)) << "completed without ever running";
   EXPECT_EQ(t.LocalScale(), Vector3(2, 2, 2));
+
+  GameObject& other = GameObject::Create("other");
+  Tween kept = Tweens::Move(other.transform, {1, 1, 1}, 10);
+  Tweens::Move(t, {9, 0, 0}, 10);
+  Tweens::To([] { return 0.0f; }, [](float) {}, 1, 10).SetTarget(cube);
+  EXPECT_EQ(Tweens::Kill(cube), 2) << "the object's own and its transform's, not the other's";
+  EXPECT_TRUE(kept.IsActive());
 }
 
 TEST_F(Tweening, ValueTweensCountThroughTheirSetters) {
