@@ -35,6 +35,9 @@ namespace {
 
 // [SECTION] shaders -------------------------------------------------------------------------
 
+// Lighting runs per vertex: the meshes are faceted (a normal per face), so per-pixel
+// lighting would look the same and cost several times more in a software rasteriser.
+// Only the floor tiles and the water's ripples are worked out per pixel.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -46,49 +49,31 @@ uniform mat3 uNormalMat;
 uniform float uOutline;
 uniform float uWater;
 uniform float uTime;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec3 vTint;
-void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-  vec3 n = normalize(uNormalMat * aNormal);
-  if (uWater > 0.5) {
-    float a = world.x * 0.55 + uTime * 1.4;
-    float b = world.z * 0.7 - uTime * 1.1;
-    world.y += sin(a) * 0.07 + sin(b) * 0.06;
-    n = normalize(vec3(-0.0385 * cos(a), 1.0, -0.042 * cos(b)));
-  }
-  if (uOutline > 0.0) world.xyz += normalize(uNormalMat * aHull) * uOutline;
-  vWorld = world.xyz;
-  vNormal = n;
-  vTint = aTint;
-  gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFragment = R"(
 uniform vec4 uColor;
 uniform float uLit;
-uniform float uWater;
-uniform float uTime;
-uniform float uTile;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec3 vTint;
-out vec4 fragColor;
+out vec3 vWorld;
+out vec3 vColor;
+out float vUp;
 void main() {
-  vec3 base = min(uColor.rgb * vTint, vec3(1.0));
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vec3 N = normalize(uNormalMat * aNormal);
+  if (uWater > 0.5) {
+    float a = world.x * 0.55 + uTime * 1.4;
+    float b = world.z * 0.7 - uTime * 1.1;
+    world.y += sin(a) * 0.07 + sin(b) * 0.06;
+    N = normalize(vec3(-0.0385 * cos(a), 1.0, -0.042 * cos(b)));
+  }
+  if (uOutline > 0.0) world.xyz += normalize(uNormalMat * aHull) * uOutline;
+  vec3 base = min(uColor.rgb * aTint, vec3(1.0));
   vec3 c = base;
-  float alpha = uColor.a;
-  vec3 V = normalize(uCameraPos - vWorld);
+  vec3 V = normalize(uCameraPos - world.xyz);
   if (uLit > 0.5) {
-    vec3 N = normalize(vNormal);
     vec3 L = -uLightDir;
     // Wrapped diffuse and a sky/ground ambient: soft, bright, no black sides, and a lit
     // top face that keeps its colour instead of burning out to white.
@@ -100,26 +85,43 @@ void main() {
     float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0) * 0.08;
     c = base * (ambient + uLightColor * wrap * 0.5) + uLightColor * spec + vec3(rim);
   }
-  if (uTile > 0.0 && vNormal.y > 0.7) {
+  if (uWater > 0.5) {
+    float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
+    float swell = sin(world.x * 0.35 + uTime * 0.8) * sin(world.z * 0.27 - uTime * 0.6);
+    c *= 0.93 + 0.07 * swell;
+    c = mix(c, vec3(0.9, 0.96, 1.0), fres * 0.4);
+  }
+  float d = length(uCameraPos - world.xyz);
+  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+  vColor = mix(c, uFogColor, f * f);
+  vWorld = world.xyz;
+  vUp = N.y;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+uniform vec4 uColor;
+uniform float uWater;
+uniform float uTime;
+uniform float uTile;
+in vec3 vWorld;
+in vec3 vColor;
+in float vUp;
+out vec4 fragColor;
+void main() {
+  vec3 c = vColor;
+  if (uTile > 0.0 && vUp > 0.7) {
     // Big floors get faint tiles: they show the motion and the distance.
     vec2 cell = floor(vWorld.xz / uTile);
     c *= 1.0 - 0.035 * mod(cell.x + cell.y, 2.0);
   }
   if (uWater > 0.5) {
-    vec3 N = normalize(vNormal);
-    float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
-    float swell = sin(vWorld.x * 0.35 + uTime * 0.8) * sin(vWorld.z * 0.27 - uTime * 0.6);
-    c *= 0.93 + 0.07 * swell;
-    c = mix(c, vec3(0.9, 0.96, 1.0), fres * 0.4);
     // Thin moving highlight streaks rather than dots: reads as ripples at any distance.
     float s = sin(vWorld.x * 1.1 + sin(vWorld.z * 0.6 + uTime * 0.9) * 1.8 + uTime * 1.2);
-    float streak = smoothstep(0.985, 1.0, s) * (0.5 + 0.5 * sin(vWorld.z * 2.1 + uTime));
-    c += vec3(streak * 0.22);
+    c += vec3(smoothstep(0.985, 1.0, s) * (0.5 + 0.5 * sin(vWorld.z * 2.1 + uTime)) * 0.22);
   }
-  float d = length(uCameraPos - vWorld);
-  float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  c = mix(c, uFogColor, f * f);
-  fragColor = vec4(c, alpha);
+  fragColor = vec4(c, uColor.a);
 }
 )";
 
@@ -205,7 +207,8 @@ void main() {
     float r = length(vUV);
     c.a *= 1.0 - smoothstep(0.45, 1.0, r);
   }
-  if (c.a <= 0.003) discard;
+  // No discard: nothing here writes depth, and a shader without discard keeps the
+  // software rasteriser's early depth test.
   fragColor = c;
 }
 )";
@@ -615,6 +618,8 @@ struct GlRenderer::Impl {
 
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Opaque front to back: the depth test then rejects hidden pixels before shading.
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
     std::sort(transparent.begin(), transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     std::sort(labels.begin(), labels.end(),
@@ -690,13 +695,15 @@ struct GlRenderer::Impl {
     ++drawCalls;
   }
 
+  /// The sky behind everything: drawn after the opaque meshes at the far plane, so only
+  /// the pixels nothing covers are shaded (a full-screen pass is costly in software).
   void Sky(Color background) {
     // A soft vertical gradient: lighter towards the top of the screen.
     Color top{std::min(1.0f, background.r * 0.75f + 0.25f), std::min(1.0f, background.g * 0.75f + 0.25f),
               std::min(1.0f, background.b * 0.8f + 0.2f), 1};
-    Begin(glm::ortho(0.0f, 1.0f, 1.0f, 0.0f));
-    Quad({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, top, top, 0);
-    // Per-corner colours: rewrite the bottom two.
+    Begin(Matrix4{1});
+    const float z = 0.99999f;
+    Quad({{-1, 1, z}, {1, 1, z}, {1, -1, z}, {-1, -1, z}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, top, top, 0);
     for (std::size_t i = batch.size() - 2; i < batch.size(); ++i) {
       batch[i].r = background.r;
       batch[i].g = background.g;
@@ -1098,9 +1105,7 @@ void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
   glDisable(GL_CULL_FACE);
   glClearColor(background.r, background.g, background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  m.Sky(background);
 
   // Opaque meshes, each followed by its outline hull (front faces culled, so only the
   // rim around the silhouette shows).
@@ -1121,10 +1126,11 @@ void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
   glCullFace(GL_BACK);
 
   // Everything blended from here on reads depth but does not write it.
-  glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
+  m.Sky(background);
+  glEnable(GL_BLEND);
   m.Begin(m.viewProj);
   m.DrawShadows();
 
