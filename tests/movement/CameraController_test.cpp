@@ -78,4 +78,43 @@ TEST(CameraController, OnTheRoadItRidesAsTheSnakesChild) {
   EXPECT_NEAR(bed.rig->transform.Position().z, -6.5f, 1e-3f);
 }
 
+TEST(CameraController, GlidesToTheFinishViewAfterOneFrame) {
+  Bed bed(WithTable({}));
+  GameObject& above = GameObject::Create("CameraHelperOnPlayer");
+  above.transform.SetPosition({3, 20, 40});
+  above.transform.SetEulerAngles({70, 10, 0});
+  bed.rig->transform.SetParent(&bed.root->transform, true);
+  const Vector3 start = bed.rig->transform.Position();
+  bed.rig->OnFinish(nullptr, Ref<Transform>(above.transform), 0.75f);
+  EXPECT_EQ(bed.rig->transform.Parent(), nullptr);
+  EXPECT_FALSE(bed.rig->NeedToFallowPlayer());
+  bed.Step();  // the glide starts in the routine step of this frame
+  const float gap = glm::length(above.transform.Position() - start);
+  EXPECT_LT(glm::length(above.transform.Position() - bed.rig->transform.Position()), gap);
+  EXPECT_GT(glm::length(above.transform.Position() - bed.rig->transform.Position()), gap * 0.8f);
+  bed.Seconds(0.9f);
+  EXPECT_TRUE(Math::ApproximatelyEqual(bed.rig->transform.Position(), above.transform.Position()));
+  EXPECT_NEAR(std::abs(glm::dot(bed.rig->transform.Rotation(), above.transform.Rotation())), 1.0f, 1e-4f);
+  bed.root->transform.SetPosition({0, 0, 10});  // no longer followed
+  bed.Step(5);
+  EXPECT_TRUE(Math::ApproximatelyEqual(bed.rig->transform.Position(), above.transform.Position()));
+}
+
+TEST(CameraController, TurnsToTheRobberThatReachedTheSnake) {
+  Bed bed(WithTable({}));
+  GameObject& robber = GameObject::Create("Robber");
+  robber.transform.SetPosition({5, 0, 5});
+  GameObject& view = GameObject::Create("DeathRobberCamera");
+  view.transform.SetParent(&robber.transform, false);
+  view.transform.SetLocalPosition({0, 4, -6});
+  GameObject& finishView = GameObject::Create("CameraHelperOnPlayer");
+  finishView.transform.SetPosition({0, 15, -5});
+  bed.rig->OnFinish(nullptr, Ref<Transform>(finishView.transform), 0.75f);  // the finish comes first
+  bed.Seconds(1.0f);
+  bed.rig->OnDeathByRobber(Ref<Transform>(view.transform));
+  EXPECT_EQ(bed.rig->transform.Parent(), &robber.transform);
+  bed.Seconds(1.1f);
+  EXPECT_TRUE(Math::ApproximatelyEqual(bed.rig->transform.Position(), view.transform.Position()));
+}
+
 }  // namespace

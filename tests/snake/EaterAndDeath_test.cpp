@@ -88,6 +88,17 @@ TEST(Death, AMergeInFlightDoesNotBringTheHiddenChainBack) {
   EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 1);
 }
 
+TEST(Death, TheFailureWaitsAsLongAsTheCallerAsks) {
+  for (float wait : {1.0f, 2.5f}) {
+    Bed bed(Level(1, 2));
+    bed.root->GetComponent<Death>()->DeathFail(wait);
+    bed.Seconds(wait - 0.1f);
+    EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 0) << wait;
+    bed.Seconds(0.2f);
+    EXPECT_EQ(bed.CountDesignEvents("LevelFailed"), 1) << wait;
+  }
+}
+
 TEST(Death, TwoDeadlyWalletsSendTwoEventsButFailOnce) {
   Bed bed(Level(2, 2));
   bed.FeedHead(4);
