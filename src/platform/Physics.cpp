@@ -175,17 +175,19 @@ void Rigidbody::Fields(FieldVisitor& v) {
   v("isKinematic", isKinematic);
   v("useGravity", useGravity);
   v("mass", mass);
+  if (v.IsLoading() && !(mass > 0))
+    throw DataError("Rigidbody: 'mass' must be greater than 0, not " + std::to_string(mass));
   v("velocity", velocity);
   v("angularVelocity", angularVelocity);
   int raw = static_cast<int>(constraints);
   v("constraints", raw);
+  if (v.IsLoading() && (raw < 0 || (static_cast<unsigned>(raw) & ~static_cast<unsigned>(kFreezeAll)) != 0))
+    throw DataError("Rigidbody: 'constraints' must be a sum of 2, 4, 8 (freeze position x, y, z) and 16, 32, 64 "
+                    "(freeze rotation x, y, z), not " + std::to_string(raw));
   constraints = static_cast<unsigned>(raw);
 }
 
-void Rigidbody::OnEnable() {
-  RequirePositiveMass(*this);
-  Engine::Current().Physics().Register(*this);
-}
+void Rigidbody::OnEnable() { Engine::Current().Physics().Register(*this); }
 
 void Rigidbody::OnDisable() {
   if (registeredWorld) registeredWorld->Unregister(*this);
@@ -453,7 +455,9 @@ struct PhysicsWorld::Impl {
       Rigidbody& body = *entry.body;
       Transform& t = body.transform;
       if (!body.isKinematic) {
-        body.velocity += (body.useGravity ? gravity : Vector3(0)) * dt + body.accumulatedForce / body.mass * dt;
+        if (body.useGravity) body.velocity += gravity * dt;
+        // Forces can only have been added with a positive mass (AddForce checks it).
+        if (body.accumulatedForce != Vector3(0)) body.velocity += body.accumulatedForce / body.mass * dt;
         for (int axis = 0; axis < 3; ++axis) {
           if (body.constraints & (kFreezePositionX << axis)) body.velocity[axis] = 0;
           if (body.constraints & (kFreezeRotationX << axis)) body.angularVelocity[axis] = 0;
