@@ -249,3 +249,82 @@ TEST_F(CoreTest, LayersAreNamedByTheProjectFile) {
 TEST_F(CoreTest, ComponentsCannotBeBuiltOutsideAnObject) {
   EXPECT_THROW(Recorder{}, std::logic_error);
 }
+
+// Moves that change whether an object is active in the hierarchy notify it like SetActive.
+struct ActivityCase {
+  const char* what;
+  void (*act)(GameObject& object, GameObject& asleepParent, GameObject& awakeParent);
+  Strings expect;
+  bool activeAfter;
+};
+
+class ActivityTest : public CoreTest, public ::testing::WithParamInterface<ActivityCase> {};
+
+TEST_P(ActivityTest, NotifiesOnlyRealChanges) {
+  const ActivityCase& c = GetParam();
+  GameObject& asleep = GameObject::Create("Asleep");
+  asleep.SetActive(false);
+  GameObject& awake = GameObject::Create("Awake");
+  GameObject& object = GameObject::Create("O");
+  object.transform.SetParent(&awake.transform);
+  object.AddComponent<Recorder>();
+  engine.Frame(kStep);
+  Journal().clear();
+  c.act(object, asleep, awake);
+  EXPECT_EQ(JournalOf("O"), c.expect) << c.what;
+  EXPECT_EQ(object.ActiveInHierarchy(), c.activeAfter) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ActivityTest,
+    ::testing::Values(
+        ActivityCase{"under an inactive parent", [](GameObject& o, GameObject& s, GameObject&) { o.transform.SetParent(&s.transform); },
+                     {"O.OnDisable"}, false},
+        ActivityCase{"to the top level", [](GameObject& o, GameObject&, GameObject&) { o.transform.SetParent(nullptr); }, {}, true},
+        ActivityCase{"there and back",
+                     [](GameObject& o, GameObject& s, GameObject& a) {
+                       o.transform.SetParent(&s.transform);
+                       o.transform.SetParent(&a.transform);
+                     },
+                     {"O.OnDisable", "O.OnEnable"}, true},
+        ActivityCase{"self inactive, then under an inactive parent, then active again",
+                     [](GameObject& o, GameObject& s, GameObject&) {
+                       o.SetActive(false);
+                       o.transform.SetParent(&s.transform);
+                       o.SetActive(true);
+                     },
+                     {"O.OnDisable"}, false},
+        ActivityCase{"parent toggled twice", [](GameObject&, GameObject&, GameObject& a) {
+                       a.SetActive(false);
+                       a.SetActive(true);
+                     },
+                     {"O.OnDisable", "O.OnEnable"}, true},
+        ActivityCase{"same value again", [](GameObject& o, GameObject&, GameObject&) { o.SetActive(true); }, {}, true}));
+
+TEST_F(CoreTest, PausedTimeStillUpdatesWithZeroDeltaButStepsNothing) {
+  std::vector<float> deltas;
+  Recorder& r = GameObject::Create("P").AddComponent<Recorder>();
+  r.onUpdate = [&](Recorder&) { deltas.push_back(Time::DeltaTime()); };
+  engine.Frame(kStep);
+  Time::SetTimeScale(0);
+  Journal().clear();
+  engine.RunFrames(3, kStep);
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "P.FixedUpdate"), 0);
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "P.Update"), 3);
+  EXPECT_EQ(deltas.back(), 0.0f);
+  EXPECT_FLOAT_EQ(Time::UnscaledDeltaTime(), kStep);
+}
+
+TEST_F(CoreTest, StartsOfObjectsMadeInOneFrameFollowCreationOrder) {
+  GameObject::Create("Maker").AddComponent<Recorder>().onUpdate = [](Recorder& self) {
+    self.onUpdate = nullptr;
+    for (const char* n : {"First", "Second", "Third"}) GameObject::Create(n).AddComponent<Recorder>();
+  };
+  engine.Frame(kStep);
+  Journal().clear();
+  engine.Frame(kStep);
+  Strings starts;
+  for (const auto& e : Journal())
+    if (e.size() > 6 && e.compare(e.size() - 6, 6, ".Start") == 0) starts.push_back(e);
+  EXPECT_EQ(starts, (Strings{"First.Start", "Second.Start", "Third.Start"}));
+}
