@@ -13,6 +13,7 @@ void Gate::Awake() { _key->SetActive(false); }
 void Gate::SetKeyActive(bool active) { _key->SetActive(active); }
 
 void Gate::OpenGate() {
+  _isOpened = true;
   Tweens::Rotate(_leftDoor->transform, Vector3{0, -180, 0}, 1.0f);
   Tweens::Rotate(_rightDoor->transform, Vector3{0, 0, 0}, 1.0f);
 }

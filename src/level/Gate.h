@@ -13,6 +13,8 @@ class Gate : public Component {
   void SetKeyActive(bool active);
   /// Swings the doors open over 1 s: left to (0, -180, 0), right to (0, 0, 0), world Euler.
   void OpenGate();
+  /// True from OpenGate on; the gate never closes again within a level.
+  bool IsOpened() const { return _isOpened; }
 
   void Awake() override;
   void Fields(FieldVisitor& v) override {
@@ -25,4 +27,5 @@ class Gate : public Component {
   Ref<GameObject> _rightDoor;
   Ref<GameObject> _leftDoor;
   Ref<GameObject> _key;
+  bool _isOpened = false;
 };

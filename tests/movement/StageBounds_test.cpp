@@ -30,6 +30,26 @@ TEST(StageBounds, TheSnakeSlidesAlongTheRimInsteadOfLeaving) {
   }
 }
 
+TEST(StageBounds, TheOpenGateLetsTheSnakeThroughAndTheRoadIsNotHeld) {
+  Bed bed;
+  auto& bounds = bed.root->AddComponent<StageBounds>();
+  testbed::Set(bounds, "_min", Vector2{-4, -2});
+  testbed::Set(bounds, "_max", Vector2{4, 6});
+  testbed::SetRef(bounds, "_gate", *bed.gate);
+  testbed::Set(bounds, "_maxZWithGateOpen", 9.0f);
+  bed.Touch();
+  bed.Seconds(3.0f);
+  EXPECT_NEAR(bed.root->transform.Position().z, 6.0f, 1e-4f);  // the closed gate holds it
+  bed.gate->OpenGate();
+  bed.Seconds(3.0f);
+  EXPECT_NEAR(bed.root->transform.Position().z, 9.0f, 1e-4f);
+  // On the road free steering is off and something else carries the snake.
+  bed.root->GetComponent<HeadSnakeMovement>()->SetEnabled(false);
+  bed.root->transform.SetPosition({0, 0, 20});
+  bed.Step(3);
+  EXPECT_NEAR(bed.root->transform.Position().z, 20.0f, 1e-4f);
+}
+
 TEST(StageBounds, ImpossibleBoundsAreRefusedWhenLoaded) {
   Engine engine{testbed::StrictConfig()};
   auto& bounds = GameObject::Create("Snake").AddComponent<StageBounds>();
