@@ -445,7 +445,15 @@ void UiSystem::ProcessInput() {
   }
 
   bool released = input.pointerWentUp || !input.pointerHeld;
-  if (!released) return;
+  if (!released) {
+    // Held: the button looks pressed only while the pointer is over it, telling the
+    // player that letting go here would cancel.
+    if (Button* button = s.pressed.Get()) {
+      Rect rect;
+      button->pressed = HitRect(*button, pointer, rect);
+    }
+    return;
+  }
 
   if (Joystick* joystick = s.dragged.Get()) joystick->EndDrag();
   s.dragged.Reset();

@@ -52,6 +52,10 @@ TEST_F(PointerTest, PressAndReleaseInsideClicksOnce) {
 TEST_F(PointerTest, ReleaseOutsideCancelsAndPressOutsideDoesNotCount) {
   Button& button = MakeButton(*canvas, "Play");
   Press(kCentre);
+  Hold(kCentre + Vector2{150, 0});
+  EXPECT_FALSE(button.pressed);  // shows that letting go here cancels
+  Hold(kCentre + Vector2{50, 0});
+  EXPECT_TRUE(button.pressed);
   Release(kCentre + Vector2{150, 0});
   EXPECT_FALSE(button.pressed);
   Press(kCentre + Vector2{150, 0});
