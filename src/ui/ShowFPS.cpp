@@ -29,21 +29,27 @@ void ShowFPS::Fields(FieldVisitor& v) { v("deltaTime", deltaTime); }
 void ShowFPS::Update() { deltaTime += (Time::UnscaledDeltaTime() - deltaTime) * 0.1f; }
 
 std::string ShowFPS::OverlayText() const {
+  std::string text;
+  BuildText(text);
+  return text;
+}
+
+void ShowFPS::BuildText(std::string& out) const {
   char first[96];
   const float fps = deltaTime > 0 ? 1.0f / deltaTime : INFINITY;
   if (std::isfinite(fps))
-    std::snprintf(first, sizeof first, "%.1f ms (%.0f fps)", deltaTime * 1000.0f, fps);
+    std::snprintf(first, sizeof first, "%.1f ms (%.0f fps)\n", deltaTime * 1000.0f, fps);
   else
-    std::snprintf(first, sizeof first, "%.1f ms (Infinity fps)", deltaTime * 1000.0f);
-  std::string text = first;
-  text += "\n";
+    std::snprintf(first, sizeof first, "%.1f ms (Infinity fps)\n", deltaTime * 1000.0f);
+  out.assign(first);
   bool firstLine = true;
   for (const auto& [name, entry] : customValues()) {
-    if (!firstLine) text += "\n";
-    text += name + ": " + entry.value;
+    if (!firstLine) out += '\n';
+    out += name;
+    out += ": ";
+    out += entry.value;
     firstLine = false;
   }
-  return text;
 }
 
 void ShowFPS::OnGUI() {
@@ -54,14 +60,15 @@ void ShowFPS::OnGUI() {
   style.fontSize = FontSizeFor(h);
   style.textColor = Color{0, 0, 0.5f, 1};
   const Rect rect{0, 0, static_cast<float>(w), static_cast<float>(FontSizeFor(h))};
-  GUI::Label(rect, OverlayText(), style);
+  BuildText(_text);
+  GUI::Label(rect, _text, style);
 
   // Collected first, removed after: an entry is still drawn in the pass where it expires.
   // Compared in float, the precision the stamps were stored with, so that a line posted at
   // this very moment is never judged older than itself.
   const float now = static_cast<float>(Time::TimeSinceLevelLoad());
-  std::vector<std::string> expired;
+  _expired.clear();
   for (const auto& [name, entry] : customValues())
-    if (now > entry.duration + entry.timestamp) expired.push_back(name);
-  for (const std::string& name : expired) customValues().erase(name);
+    if (now > entry.duration + entry.timestamp) _expired.push_back(name);
+  for (const std::string& name : _expired) customValues().erase(name);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class ShowFPS : public Component {
  public:
@@ -51,4 +52,10 @@ class ShowFPS : public Component {
   void Update() override;
   void OnGUI() override;
   void Fields(FieldVisitor& v) override;
+
+ private:
+  void BuildText(std::string& out) const;
+  // Reused every pass so that a steady overlay allocates nothing frame after frame.
+  std::string _text;
+  std::vector<std::string> _expired;
 };
