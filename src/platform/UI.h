@@ -93,7 +93,7 @@ class Button : public Component {
  public:
   std::vector<ActionRef> onClick;
   bool interactable = true;
-  bool pressed = false;  ///< held down right now (the renderer darkens it)
+  bool pressed = false;  ///< held down with the pointer over it (the renderer darkens it)
   void Click();          ///< as if tapped
   void Fields(FieldVisitor& v) override;
   void OnEnable() override;

@@ -1,5 +1,6 @@
-// Canvas layout maths: anchors, pivot, stretching, reference scaling, and the canvas
-// rectangle on portrait, half-size and wide screens.
+// Canvas layout maths: anchors, pivot, stretching, reference scaling, the canvas
+// rectangle on portrait, half-size and wide screens, and world-space canvases.
+#include "UiFixture.h"
 #include "platform/UI.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,20 @@ TEST(CanvasLayout, RectContainsItsEdgesButNotBeyond) {
   EXPECT_TRUE(r.Contains({110, 70}));
   EXPECT_FALSE(r.Contains({110.5f, 40}));
   EXPECT_FALSE(r.Contains({50, 19.5f}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiTest, WorldSpaceCanvasLaysOutInCanvasUnits) {
+  GameObject& canvas = MakeCanvas();
+  canvas.GetComponent<Canvas>()->worldSpace = true;
+  canvas.AddComponent<RectTransform>().sizeDelta = {200, 100};
+  GameObject& label = MakeStretched(canvas, "Digit");
+  label.GetComponent<RectTransform>()->sizeDelta = {-20, -10};
+  EXPECT_FLOAT_EQ(1, canvas.GetComponent<Canvas>()->ScaleFactor());
+  EXPECT_EQ((Rect{10, 5, 180, 90}), UiLayout::ScreenRect(*label.GetComponent<RectTransform>()));
 }
 
 }  // namespace
