@@ -134,6 +134,9 @@ void Prefs::DeleteKey(std::string_view key) { Engine::Current().PrefsStore().Del
 
 void Debug::Log(std::string_view line) {
   State& s = ForCurrentEngine();
+  // Long unattended runs log without end; keep the most recent lines only.
+  constexpr std::size_t kKeep = 50000;
+  if (s.captured.size() >= 2 * kKeep) s.captured.erase(s.captured.begin(), s.captured.begin() + kKeep);
   s.captured.emplace_back(line);
   const bool echo = !Engine::HasCurrent() || Engine::Current().Config().echoLogToStderr;
   if (echo) {

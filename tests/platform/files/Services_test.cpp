@@ -277,3 +277,29 @@ TEST_F(FilesFixture, BrokenProjectSettingsNameTheFileAndTheKey) {
     }
   }
 }
+
+// --- log -------------------------------------------------------------------------------------
+
+TEST_F(FilesFixture, LogLinesAreCapturedPerEngine) {
+  Start();
+  Debug::Log("WinCalled");
+  Debug::Log("second");
+  EXPECT_EQ(Debug::Captured(), (std::vector<std::string>{"WinCalled", "second"}));
+  Debug::ClearCapture();
+  EXPECT_TRUE(Debug::Captured().empty());
+  Debug::Log("left over");
+  engine.reset();
+  Start();
+  EXPECT_TRUE(Debug::Captured().empty()) << "a new engine starts with an empty capture";
+}
+
+TEST_F(FilesFixture, DebugLinesLastOneFrame) {
+  Start();
+  engine->RunFrames(1);
+  Debug::DrawLine({0, 0, 0}, {1, 0, 0});
+  Debug::DrawLine({0, 0, 0}, {0, 1, 0}, Color(0, 1, 0));
+  ASSERT_EQ(Debug::DebugLines().size(), 2u);
+  EXPECT_EQ(Debug::DebugLines()[1].color, Color(0, 1, 0));
+  engine->RunFrames(1);
+  EXPECT_TRUE(Debug::DebugLines().empty());
+}
