@@ -258,3 +258,40 @@ TEST_F(FilesFixture, LoadedObjectsWakeOnlyAfterEveryReferenceIsSet) {
   Start().LoadSceneNow("S");
   EXPECT_EQ(Root("S", "A")->GetComponent<AwakeReader>()->seen, 42);
 }
+
+TEST_F(FilesFixture, CopiesKeepDisabledComponentsAndRemapActionsAndPrefabsIntoTheCopy) {
+  Scene("S", R"({"objects": [{"id": "orig", "name": "Orig", "components": [
+      {"type": "Probe", "spawn": "#kid", "onClick": ["#kid/Probe.Ping"], "friends": ["#orig", "#kid"]},
+      {"type": "Other", "enabled": false, "value": 4}],
+    "children": [{"id": "kid", "name": "Kid", "active": false, "components": [{"type": "Probe"}]}]}]})");
+  Start().LoadSceneNow("S");
+  GameObject* orig = Root("S", "Orig");
+  GameObject& copy = Instantiate(*orig, {0, 0, 0}, Quaternion{1, 0, 0, 0});
+  GameObject& kid = copy.transform.GetChild(0).gameObject;
+  const Probe& p = *copy.GetComponent<Probe>();
+  EXPECT_EQ(p.spawn.object.Get(), &kid);
+  EXPECT_EQ(p.friends.at(0).Get(), &copy);
+  EXPECT_EQ(p.friends.at(1).Get(), &kid);
+  EXPECT_FALSE(kid.ActiveSelf());
+  EXPECT_FALSE(copy.GetComponent<Other>()->Enabled());
+  EXPECT_EQ(copy.GetComponent<Other>()->value, 4);
+  p.onClick.at(0).Invoke();
+  EXPECT_EQ(kid.GetComponent<Probe>()->pings, 1);
+  EXPECT_EQ(orig->transform.GetChild(0).gameObject.GetComponent<Probe>()->pings, 0);
+}
+
+TEST_F(FilesFixture, ABrokenTemplateFailsItsInstantiateAndLeavesNothingBehind) {
+  Template("Bad", R"({"object": {"name": "Bad", "components": [{"type": "Probe"}],
+    "children": [{"name": "Kid", "components": [{"type": "Probe", "count": "x"}]}]}})");
+  Start();
+  try {
+    Instantiate(Prefab::FromTemplate("Bad"));
+    ADD_FAILURE() << "a broken template was instantiated";
+  } catch (const DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("Bad.json"));
+    EXPECT_THAT(e.what(), HasSubstr("object 'Bad/Kid'"));
+    EXPECT_THAT(e.what(), HasSubstr("field \"count\""));
+  }
+  engine->RunFrames(1);
+  EXPECT_TRUE(FindObjectsOfType<Probe>(true).empty());
+}
