@@ -113,6 +113,7 @@ class SlotStore {
   Slot& operator[](std::size_t i) { return _chunks[i / kChunk][i % kChunk]; }
   const Slot& operator[](std::size_t i) const { return _chunks[i / kChunk][i % kChunk]; }
   std::size_t size() const { return _count; }
+  Slot* Chunk(std::size_t c) { return _chunks[c].get(); }
   void emplace_back() {
     if (_count % kChunk == 0) {
       _chunks.push_back(std::make_unique<Slot[]>(kChunk));
@@ -597,29 +598,35 @@ struct TweenSystem::Impl {
     ++updateSerial;
     const std::size_t count = slots.size();
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < count; ++i) {
-      // The targets and their life records lie wherever their objects were made; asking
-      // for them a few tweens early hides most of that latency.
-      if (i + kAhead < count) {
-        const Slot& ahead = slots[i + kAhead];
-        __builtin_prefetch(ahead.target);
-        __builtin_prefetch(ahead.life);
+    // Chunk by chunk: callbacks may add chunks, but never move the one being walked.
+    for (std::size_t base = 0; base < count; base += SlotStore::kChunk) {
+      Slot* chunk = slots.Chunk(base / SlotStore::kChunk);
+      const std::size_t n = std::min(SlotStore::kChunk, count - base);
+      for (std::size_t j = 0; j < n; ++j) {
+        // The targets and their life records lie wherever their objects were made;
+        // asking for them a few tweens early hides most of that latency.
+        if (j + 2 * kAhead < n) __builtin_prefetch(&chunk[j + 2 * kAhead]);  // the record itself
+        if (j + kAhead < n) {
+          __builtin_prefetch(chunk[j + kAhead].target);
+          __builtin_prefetch(chunk[j + kAhead].life);
+        }
+        Step(chunk[j], static_cast<std::uint32_t>(base + j), scaledDelta, unscaledDelta);
       }
-      Slot& s = slots[i];
-      if (s.state != State::Running || s.inSequence || s.createdInUpdate == updateSerial) continue;
-      const auto index = static_cast<std::uint32_t>(i);
-      if (TargetGone(s)) {
-        Kill(index, false);
-        continue;
-      }
+    }
+    inUpdate = false;
+  }
+
+  void Step(Slot& s, std::uint32_t index, float scaledDelta, float unscaledDelta) {
+    {
+      if (s.state != State::Running || s.inSequence || s.createdInUpdate == updateSerial) return;
+      if (TargetGone(s)) return Kill(index, false);
       const float dt = s.unscaled ? unscaledDelta : scaledDelta;
-      if (FastStep(s, dt)) continue;
+      if (FastStep(s, dt)) return;
       if (s.kind == Kind::Sequence)
         AdvanceSequence(index, dt);
       else
         AdvanceTween(index, dt);
     }
-    inUpdate = false;
   }
 };
 
