@@ -68,6 +68,14 @@ void BM_EngineFrame10kComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrame10kComponents)->Unit(benchmark::kMicrosecond);
 
+// The frame's fixed cost: every step with nothing to dispatch.
+void BM_EngineFrameEmpty(benchmark::State& state) {
+  Engine engine(BenchConfig());
+  engine.RunFrames(3, kStep);
+  for (auto _ : state) engine.Frame(kStep);
+}
+BENCHMARK(BM_EngineFrameEmpty)->Unit(benchmark::kMicrosecond);
+
 void BM_PlainVirtualLoop10k(benchmark::State& state) {
   std::vector<std::unique_ptr<PlainBase>> owned;
   std::vector<PlainBase*> list;

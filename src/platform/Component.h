@@ -29,10 +29,6 @@ class FieldVisitor;
 /// overrides and dispatches only those, from plain lists.
 class Component : public Object {
  public:
-  /// Engine bookkeeping: started, enabled, on an object active in the hierarchy and not
-  /// marked; the one flag the per-frame dispatch tests, kept current by the engine. It
-  /// comes first so that it shares a cache line with the object's vtable pointer.
-  bool runnable = false;
   GameObject& gameObject;  ///< the owner; valid for the component's whole life
   Transform& transform;    ///< the owner's transform
 
@@ -87,6 +83,10 @@ class Component : public Object {
   bool awoken = false;         ///< Awake has run
   bool enableNotified = false; ///< OnEnable ran more recently than OnDisable
   long long creationIndex = 0; ///< global creation order, the order of dispatch
+  /// Started, enabled, on an object active in the hierarchy and not marked: the one flag
+  /// the per-frame dispatch tests, kept current by the engine.
+  bool Runnable() const { return _runnable; }
+  void SetRunnable(bool r) { _runnable = r; }
   bool dead = false;           ///< being freed at the end of this frame
   std::vector<RoutineState*> routines;  ///< routines running on this component
 

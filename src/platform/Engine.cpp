@@ -45,7 +45,7 @@ template <class F> void Dispatch(std::vector<Component*>& list, const char* name
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (!c || !c->runnable) continue;
+    if (!c || !c->Runnable()) continue;
     try {
       call(*c);
     } catch (...) {

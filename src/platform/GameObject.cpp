@@ -54,7 +54,7 @@ void DestructionCallbacks(Component& c) {
     Call(c, "OnDisable", [&] { c.OnDisable(); });
   }
   if (c.awoken) Call(c, "OnDestroy", [&] { c.OnDestroy(); });
-  c.runnable = false;
+  c.SetRunnable(false);
 }
 
 template <class Pred> void Prune(std::vector<Component*>& list, Pred dead, bool leaveHoles) {
@@ -320,8 +320,8 @@ void ReportException(const Component* component, const char* callback, std::exce
 namespace engine_internal {
 
 void RefreshRunnable(Component& c) {
-  c.runnable = c.started && c.Enabled() && !c.destroyMarked && !c.dead && c.gameObject.ActiveInHierarchy() &&
-               !c.gameObject.IsDormant();
+  c.SetRunnable(c.started && c.Enabled() && !c.destroyMarked && !c.dead && c.gameObject.ActiveInHierarchy() &&
+               !c.gameObject.IsDormant());
 }
 
 void SyncComponent(Component& c) {
@@ -366,7 +366,7 @@ void MarkForDestroy(GameObject& o) {
     GameObject::Internal::DestroyMarked(*each) = true;
     for (const auto& c : each->Components()) {
       c->destroyMarked = true;
-      c->runnable = false;
+      c->SetRunnable(false);
       EndRoutinesOf(*c);  // a marked object gets no further callbacks, resumes included
     }
   }
@@ -376,7 +376,7 @@ void MarkForDestroy(GameObject& o) {
 void MarkForDestroy(Component& c) {
   if (c.destroyMarked || c.dead) return;
   c.destroyMarked = true;
-  c.runnable = false;
+  c.SetRunnable(false);
   EndRoutinesOf(c);
   S().componentDestroyQueue.push_back(&c);
 }
@@ -395,7 +395,7 @@ void Kill(GameObject& root) {
       GameObject::Internal::DestroyMarked(*o) = true;
       for (const auto& c : o->Components()) {
         c->destroyMarked = true;
-        c->runnable = false;
+        c->SetRunnable(false);
       }
     }
     for (GameObject* o : subtree) {

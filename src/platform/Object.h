@@ -44,6 +44,9 @@ class Object {
   Object();
   /// Called by the owner at the moment of destruction, before the destructor runs.
   void MarkDead();
+  /// Components' dispatch flag (see Component::runnable). It lives here, right after the
+  /// vtable pointer, so that the frame's dispatch reads one cache line per component.
+  bool _runnable = false;
 
  private:
   friend struct EngineObjectAccess;
