@@ -413,7 +413,10 @@ json JsonDumpVisitor::RefText(Object* target, bool wantComponentType) {
   if (!target) return nullptr;
   if (_copyTable) {
     _copyTable->push_back(target);
-    return "@" + std::to_string(_copyTable->size() - 1);
+    // Built by append: GCC 12's -Wrestrict misfires on `"@" + std::to_string(n)` in release.
+    std::string text = "@";
+    text += std::to_string(_copyTable->size() - 1);
+    return text;
   }
   const GameObject* owner = dynamic_cast<GameObject*>(target);
   const Component* component = dynamic_cast<Component*>(target);
