@@ -155,6 +155,22 @@ TEST_F(Contacts, AnObjectDestroyedOrDeactivatedEarlierInTheDispatchGetsNoLaterCa
   EXPECT_EQ(log, (std::vector<std::string>{"eater<food", "eater<decoy"}));
 }
 
+TEST_F(Contacts, AnObjectFreedOutrightDuringTheDispatchIsNeverTouchedAgain) {
+  GameObject& eater = Box("eater", {0, 0, 0}, true, kKinematic);
+  GameObject* food = &Box("food", {0.5f, 0, 0}, false);
+  Box("crumb", {-0.5f, 0, 0}, false);
+  eater.GetComponent<ContactProbe>()->onContact = [&] {
+    if (food) engine_detail::DestroyImmediate(*food);
+    food = nullptr;
+  };
+  Step();
+  // The food's half of its pair and nothing else is skipped; the world forgot the food.
+  EXPECT_EQ(log, (std::vector<std::string>{"eater<food", "eater<crumb", "crumb<eater"}));
+  EXPECT_EQ(engine.Physics().ColliderCount(), 2);
+  Step();
+  EXPECT_EQ(log.size(), 3u);
+}
+
 TEST_F(Contacts, ADestroyedReceiverStopsItsOwnRemainingComponents) {
   GameObject& a = Box("a", {0, 0, 0}, true, kKinematic);
   Box("b", {0.5f, 0, 0}, false);
