@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,24 @@ TEST_F(Contacts, MovePositionAppliesAtTheNextStepForBothKinds) {
     Step();
     EXPECT_TRUE(Math::ApproximatelyEqual(o.transform.Position(), {1, 2, 3}));
     EXPECT_NEAR(o.transform.Forward().x, 1, 1e-5f);
+  }
+}
+
+TEST_F(Contacts, AngularVelocityTurnsDynamicBodiesExceptAboutFrozenAxes) {
+  struct Case {
+    unsigned constraints;
+    float expectedYawDegrees;
+  };
+  for (Case c : {Case{kFreezeNone, 90}, Case{kFreezeRotationY, 0}, Case{kFreezeRotationX | kFreezeRotationZ, 90}}) {
+    GameObject& o = GameObject::Create("spinner");
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    rb.constraints = c.constraints;
+    rb.angularVelocity = {0, glm::radians(90.0f), 0};  // a quarter turn a second about y
+    Step(50);
+    const Vector3 f = o.transform.Forward();
+    EXPECT_NEAR(glm::degrees(std::atan2(f.x, f.z)), c.expectedYawDegrees, 1e-2f) << c.constraints;
+    Destroy(o);
   }
 }
 
