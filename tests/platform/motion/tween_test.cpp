@@ -400,3 +400,23 @@ TEST_F(Tweening, AppendingToAnythingButASequenceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tweening, ALoopingShakeRepeatsItsPathAndAPunchOfPositionReturns) {
+  auto& rect = GameObject::Create("label").AddComponent<RectTransform>();
+  Tweens::ShakeAnchorPos(rect, 0.5f, 20).SetLoops(2);
+  auto first = Sample(0.5f, [&] { return rect.anchoredPosition; });
+  auto second = Sample(0.5f, [&] { return rect.anchoredPosition; });
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i + 1 < first.size(); ++i)
+    EXPECT_LT(glm::length(first[i] - second[i]), 1e-3f) << "sample " << i;
+
+  t.SetLocalPosition({0, 1, 0});
+  Tweens::PunchPosition(t, {0, 0, 2}, 0.4f, 10, 0.5f);
+  auto zs = Sample(0.5f, [&] { return t.LocalPosition().z; });
+  EXPECT_GT(*std::max_element(zs.begin(), zs.end()), 1.0f);
+  EXPECT_EQ(t.LocalPosition(), Vector3(0, 1, 0));
+}
+
+}  // namespace
