@@ -74,7 +74,8 @@ class Engine {
   void RunFrames(int frames, float realDeltaSeconds = 1.0f / 60.0f);
 
   /// Loads a scene at once, outside the frame (start-up and tests): as if requested and
-  /// the frame had ended. The first load with Single replaces all.
+  /// the frame had ended. The first load with Single replaces all. Inside a frame (from a
+  /// callback) it throws std::logic_error: use SceneManager::LoadScene there.
   void LoadSceneNow(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
 
   const EngineConfig& Config() const { return _config; }

@@ -110,6 +110,10 @@ bool SceneManager::IsValidSceneName(std::string_view name) {
 }
 
 void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
+  // Inside a frame the lists being walked would lose objects under the walker's feet.
+  if (Internal().inFrame)
+    throw std::logic_error("LoadSceneNow(\"" + std::string(name) +
+                           "\") was called inside a frame; use SceneManager::LoadScene there");
   CheckSceneName(name);
   SceneFiles::Validate(name);
   engine_internal::LoadNow(std::string(name), mode);

@@ -157,3 +157,18 @@ TEST_F(SceneTest, StrictLoadOutsideAFrameFailsAtOnceWhenAnAwakeThrows) {
   EXPECT_EQ(Debug::Captured().back(), "Exception in Awake of CoreAwakeThrower on 'Table': digit table is empty");
   engine.Frame(kStep);  // the error is not reported twice
 }
+
+TEST_F(SceneTest, LoadingAtOnceIsRefusedInsideAFrame) {
+  bool refused = false;
+  GameObject::Create("Asker").AddComponent<Recorder>().onUpdate = [&](Recorder& self) {
+    self.onUpdate = nullptr;
+    try {
+      engine.LoadSceneNow("Alpha", LoadSceneMode::Single);
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  };
+  engine.Frame(kStep);
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(SceneManager::IsLoaded("Alpha"));
+}
