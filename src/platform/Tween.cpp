@@ -98,7 +98,7 @@ struct Slot {
   int loopsDone = 0;
   float duration = 0;
   float elapsed = 0;
-  std::uint64_t createdInUpdate = 0;
+  std::uint32_t createdInUpdate = 0;  // the update it was made in (0: outside one)
   Object* target = nullptr;      // Transform or RectTransform, by kind
   Object::Life* life = nullptr;  // the target's life record, when it has one
   Vector3 from{0, 0, 0}, to{0, 0, 0};
@@ -225,7 +225,7 @@ struct TweenSystem::Impl {
   std::vector<std::uint32_t> pendingRelease;
   int depth = 0;  // > 0 while user code (a callback, a setter) may be running
   bool inUpdate = false;
-  std::uint64_t updateSerial = 1;
+  std::uint32_t updateSerial = 1;  // wraps after 2^32 updates; only a same-serial maker waits
 
   explicit Impl(Engine& e) : engine(e) {}
 
@@ -595,7 +595,7 @@ struct TweenSystem::Impl {
   void Update(float scaledDelta, float unscaledDelta) {
     Scope scope(*this);
     inUpdate = true;
-    ++updateSerial;
+    if (++updateSerial == 0) updateSerial = 1;  // 0 marks tweens made outside an update
     const std::size_t count = slots.size();
     constexpr std::size_t kAhead = 8;
     // Chunk by chunk: callbacks may add chunks, but never move the one being walked.
