@@ -9,6 +9,7 @@
 #include "platform/ServiceState.h"
 #include "platform/Time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -196,7 +197,10 @@ int Random::Range(int minInclusive, int maxExclusive) {
 float Random::Range(float minInclusive, float maxInclusive) {
   const float u = Generator().Unit();
   if (u >= 1.0f) return maxInclusive;  // exact top, free of rounding in the product
-  return minInclusive + (maxInclusive - minInclusive) * u;
+  const float v = minInclusive + (maxInclusive - minInclusive) * u;
+  // Rounding may step one ulp past an end; the contract says both ends are the limits.
+  const float lo = std::min(minInclusive, maxInclusive), hi = std::max(minInclusive, maxInclusive);
+  return std::clamp(v, lo, hi);
 }
 
 float Random::Value() { return Generator().Unit(); }

@@ -56,7 +56,12 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     body.isKinematic = true;
     GameObject& head = GameObject::Create("Head");
     head.transform.SetParent(&snake.transform, false);
-    head.AddComponent<Text>().text = "8";
+    Label(head, "8");
+  }
+
+  // Not inlined: GCC 12's -Wrestrict misfires on the inlined string assignment in release.
+  [[gnu::noinline]] static void Label(GameObject& object, const char* digits) {
+    object.AddComponent<Text>().text = digits;
   }
 
   void AddFood(const Food& f) {
@@ -66,7 +71,7 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     food.AddComponent<BoxCollider>().isTrigger = true;
     GameObject& label = GameObject::Create("Label");
     label.transform.SetParent(&food.transform, false);
-    label.AddComponent<Text>().text = f.digit;
+    Label(label, f.digit);
   }
 
   std::unique_ptr<Engine> engine;

@@ -65,8 +65,11 @@ TEST_F(FilesFixture, DumpGivesSharedAndMissingIdsUniqueOnes) {
   for (const auto& o : objects) ids.insert(o.at("id").get<std::string>());
   EXPECT_EQ(ids.size(), 3u);
   // Each copy's self-reference names its own id, not the first copy's.
-  for (const auto& o : {objects[0], objects[1]})
-    EXPECT_EQ(o.at("components").at(0).at("target"), "#" + o.at("id").get<std::string>());
+  for (const auto& o : {objects[0], objects[1]}) {
+    std::string self = "#";
+    self += o.at("id").get<std::string>();
+    EXPECT_EQ(o.at("components").at(0).at("target"), self);
+  }
 }
 
 TEST_F(FilesFixture, DumpObjectCoversChildren) {

@@ -207,6 +207,12 @@ TEST_F(FilesFixture, RandomFloatRangesIncludeBothEnds) {
     const float u = Random::Value();
     ASSERT_GE(u, 0.0f);
     ASSERT_LE(u, 1.0f);
+    const float narrow = Random::Range(0.1f, 0.3f);
+    ASSERT_GE(narrow, 0.1f);
+    ASSERT_LE(narrow, 0.3f);
+    const float swapped = Random::Range(3.0f, -2.0f);
+    ASSERT_GE(swapped, -2.0f);
+    ASSERT_LE(swapped, 3.0f);
   }
   EXPECT_EQ(Random::Range(4.0f, 4.0f), 4.0f);
 }
