@@ -266,6 +266,20 @@ TEST_F(Contacts, AngularVelocityTurnsDynamicBodiesExceptAboutFrozenAxes) {
   }
 }
 
+TEST_F(Contacts, ABodyAddedOrRemovedLaterChangesWhoPairs) {
+  Box("key", {0, 0, 0}, true);
+  GameObject& crate = Box("crate", {0.5f, 0, 0}, false);
+  Step();
+  EXPECT_TRUE(log.empty()) << "two colliders without a body";
+  auto& rb = crate.AddComponent<Rigidbody>();
+  rb.isKinematic = true;
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"key<crate", "crate<key"}));
+  Destroy(rb);
+  Step(2);
+  EXPECT_EQ(engine.Physics().ContactCount(), 0) << "without its body the pair is gone";
+}
+
 TEST_F(Contacts, ADestroyedBodyLeavesTheWorld) {
   GameObject& o = Box("gone", {0, 0, 0}, true, kKinematic);
   Box("wall", {0.5f, 0, 0}, false);
