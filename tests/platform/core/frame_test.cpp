@@ -3,6 +3,8 @@
 #include "CoreFixture.h"
 
 #include "platform/Input.h"
+#include "platform/Physics.h"
+#include "platform/Tween.h"
 #include "platform/UI.h"
 
 using Strings = std::vector<std::string>;
@@ -100,4 +102,56 @@ TEST_F(CoreTest, FrameCountStartsAtZeroInTheFirstFrame) {
 TEST_F(CoreTest, OnlyOneEngineRunsAtATime) {
   EXPECT_THROW(Engine{Strict()}, std::logic_error);
   EXPECT_EQ(&Engine::Current(), &engine);
+}
+
+namespace {
+Routine NoteEachFrame() {
+  for (;;) {
+    co_await NextFrame{};
+    Journal().push_back("routine");
+  }
+}
+}  // namespace
+
+TEST_F(CoreTest, TweensAdvanceAfterRoutinesAndBeforeLateUpdate) {
+  TimeProbe& p = GameObject::Create("P").AddComponent<TimeProbe>();
+  engine.Frame(kStep);
+  p.StartRoutine(NoteEachFrame());
+  float value = 0;
+  Tweens::To([&] { return value; }, [&](float v) { value = v; }, 1.0f, 10.0f).OnUpdate([] { Journal().push_back("tween"); });
+  Journal().clear();
+  engine.Frame(kStep);
+  EXPECT_EQ(Journal(), (Strings{"routine", "tween", "probe.LateUpdate", "probe.OnGUI"}));
+}
+
+namespace {
+class StepMover : public Component {
+ public:
+  void FixedUpdate() override {
+    Journal().push_back("mover.FixedUpdate");
+    transform.SetPosition({0, 0, 0});  // onto the other box, before this step's overlap test
+  }
+  void OnTriggerEnter(BoxCollider&) override { Journal().push_back("mover.OnTriggerEnter"); }
+};
+Routine AfterSteps() {
+  for (;;) {
+    co_await WaitForFixedUpdate{};
+    Journal().push_back("routine.AfterStep");
+  }
+}
+}  // namespace
+
+TEST_F(CoreTest, PhysicsStepComesAfterFixedUpdateAndStepRoutines) {
+  GameObject& box = GameObject::Create("Box");
+  box.AddComponent<BoxCollider>();
+  GameObject& mover = GameObject::Create("Mover");
+  mover.transform.SetPosition({10, 0, 0});
+  Rigidbody& body = mover.AddComponent<Rigidbody>();
+  body.isKinematic = true;
+  body.useGravity = false;
+  mover.AddComponent<BoxCollider>().isTrigger = true;
+  StepMover& m = mover.AddComponent<StepMover>();
+  m.StartRoutine(AfterSteps());
+  engine.Frame(kStep);
+  EXPECT_EQ(Journal(), (Strings{"mover.FixedUpdate", "routine.AfterStep", "mover.OnTriggerEnter"}));
 }
