@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +55,19 @@ int Fail(const std::string& message, int code = 1) {
 
 void WriteDump(const std::string& path) {
   nlohmann::json scenes = nlohmann::json::array();
-  for (Scene* scene : SceneManager::LoadedScenes())
+  std::vector<const Scene*> listed;
+  for (Scene* scene : SceneManager::LoadedScenes()) {
+    listed.push_back(scene);
     scenes.push_back({{"name", scene->Name()}, {"objects", SceneFiles::Dump(*scene).at("objects")}});
+  }
+  // Objects kept across loads live in a scene of their own that the manager does not
+  // list; a developer looking at a run's state wants them too.
+  for (Component* component : engine_detail::AllComponentsSnapshot()) {
+    const Scene& scene = component->gameObject.GetScene();
+    if (std::find(listed.begin(), listed.end(), &scene) != listed.end()) continue;
+    listed.push_back(&scene);
+    scenes.push_back({{"name", scene.Name()}, {"objects", SceneFiles::Dump(scene).at("objects")}});
+  }
   const std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
