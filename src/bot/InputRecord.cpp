@@ -165,7 +165,9 @@ void InputRecorder::Record(long long frame, const FrameInput& input) {
   if (input.pointerWentDown) {
     add(InputEvent::Type::Down, input.pointerPosition);
     _held = true;
-  } else if (_held && input.pointerPosition != _last && (input.pointerHeld || input.pointerWentUp)) {
+  } else if (input.pointerPosition != _last && !input.pointerWentUp) {
+    // Moves are kept while nothing is pressed too: hovering changes what the UI shows,
+    // and a replay must see the same pointer as the run did.
     add(InputEvent::Type::Move, input.pointerPosition);
   }
   if (input.pointerWentUp || (_held && !input.pointerHeld && !input.pointerWentDown)) {

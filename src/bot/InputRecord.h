@@ -46,7 +46,7 @@ struct InputRecord {
   long long LastFrame() const { return events.empty() ? -1 : events.back().frame; }
 };
 
-/// Writes down each frame's input as events: presses, moves while held, releases, keys.
+/// Writes down each frame's input as events: presses, moves (held or not), releases, keys.
 class InputRecorder {
  public:
   void Record(long long frame, const FrameInput& input);

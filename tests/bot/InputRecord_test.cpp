@@ -123,8 +123,9 @@ TEST(InputRecorder, RecordedFramesReplayToTheSameInput) {
   original[9].keysDown.set(static_cast<std::size_t>(Key::Q));
   original[9].keysHeld.set(static_cast<std::size_t>(Key::Q));
   original[9].pointerPosition = {160, 210};
-  original[10].pointerPosition = original[11].pointerPosition = {160, 210};
   original[8].pointerPosition = {160, 210};
+  original[10].pointerPosition = {400, 90};  // hovering, nothing pressed
+  original[11].pointerPosition = {410, 95};
 
   InputRecorder recorder;
   for (std::size_t f = 0; f < original.size(); ++f) recorder.Record(static_cast<long long>(f), original[f]);
