@@ -370,7 +370,10 @@ void MarkForDestroy(GameObject& o) {
       EndRoutinesOf(*c);  // a marked object gets no further callbacks, resumes included
     }
   }
-  S().destroyQueue.push_back(&o);
+  // Every marked object is queued, so that one moved out from under its marked parent
+  // before the end of the frame still goes (Kill skips those already gone with a parent).
+  auto& queue = S().destroyQueue;
+  queue.insert(queue.end(), subtree.begin(), subtree.end());
 }
 
 void MarkForDestroy(Component& c) {
@@ -385,7 +388,7 @@ void Kill(GameObject& root) {
   if (GameObject::Internal::Dead(root)) return;
   Engine::State& st = S();
   root.transform.DetachFromParentForDestruction();
-  std::vector<GameObject*> subtree;
+  std::vector<GameObject*> subtree, dying;
   // Callbacks may add children to a dying object; go round until none is left unvisited.
   for (bool again = true; again;) {
     again = false;
@@ -400,13 +403,17 @@ void Kill(GameObject& root) {
     }
     for (GameObject* o : subtree) {
       if (GameObject::Internal::Dead(*o)) continue;
-      GameObject::Internal::Dead(*o) = true;  // its callbacks have run (handles still true)
+      GameObject::Internal::Dead(*o) = true;  // from here its callbacks run, and no more
+      dying.push_back(o);
       again = true;
       auto& components = GameObject::Internal::Components(*o);
       for (size_t i = 0; i < components.size(); ++i) DestructionCallbacks(*components[i]);
     }
   }
-  for (GameObject* o : subtree) {
+  for (GameObject* o : dying) {
+    // One that a callback moved under a live object must not stay its child once freed.
+    if (Transform* parent = o->transform.Parent(); parent && !GameObject::Internal::Dead(parent->gameObject))
+      o->transform.DetachFromParentForDestruction();
     for (const auto& c : o->Components()) {
       c->dead = true;
       EngineObjectAccess::MarkDead(*c);

@@ -87,6 +87,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent && (parent == this || parent->IsChildOf(*this)))
     throw std::invalid_argument("SetParent: " + gameObject.Describe() + " cannot be put under " +
                                 parent->gameObject.Describe() + ", which is itself or one of its children");
+  if (GameObject::Internal::Dead(gameObject))
+    throw std::invalid_argument("SetParent: " + gameObject.Describe() + " is being destroyed and cannot move");
   if (parent && GameObject::Internal::Dead(parent->gameObject))
     throw std::invalid_argument("SetParent: " + parent->gameObject.Describe() +
                                 " is being destroyed and cannot take " + gameObject.Describe() + " as a child");

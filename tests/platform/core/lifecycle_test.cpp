@@ -328,3 +328,38 @@ TEST_F(CoreTest, StartsOfObjectsMadeInOneFrameFollowCreationOrder) {
     if (e.size() > 6 && e.compare(e.size() - 6, 6, ".Start") == 0) starts.push_back(e);
   EXPECT_EQ(starts, (Strings{"First.Start", "Second.Start", "Third.Start"}));
 }
+
+class MovesChildAwayWhenDestroyed : public Component {
+ public:
+  Ref<Transform> child, shelter;
+  void OnDestroy() override {
+    if (child && shelter) child->SetParent(shelter.Get());
+  }
+};
+
+TEST_F(CoreTest, ChildMovedOutOfADyingParentStillGoesAndLeavesNoDanglingChild) {
+  GameObject& parent = GameObject::Create("Parent");
+  GameObject& child = GameObject::Create("Child");
+  child.transform.SetParent(&parent.transform);
+  GameObject& shelter = GameObject::Create("Shelter");
+  auto& mover = parent.AddComponent<MovesChildAwayWhenDestroyed>();
+  mover.child = Ref<Transform>(child.transform);
+  mover.shelter = Ref<Transform>(shelter.transform);
+  Ref<GameObject> childHandle(child);
+  Destroy(parent);
+  engine.Frame(kStep);
+  EXPECT_FALSE(childHandle) << "marked with its parent, so it goes";
+  EXPECT_EQ(shelter.transform.ChildCount(), 0);
+}
+
+TEST_F(CoreTest, ChildMovedAwayBeforeTheEndOfTheFrameGoesAsMarked) {
+  GameObject& parent = GameObject::Create("Parent");
+  GameObject& child = GameObject::Create("Child");
+  child.transform.SetParent(&parent.transform);
+  Ref<GameObject> childHandle(child);
+  Destroy(parent);
+  child.transform.SetParent(nullptr);
+  engine.Frame(kStep);
+  EXPECT_FALSE(childHandle);
+  EXPECT_EQ(SceneManager::GetActiveScene().RootObjects().size(), 0u);
+}
