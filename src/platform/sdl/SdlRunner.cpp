@@ -18,11 +18,17 @@
 
 #include <bitset>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace {
 
@@ -59,6 +65,27 @@ int EnvInt(const char* name, int fallback) {
   return (end && *end == '\0' && n >= 0 && n <= 16) ? static_cast<int>(n) : fallback;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+/// Sanitizer builds: pins the GL driver's libraries in memory. SDL unloads them with the
+/// last GL window, and the driver's few process-long allocations would then be reported
+/// as leaks of an unknown module that no suppression can name.
+void PinGlDriverLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && *name &&
+            (std::strstr(name, "dri") || std::strstr(name, "gallium") || std::strstr(name, "LLVM") ||
+             std::strstr(name, "EGL") || std::strstr(name, "GLX") || std::strstr(name, "libGL") ||
+             std::strstr(name, "glapi")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void PinGlDriverLibraries() {}
+#endif
+
 /// The window and its context; closes both (and SDL) when it goes.
 struct Window {
   SDL_Window* window = nullptr;
@@ -69,7 +96,11 @@ struct Window {
   ~Window() {
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    if (sdlStarted) SDL_Quit();
+    // SDL's video stays initialised for the rest of the process: shutting it down unloads
+    // the GL driver, whose few process-long allocations then show up in sanitizer
+    // builds as leaks of an unknown module that no suppression can name. The next run
+    // in the same process (tests) reuses it.
+    if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER);
   }
 
   bool TryOpen(int width, int height, bool asGles, int samples, bool hidden) {
@@ -92,6 +123,7 @@ struct Window {
       return false;
     }
     gles = asGles;
+    PinGlDriverLibraries();
     return true;
   }
 
