@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -74,6 +75,49 @@ TEST(Material, BrokenFilesSayWhatAndWhere) {
     std::string error = ErrorOf([&] { MaterialTable::Parse(c.text, "mats.json"); });
     EXPECT_NE(std::string::npos, error.find(c.mentions)) << error;
   }
+}
+
+// Replaces one value somewhere in the document with a value of a random kind.
+void DamageOneValue(nlohmann::json& node, std::mt19937& rng) {
+  const nlohmann::json kinds[] = {nullptr, true, 7, -0.5, "#zz", "text", nlohmann::json::array(),
+                                  nlohmann::json::array({1, 2}), nlohmann::json::object(), {{"color", 1}}};
+  nlohmann::json* at = &node;
+  while ((at->is_object() || at->is_array()) && !at->empty() && rng() % 4 != 0) {
+    auto it = at->begin();
+    std::advance(it, static_cast<long>(rng() % at->size()));
+    at = &*it;
+  }
+  *at = kinds[rng() % std::size(kinds)];
+}
+
+TEST(Material, DamagedFilesOnlyEverGiveADataError) {
+  // Damage to a good file, to its values and to its bytes: every outcome is a table or a
+  // DataError, never another exception or a crash.
+  const nlohmann::json good = nlohmann::json::parse(R"({"materials": {
+      "Key": {"color": "#ffc928", "lit": true},
+      "Glass": {"color": [0.2, 0.4, 0.6, 0.5], "transparent": true}}})");
+  const char kBytes[] = "{}[]\",:#0123456789abcdefz .-eE";
+  std::mt19937 rng(12345);
+  int parsed = 0, refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    nlohmann::json doc = good;
+    DamageOneValue(doc, rng);
+    std::string text = doc.dump();
+    if (round % 2) {
+      std::size_t at = rng() % text.size();
+      text[at] = kBytes[rng() % (sizeof(kBytes) - 1)];
+    }
+    try {
+      MaterialTable::Parse(text, "damaged.json");
+      ++parsed;
+    } catch (const DataError&) {
+      ++refused;
+    } catch (const std::exception& other) {
+      ADD_FAILURE() << "not a DataError: " << other.what() << "\n" << text;
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(parsed, 0);
 }
 
 TEST(Material, MissingFileThrowsNamingIt) {
