@@ -173,8 +173,13 @@ class Builder final : public LoadContext {
     _files.push_back(file);  // keep it alive while its pending references wait
     auto& scope = *_scopes.emplace_back(std::make_unique<Scope>());
     templateStack.push_back(name);
+    const std::size_t firstPending = _pending.size();
     GameObject* root = Build(file->doc.at("object"), *file, scope, parent, "", templateStack);
     templateStack.pop_back();
+    // The copy's own references are resolved now, before any override can resize a list
+    // that a queued reference points into.
+    for (std::size_t i = firstPending; i < _pending.size(); ++i) Resolve(_pending[i]);
+    _pending.resize(firstPending);
     return root;
   }
 

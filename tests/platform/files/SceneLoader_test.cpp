@@ -295,3 +295,18 @@ TEST_F(FilesFixture, ABrokenTemplateFailsItsInstantiateAndLeavesNothingBehind) {
   engine->RunFrames(1);
   EXPECT_TRUE(FindObjectsOfType<Probe>(true).empty());
 }
+
+TEST_F(FilesFixture, OverridesMayResizeListsThatTheTemplateFilledWithReferences) {
+  Template("Group", R"({"object": {"id": "g", "name": "Group", "components": [{"type": "Probe", "friends": ["#g"],
+    "rows": [{"prefab": "#g"}], "onClick": ["#g/Probe.Ping"]}]}})");
+  Scene("S", R"({"objects": [{"id": "cam", "name": "Cam"},
+    {"template": "Group", "overrides": {"Probe": {"friends": ["#cam", "#cam", "#cam", "#cam", "#cam"],
+      "rows": [{"prefab": "#cam"}, {"prefab": "#cam"}, {"prefab": "#cam"}], "onClick": []}}}]})");
+  Start().LoadSceneNow("S");
+  const Probe& p = *Root("S", "Group")->GetComponent<Probe>();
+  ASSERT_EQ(p.friends.size(), 5u);
+  for (const auto& f : p.friends) EXPECT_EQ(f.Get(), Root("S", "Cam"));
+  ASSERT_EQ(p.rows.size(), 3u);
+  EXPECT_EQ(p.rows[2].prefab.object.Get(), Root("S", "Cam"));
+  EXPECT_TRUE(p.onClick.empty());
+}
