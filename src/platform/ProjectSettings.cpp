@@ -2,6 +2,7 @@
 #include "platform/GameObject.h"
 #include "platform/Engine.h"
 #include "platform/Object.h"
+#include "platform/Services.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,10 +42,11 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
       throw DataError(file.string() + ": \"fixedDeltaTime\" must be a number of seconds in (0, 1]");
     settings.fixedDeltaTime = it->get<float>();
   }
+  // A key this build does not know is reported, not fatal: a newer project file should
+  // still start an older build.
   for (const auto& key : doc.items())
     if (key.key() != "layers" && key.key() != "tags" && key.key() != "fixedDeltaTime")
-      throw DataError(file.string() + ": unknown setting \"" + key.key() +
-                      "\" (known: layers, tags, fixedDeltaTime)");
+      Debug::Log(file.string() + ": unknown setting \"" + key.key() + "\" ignored (known: layers, tags, fixedDeltaTime)");
   return settings;
 }
 

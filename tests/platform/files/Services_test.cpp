@@ -266,12 +266,18 @@ TEST_F(FilesFixture, ProjectSettingsReadLayersTagsAndStep) {
   EXPECT_EQ(ProjectSettings::Load(root / "absent.json").layers, std::vector<std::string>{"Default"});
 }
 
+TEST_F(FilesFixture, UnknownProjectSettingsAreReportedNotFatal) {
+  Start();
+  Write(root / "newer.json", R"({"layers": ["Default", "Water"], "layer": []})");
+  EXPECT_EQ(ProjectSettings::Load(root / "newer.json").LayerIndex("Water"), 1);
+  EXPECT_TRUE(AnyLogLine("unknown setting \"layer\""));
+}
+
 TEST_F(FilesFixture, BrokenProjectSettingsNameTheFileAndTheKey) {
   const auto file = root / "broken.json";
   for (const auto& [text, fragment] : std::vector<std::pair<std::string, std::string>>{
            {"{\"layers\": [1]}", "\"layers\""},
            {"{\"fixedDeltaTime\": 0}", "\"fixedDeltaTime\""},
-           {"{\"layer\": []}", "unknown setting \"layer\""},
            {"{", "not valid JSON"}}) {
     Write(file, text);
     try {
