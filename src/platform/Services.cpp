@@ -95,6 +95,8 @@ void ResetState(State& s, const Engine* engine, const EngineConfig& config) {
   s.randomSeeded = true;
   s.dataFolder.clear();
   s.assetsFolder.clear();
+  s.debugDraw = false;
+  s.targetFrameRate = 60;
 }
 
 /// The state, reset when a different engine is running than the one it was made for.
