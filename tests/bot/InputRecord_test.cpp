@@ -139,3 +139,26 @@ TEST(InputRecorder, RecordedFramesReplayToTheSameInput) {
     EXPECT_EQ(got.keysDown, original[f].keysDown) << f;
   }
 }
+
+TEST(InputRecord, GarbageIsRefusedWithADataErrorNeverACrash) {
+  const char* tokens[] = {"tallysnake-input", "1", "seed", "screen", "down", "up", "move", "key", "W",
+                          "-5", "99999999999999999999", "1e9", "nan", "#", "\t", "\r", "\n", " ", "0", "x"};
+  std::uint32_t state = 12345;
+  auto next = [&]() { return state = state * 1664525u + 1013904223u; };
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 2 ? "tallysnake-input 1\n" : "";
+    const int words = static_cast<int>(next() % 12);
+    for (int w = 0; w < words; ++w) {
+      text += tokens[next() % std::size(tokens)];
+      text += (next() % 3 == 0) ? "\n" : " ";
+    }
+    try {
+      InputRecord::Parse(text, "fuzz");
+      ++accepted;
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("fuzz:", 0), 0u) << e.what();
+    }
+  }
+  EXPECT_GT(accepted, 0);
+}

@@ -310,3 +310,18 @@ TEST_F(FilesFixture, OverridesMayResizeListsThatTheTemplateFilledWithReferences)
   EXPECT_EQ(p.rows[2].prefab.object.Get(), Root("S", "Cam"));
   EXPECT_TRUE(p.onClick.empty());
 }
+
+TEST_F(FilesFixture, EveryTruncationOfASceneFileIsAClearErrorAndLeavesNothing) {
+  Template("T", R"({"object": {"name": "T", "components": [{"type": "Probe", "count": 1}]}})");
+  const std::string full = R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "target": "#b",
+    "rows": [{"digit": 4}], "tint": "#ff0000"}]}, {"template": "T", "id": "b", "overrides": {"Probe": {"count": 2}}}]})";
+  Start();
+  for (std::size_t cut = 0; cut + 1 < full.size(); cut += 3) {
+    Scene("Cut", full.substr(0, cut));
+    const std::string message = LoadError("Cut");
+    EXPECT_THAT(message, HasSubstr("Cut.json")) << "cut at " << cut;
+    EXPECT_TRUE(FindObjectsOfType<Probe>(true).empty()) << "cut at " << cut;
+  }
+  Scene("Cut", full);
+  EXPECT_EQ(LoadError("Cut"), "");
+}
