@@ -145,7 +145,8 @@ void main() {
 }
 )";
 
-// Shape kinds: 0 flat, 1 soft disc, 2 rounded box (uv = offset from the centre, params
+// One program per shape kind (KIND, set when compiled: a software rasteriser pays for
+// every branch of a shared shader): 0 flat, 1 soft disc, 2 rounded box (uv = offset from the centre, params
 // yz = half size, w = corner radius, color2.r = extra blur), 3 glyph (params y = outline
 // width in field units, color2 = outline colour), 4 diamond, 5 pointing hand, 6 blob.
 const char* kBatchFragment = R"(
@@ -173,40 +174,38 @@ float sdHand(vec2 p) {
   return d;
 }
 void main() {
-  int kind = int(vParams.x + 0.5);
   vec4 c = vColor;
-  if (kind == 1) {
-    c.a *= 1.0 - smoothstep(0.35, 1.0, length(vUV));
-  } else if (kind == 2) {
-    float d = sdRoundBox(vUV, vParams.yz, vParams.w);
-    float aa = max(fwidth(d), 1e-4) * 0.75 + vColor2.r;
-    c.a *= 1.0 - smoothstep(-aa, aa, d);
-  } else if (kind == 3) {
-    float dist = texture(uAtlas, vUV).r;
-    float w = max(fwidth(dist), 1e-4) * 0.7;
-    float fill = smoothstep(0.5 - w, 0.5 + w, dist);
-    float ow = vParams.y;
-    if (ow > 0.0) {
-      float o = smoothstep(0.5 - ow - w, 0.5 - ow + w, dist);
-      c = vec4(mix(vColor2.rgb, vColor.rgb, fill), mix(vColor2.a * o, vColor.a, fill));
-    } else {
-      c.a *= fill;
-    }
-  } else if (kind == 4) {
-    vec2 q = abs(vUV) / max(vParams.yz, vec2(1e-4));
-    float d = (q.x + q.y - 1.0) * min(vParams.y, vParams.z) * 0.7;
-    float aa = max(fwidth(d), 1e-4) * 0.75;
-    c.a *= 1.0 - smoothstep(-aa, aa, d);
-  } else if (kind == 5) {
-    float d = sdHand(vUV);
-    float aa = max(fwidth(d), 1e-4) * 0.75;
-    float fill = 1.0 - smoothstep(-aa, aa, d);
-    float rim = 1.0 - smoothstep(-aa, aa, d - 0.08);
-    c = vec4(mix(vColor2.rgb, vColor.rgb, fill), max(fill * vColor.a, rim * vColor2.a));
-  } else if (kind == 6) {
-    float r = length(vUV);
-    c.a *= 1.0 - smoothstep(0.45, 1.0, r);
+#if KIND == 1
+  c.a *= 1.0 - smoothstep(0.35, 1.0, length(vUV));
+#elif KIND == 2
+  float d = sdRoundBox(vUV, vParams.yz, vParams.w);
+  float aa = max(fwidth(d), 1e-4) * 0.75 + vColor2.r;
+  c.a *= 1.0 - smoothstep(-aa, aa, d);
+#elif KIND == 3
+  float dist = texture(uAtlas, vUV).r;
+  float w = max(fwidth(dist), 1e-4) * 0.7;
+  float fill = smoothstep(0.5 - w, 0.5 + w, dist);
+  float ow = vParams.y;
+  if (ow > 0.0) {
+    float o = smoothstep(0.5 - ow - w, 0.5 - ow + w, dist);
+    c = vec4(mix(vColor2.rgb, vColor.rgb, fill), mix(vColor2.a * o, vColor.a, fill));
+  } else {
+    c.a *= fill;
   }
+#elif KIND == 4
+  vec2 q = abs(vUV) / max(vParams.yz, vec2(1e-4));
+  float d = (q.x + q.y - 1.0) * min(vParams.y, vParams.z) * 0.7;
+  float aa = max(fwidth(d), 1e-4) * 0.75;
+  c.a *= 1.0 - smoothstep(-aa, aa, d);
+#elif KIND == 5
+  float d = sdHand(vUV);
+  float aa = max(fwidth(d), 1e-4) * 0.75;
+  float fill = 1.0 - smoothstep(-aa, aa, d);
+  float rim = 1.0 - smoothstep(-aa, aa, d - 0.08);
+  c = vec4(mix(vColor2.rgb, vColor.rgb, fill), max(fill * vColor.a, rim * vColor2.a));
+#elif KIND == 6
+  c.a *= 1.0 - smoothstep(0.45, 1.0, length(vUV));
+#endif
   // No discard: nothing here writes depth, and a shader without discard keeps the
   // software rasteriser's early depth test.
   fragColor = c;
@@ -334,7 +333,13 @@ struct WorldBox {
 
 struct GlRenderer::Impl {
   RendererOptions options;
-  GLuint meshProgram = 0, batchProgram = 0;
+  static constexpr int kKinds = 7;
+  GLuint meshProgram = 0;
+  GLuint batchPrograms[kKinds] = {};
+  GLint batchProjs[kKinds] = {};
+  GLint batchAtlases[kKinds] = {};
+  int batchKind = 0;
+  Matrix4 batchProjection{1};
   GLuint batchVao = 0, batchVbo = 0, batchIbo = 0, atlasTexture = 0;
   std::unique_ptr<GlyphAtlas> atlas;
   std::unordered_map<std::string, GpuMesh> meshes;
@@ -352,7 +357,6 @@ struct GlRenderer::Impl {
     GLint model, viewProj, normalMat, outline, water, time, color, lit, lightDir, lightColor, ambient, cameraPos,
         fogColor, fog, tile;
   } mu{};
-  GLint batchProj = -1, batchAtlas = -1;
 
   // Per-frame lists, kept to reuse their storage.
   std::vector<DrawItem> opaque, transparent;
@@ -388,7 +392,11 @@ struct GlRenderer::Impl {
 
   void Quad(const Vector3 (&p)[4], const Vector2 (&uv)[4], Color c, Color c2, float kind, float p1 = 0, float p2 = 0,
             float p3 = 0) {
-    if (batch.size() + 4 > static_cast<std::size_t>(kMaxBatchQuads) * 4) Flush();
+    int k = static_cast<int>(kind);
+    if (k != batchKind || batch.size() + 4 > static_cast<std::size_t>(kMaxBatchQuads) * 4) {
+      Flush();
+      batchKind = std::clamp(k, 0, kKinds - 1);
+    }
     for (int i = 0; i < 4; ++i)
       batch.push_back({p[i].x, p[i].y, p[i].z, uv[i].x, uv[i].y, c.r, c.g, c.b, c.a, c2.r, c2.g, c2.b, c2.a, kind, p1,
                        p2, p3});
@@ -410,21 +418,23 @@ struct GlRenderer::Impl {
   }
 
   void Begin(const Matrix4& projection) {
-    glUseProgram(batchProgram);
-    glUniformMatrix4fv(batchProj, 1, GL_FALSE, glm::value_ptr(projection));
-    glUniform1i(batchAtlas, 0);
+    Flush();
+    batchProjection = projection;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
-    glBindVertexArray(batchVao);
   }
 
   void Flush() {
     if (batch.empty()) return;
+    glUseProgram(batchPrograms[batchKind]);
+    glUniformMatrix4fv(batchProjs[batchKind], 1, GL_FALSE, glm::value_ptr(batchProjection));
+    glUniform1i(batchAtlases[batchKind], 0);
+    glBindVertexArray(batchVao);
     glBindBuffer(GL_ARRAY_BUFFER, batchVbo);
-    // Orphan the old storage so the driver need not wait for the previous draw.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxBatchQuads * 4 * sizeof(BatchVertex)), nullptr,
+    // Fresh storage of just the size needed: the driver need not wait for the previous
+    // draw, and a software driver does not clear megabytes it will never read.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(BatchVertex)), batch.data(),
                  GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(BatchVertex)), batch.data());
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls;
     batch.clear();
@@ -1016,13 +1026,16 @@ GlRenderer::GlRenderer(const RendererOptions& options) : _impl(std::make_unique<
   m.atlas = std::make_unique<GlyphAtlas>(options.fontPath);
   const std::string prologue = ShaderPrologue(options.gles);
   m.meshProgram = Link(prologue, kMeshVertex, kMeshFragment, "mesh");
-  m.batchProgram = Link(prologue, kBatchVertex, kBatchFragment, "shape");
+  for (int k = 0; k < Impl::kKinds; ++k) {
+    m.batchPrograms[k] =
+        Link(prologue, kBatchVertex, ("#define KIND " + std::to_string(k) + "\n" + kBatchFragment).c_str(), "shape");
+    m.batchProjs[k] = glGetUniformLocation(m.batchPrograms[k], "uProj");
+    m.batchAtlases[k] = glGetUniformLocation(m.batchPrograms[k], "uAtlas");
+  }
   auto u = [&](const char* name) { return glGetUniformLocation(m.meshProgram, name); };
   m.mu = {u("uModel"),      u("uViewProj"),   u("uNormalMat"), u("uOutline"), u("uWater"),
           u("uTime"),       u("uColor"),      u("uLit"),       u("uLightDir"), u("uLightColor"),
           u("uAmbient"),    u("uCameraPos"),  u("uFogColor"),  u("uFog"),  u("uTile")};
-  m.batchProj = glGetUniformLocation(m.batchProgram, "uProj");
-  m.batchAtlas = glGetUniformLocation(m.batchProgram, "uAtlas");
 
   glGenVertexArrays(1, &m.batchVao);
   glGenBuffers(1, &m.batchVbo);
@@ -1071,7 +1084,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [name, mesh] : m.meshes) Release(mesh);
   for (auto& [spline, road] : m.roads) Release(road.mesh);
   glDeleteProgram(m.meshProgram);
-  glDeleteProgram(m.batchProgram);
+  for (GLuint program : m.batchPrograms) glDeleteProgram(program);
   glDeleteVertexArrays(1, &m.batchVao);
   glDeleteBuffers(1, &m.batchVbo);
   glDeleteBuffers(1, &m.batchIbo);
