@@ -172,7 +172,6 @@ void FrameTime(benchmark::State& state) {
     BuildScene(factor);
     WindowOptions options;
     options.frames = kWarmupFrames + kMeasuredFrames;
-    if (const char* w = std::getenv("TALLY_BENCH_W")) { options.width = std::atoi(w); options.height = options.width * 16 / 9; }
     options.frameMilliseconds = &frames;
     frames.clear();
     if (RunWindowed(engine, options, {}) != 0) {

@@ -605,8 +605,10 @@ struct GlRenderer::Impl {
       } else if (auto* text = dynamic_cast<Text*>(component)) {
         Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
         if (!canvas || canvas->worldSpace) {
-          float d = glm::dot(text->transform.Position() - cameraPos, cameraForward);
-          labels.push_back({text, canvas, d});
+          Vector3 at = text->transform.Position();
+          float reach = text->fontSize * (canvas ? canvas->worldUnitsPerUnit : 0.01f) * 3;
+          if (!Visible(WorldBox{at - Vector3{reach, reach, reach}, at + Vector3{reach, reach, reach}})) continue;
+          labels.push_back({text, canvas, glm::dot(at - cameraPos, cameraForward)});
         }
       }
     }
@@ -623,7 +625,8 @@ struct GlRenderer::Impl {
       float height = std::max(0.0f, s.box.min.y - ground);
       float radius = std::max(s.box.max.x - s.box.min.x, s.box.max.z - s.box.min.z) * 0.62f * (1 + height * 0.15f);
       float strength = std::clamp(1 - height / 5, 0.35f, 1.0f);
-      shadows.push_back({{centre.x, ground + 0.015f, centre.z}, radius, strength});
+      WorldBox area{{centre.x - radius, ground, centre.z - radius}, {centre.x + radius, ground + 0.02f, centre.z + radius}};
+      if (Visible(area)) shadows.push_back({{centre.x, ground + 0.015f, centre.z}, radius, strength});
     }
 
     std::stable_sort(canvases.begin(), canvases.end(),
