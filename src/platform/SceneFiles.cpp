@@ -116,39 +116,39 @@ class Builder final : public LoadContext {
     LoadTemplateFile(name);
   }
 
-  /// Builds one object spec (plain or template instance) and its children.
-  GameObject* Build(const json& spec, const ParsedFile& file, Scope& scope, GameObject* parent,
+  /// Builds one object node (plain or template instance) and its children.
+  GameObject* Build(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
                     const std::string& parentPath, std::vector<std::string>& templateStack) {
     Where where{file.path, Describe(parentPath.empty() ? "?" : parentPath + "/?", ""), "", ""};
-    if (!spec.is_object()) Fail(where, "expected an object, got " + KindOf(spec));
-    const std::string id = StringKey(spec, "id", where);
-    const std::string name = StringKey(spec, "name", where);
+    if (!node.is_object()) Fail(where, "expected an object, got " + KindOf(node));
+    const std::string id = StringKey(node, "id", where);
+    const std::string name = StringKey(node, "name", where);
     std::string shown = name;
-    if (shown.empty() && spec.contains("template") && spec["template"].is_string()) shown = spec["template"].get<std::string>();
+    if (shown.empty() && node.contains("template") && node["template"].is_string()) shown = node["template"].get<std::string>();
     const std::string path = (parentPath.empty() ? "" : parentPath + "/") + (shown.empty() ? "?" : shown);
     where.object = Describe(path, id);
     if (!id.empty() && (id.find_first_of("/.#@") != std::string::npos))
       Fail(where, "id \"" + id + "\" may not contain '/', '.', '#' or '@'");
 
     GameObject* object = nullptr;
-    if (spec.contains("template")) {
-      CheckKeys(spec, kInstanceKeys, where);
-      object = BuildInstance(spec, file, scope, parent, parentPath, templateStack, where);
+    if (node.contains("template")) {
+      CheckKeys(node, kInstanceKeys, where);
+      object = BuildInstance(node, file, scope, parent, parentPath, templateStack, where);
       if (!name.empty()) object->name = name;
     } else {
-      CheckKeys(spec, kObjectKeys, where);
-      if (!spec.contains("name")) Fail(where, "an object needs a \"name\"");
+      CheckKeys(node, kObjectKeys, where);
+      if (!node.contains("name")) Fail(where, "an object needs a \"name\"");
       object = &engine_detail::CreateDormantObject(name, _scene);
       Created(*object, parent);
-      ApplyComponents(spec, file, scope, *object, where);
+      ApplyComponents(node, file, scope, *object, where);
     }
     if (!id.empty()) {
       if (scope.ids.count(id)) Fail(where, "id \"" + id + "\" is used twice in this file");
       scope.ids[id] = object;
       object->sceneId = id;
     }
-    ApplyPlacement(spec, *object, where);
-    if (auto it = spec.find("children"); it != spec.end()) {
+    ApplyPlacement(node, *object, where);
+    if (auto it = node.find("children"); it != node.end()) {
       if (!it->is_array()) Fail(where, "\"children\" must be a list of objects, got " + KindOf(*it));
       for (const json& child : *it) Build(child, file, scope, object, path, templateStack);
     }
@@ -204,15 +204,15 @@ class Builder final : public LoadContext {
   }
 
  private:
-  static std::string StringKey(const json& spec, const char* key, const Where& where) {
-    auto it = spec.find(key);
-    if (it == spec.end()) return "";
+  static std::string StringKey(const json& node, const char* key, const Where& where) {
+    auto it = node.find(key);
+    if (it == node.end()) return "";
     if (!it->is_string()) Fail(where, std::string("\"") + key + "\" must be a string, got " + KindOf(*it));
     return it->get<std::string>();
   }
 
-  static void CheckKeys(const json& spec, const std::set<std::string>& allowed, const Where& where) {
-    for (const auto& item : spec.items()) {
+  static void CheckKeys(const json& node, const std::set<std::string>& allowed, const Where& where) {
+    for (const auto& item : node.items()) {
       if (allowed.count(item.key())) continue;
       std::string list;
       for (const auto& k : allowed) list += (list.empty() ? "" : ", ") + k;
@@ -220,10 +220,10 @@ class Builder final : public LoadContext {
     }
   }
 
-  GameObject* BuildInstance(const json& spec, const ParsedFile& file, Scope& scope, GameObject* parent,
+  GameObject* BuildInstance(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
                             const std::string& parentPath, std::vector<std::string>& templateStack,
                             const Where& where) {
-    const json& t = spec["template"];
+    const json& t = node["template"];
     if (!t.is_string()) Fail(where, "\"template\" must be a template name, got " + KindOf(t));
     const std::string templateName = t.get<std::string>();
     if (!SceneManager::IsValidSceneName(templateName))
@@ -237,7 +237,7 @@ class Builder final : public LoadContext {
       if (inner.rfind(where.file + ":", 0) == 0) throw;
       Fail(where, "in template \"" + templateName + "\": " + inner);
     }
-    if (auto it = spec.find("overrides"); it != spec.end()) {
+    if (auto it = node.find("overrides"); it != node.end()) {
       if (!it->is_object()) Fail(where, "\"overrides\" must be an object, got " + KindOf(*it));
       for (const auto& item : it->items()) ApplyOverride(item.key(), item.value(), *root, file, scope, where);
     }
@@ -284,10 +284,10 @@ class Builder final : public LoadContext {
     (void)file;
   }
 
-  void ApplyComponents(const json& spec, const ParsedFile& file, Scope& scope, GameObject& object,
+  void ApplyComponents(const json& node, const ParsedFile& file, Scope& scope, GameObject& object,
                        const Where& objectWhere) {
-    auto it = spec.find("components");
-    if (it == spec.end()) return;
+    auto it = node.find("components");
+    if (it == node.end()) return;
     if (!it->is_array()) Fail(objectWhere, "\"components\" must be a list, got " + KindOf(*it));
     for (const json& c : *it) {
       Where where = objectWhere;
@@ -311,8 +311,8 @@ class Builder final : public LoadContext {
     (void)file;
   }
 
-  void ApplyPlacement(const json& spec, GameObject& object, const Where& where) {
-    if (auto it = spec.find("layer"); it != spec.end()) {
+  void ApplyPlacement(const json& node, GameObject& object, const Where& where) {
+    if (auto it = node.find("layer"); it != node.end()) {
       if (!it->is_string()) Fail(where, "\"layer\" must be a layer name, got " + KindOf(*it));
       try {
         object.SetLayer(it->get<std::string>());
@@ -320,7 +320,7 @@ class Builder final : public LoadContext {
         Fail(where, "unknown layer \"" + it->get<std::string>() + "\" (see assets/project.json)");
       }
     }
-    if (auto it = spec.find("tag"); it != spec.end()) {
+    if (auto it = node.find("tag"); it != node.end()) {
       if (!it->is_string()) Fail(where, "\"tag\" must be a tag name, got " + KindOf(*it));
       const std::string tag = it->get<std::string>();
       if (Engine::HasCurrent()) {
@@ -330,11 +330,11 @@ class Builder final : public LoadContext {
       }
       object.tag = tag;
     }
-    if (auto it = spec.find("active"); it != spec.end()) {
+    if (auto it = node.find("active"); it != node.end()) {
       if (!it->is_boolean()) Fail(where, "\"active\" must be true or false, got " + KindOf(*it));
       object.SetActive(it->get<bool>());
     }
-    if (auto it = spec.find("transform"); it != spec.end()) {
+    if (auto it = node.find("transform"); it != node.end()) {
       Where tw = where;
       tw.component = "Transform";
       if (!it->is_object()) Fail(tw, "\"transform\" must be an object, got " + KindOf(*it));
@@ -461,7 +461,7 @@ std::vector<GameObject*> LoadInto(const ParsedFile& file, Scene& scene) {
   Builder builder(scene);
   Scope& scope = builder.NewScope();
   std::vector<std::string> templateStack;
-  for (const json& spec : file.doc.at("objects")) builder.Build(spec, file, scope, nullptr, "", templateStack);
+  for (const json& node : file.doc.at("objects")) builder.Build(node, file, scope, nullptr, "", templateStack);
   builder.ResolveAll();
   return builder.Commit();
 }
