@@ -4,6 +4,7 @@
 // warm-up frames (a cold shader cache makes the first frames slow), then measures every
 // frame and reports the median and the 99th percentile against the 16.7 ms budget.
 // The "/cores:2" variants pin the process (and llvmpipe's threads) to two cores.
+// TALLY_BENCH_SHOTS=DIR writes the last frame of each run there as a PNG.
 #ifdef TALLY_HAVE_SDL
 
 #include "platform/Engine.h"
@@ -173,6 +174,10 @@ void FrameTime(benchmark::State& state) {
     WindowOptions options;
     options.frames = kWarmupFrames + kMeasuredFrames;
     options.frameMilliseconds = &frames;
+    // TALLY_BENCH_SHOTS=DIR keeps the last frame of each run, to see what was measured.
+    if (const char* dir = std::getenv("TALLY_BENCH_SHOTS"))
+      options.screenshotPath = std::string(dir) + "/render_bench_" + std::to_string(factor) + "x_" +
+                               (twoCores ? "2cores" : "allcores") + ".png";
     frames.clear();
     if (RunWindowed(engine, options, {}) != 0) {
       state.SkipWithError("no offscreen GL context");
