@@ -574,7 +574,8 @@ struct GlRenderer::Impl {
               Matrix4 a = animator->transform.LocalToWorldMatrix();
               item.model = a * AnimationOffset(*animator) * glm::inverse(a) * item.model;
             }
-        const std::string& name = renderer->materials.empty() ? std::string("Default") : renderer->materials[0];
+        static const std::string kDefaultMaterial = "Default";
+        const std::string& name = renderer->materials.empty() ? kDefaultMaterial : renderer->materials[0];
         const Material* material = nullptr;
         try {
           material = &Material::Find(name);

@@ -1,6 +1,16 @@
 // Draws the engine's render and UI data with OpenGL 3.3 core (or GLES 3.0): the world
 // from the main camera, then every screen-space canvas, then the immediate-mode GUI
 // labels. Needs a current GL context for its whole life; exposes no GL type.
+//
+// How the data maps to the screen: the main camera looks along its +z with +x to the
+// right; MeshRenderer::materials[0] colours the whole mesh (an unknown name is logged once
+// and drawn magenta); the "road" mesh is a ribbon with kerbs along the object's
+// SplineComputer, 6 world units wide times the object's x scale; a blob shadow lies on
+// the highest surface below the object; world-space Text is laid out in its transform's
+// XY plane (one canvas unit = Canvas::worldUnitsPerUnit), readable from the side its
+// forward axis points away from, and always carries a dark rim; screen canvases draw in
+// ascending sortingOrder, each depth-first in sibling order; Button images darken and
+// sink while pressed; the joystick shows only while dragged; GUI labels come last.
 #pragma once
 
 #include <cstdint>
