@@ -81,9 +81,9 @@ void main() {
     float hemi = N.y * 0.5 + 0.5;
     vec3 ambient = uAmbient * mix(0.72, 0.95, hemi);
     vec3 H = normalize(L + V);
-    float spec = pow(max(dot(N, H), 0.0), 48.0) * 0.12;
+    float highlight = pow(max(dot(N, H), 0.0), 48.0) * 0.12;
     float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0) * 0.08;
-    c = base * (ambient + uLightColor * wrap * 0.5) + uLightColor * spec + vec3(rim);
+    c = base * (ambient + uLightColor * wrap * 0.5) + uLightColor * highlight + vec3(rim);
   }
   if (uWater > 0.5) {
     float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
