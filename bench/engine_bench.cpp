@@ -122,8 +122,7 @@ BENCHMARK(BM_DispatchRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 
 // Two bodies on each side, alternated: a game runs many different routines, so the
-// scheduler's call is a real indirect call on both sides (one body alone lets the compiler
-// turn the state machine's virtual call into a direct one).
+// scheduler's call is a real indirect call on both sides.
 Routine Ticker(long long* ticks) {
   for (;;) {
     co_await NextFrame{};
@@ -137,60 +136,121 @@ Routine Tocker(long long* ticks) {
   }
 }
 
-// A hand-written equivalent: a state field, a resume call, and the same re-queueing into a
-// swapped wait list that the engine does.
-struct Machine {
-  virtual ~Machine() = default;
-  virtual void Resume() = 0;
-};
-struct TickerMachine : Machine {
-  long long* ticks = nullptr;
-  int step = 0;
-  void Resume() override {
-    switch (step) {
-      case 0:
-        ++*ticks;
-        step = 0;
-        break;
-    }
-  }
-};
+// The hand-written equivalent does the work a routine resume needs and nothing the
+// compiler can fold away: each machine is its own heap block with its step function behind
+// a pointer (as a coroutine frame has its resume function), it keeps the same wait record
+// (kind, deadline, serial, list slot, running and stop flags), and its scheduler walks the
+// same kind of list with the same readiness test, gap closing and end check.
+using routine_detail::WaitKind;
 
-struct TockerMachine : Machine {
+struct MachineScheduler;
+struct Machine {
+  void (*step)(Machine&) = nullptr;  // first, like a coroutine frame's resume pointer
+  MachineScheduler* scheduler = nullptr;
+  double deadline = 0;
+  long long waitSerial = 0;
+  int slot = -1;
+  WaitKind kind = WaitKind::Frame;
+  bool resuming = false;
+  bool stopRequested = false;
+  bool done = false;
   long long* ticks = nullptr;
-  int step = 0;
-  void Resume() override {
-    switch (step) {
-      case 0:
-        *ticks += 2;
-        step = 0;
-        break;
-    }
-  }
+  int state = 0;
+  inline void Wait(WaitKind k, float seconds);
 };
 
 struct MachineScheduler {
-  std::vector<Machine*> waiting, scratch;
-  void Frame() {
-    scratch.clear();
-    scratch.swap(waiting);
-    for (Machine* m : scratch) {
-      m->Resume();
-      waiting.push_back(m);
+  std::vector<Machine*> frameWaiters, fixedWaiters;
+  long long frameSerial = 0;
+  long long ended = 0;
+
+  static bool Ready(const Machine& m, long long serial) {
+    if (m.waitSerial >= serial) return false;
+    switch (m.kind) {
+      case WaitKind::Frame:
+      case WaitKind::FixedStep:
+        return true;
+      case WaitKind::Seconds:
+        return g_clock.timeScale > 0 && g_clock.time + 1e-5 >= m.deadline;
+      case WaitKind::SecondsRealtime:
+        return g_clock.unscaledTime + 1e-5 >= m.deadline;
     }
+    return false;
+  }
+  [[gnu::noinline]] void Finish(Machine& m) {  // never taken here, as a routine's end is rare
+    m.stopRequested = false;
+    ++ended;
+  }
+  void Frame() {
+    ++frameSerial;
+    std::vector<Machine*>& list = frameWaiters;
+    const size_t n = list.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      Machine* m = list[i];
+      if (!m) continue;
+      if (!Ready(*m, frameSerial)) {
+        list[kept] = m;
+        m->slot = static_cast<int>(kept++);
+        continue;
+      }
+      list[i] = nullptr;
+      m->slot = -1;
+      m->resuming = true;
+      m->step(*m);
+      m->resuming = false;
+      if (m->done || m->stopRequested) [[unlikely]]
+        Finish(*m);
+    }
+    for (size_t i = n; i < list.size(); ++i) {
+      if (Machine* m = list[i]) {
+        list[kept] = m;
+        m->slot = static_cast<int>(kept++);
+      }
+    }
+    list.resize(kept);
   }
 };
 
+void Machine::Wait(WaitKind k, float seconds) {
+  MachineScheduler* s = scheduler;
+  kind = k;
+  if (k == WaitKind::Seconds) deadline = g_clock.time + seconds;
+  if (k == WaitKind::SecondsRealtime) deadline = g_clock.unscaledTime + seconds;
+  waitSerial = k == WaitKind::FixedStep ? 0 : s->frameSerial;
+  std::vector<Machine*>& list = k == WaitKind::FixedStep ? s->fixedWaiters : s->frameWaiters;
+  slot = static_cast<int>(list.size());
+  list.push_back(this);
+}
+
+// The two bodies as switch machines: count, then wait a frame again.
+void TickerStep(Machine& m) {
+  switch (m.state) {
+    case 0:
+      ++*m.ticks;
+      m.Wait(WaitKind::Frame, 0);
+      break;
+  }
+}
+void TockerStep(Machine& m) {
+  switch (m.state) {
+    case 0:
+      *m.ticks += 2;
+      m.Wait(WaitKind::Frame, 0);
+      break;
+  }
+}
+
 void ResumeAllRoutinesOnce() {
   Engine::State& st = engine_internal::S();
-  ++st.frameSerial;
+  ++st.routines.frameSerial;
   engine_internal::ResumeWaiters(false);
 }
 
 // Arguments: the number of routines (a level runs tens at once; 10,000 shows the cost once
-// the frames no longer fit the cache) and the number of distinct bodies (1: the compiler
-// may turn the state machine's virtual call into a direct one; 2: both sides make real
-// indirect calls, as a game with many different routines does).
+// the frames no longer fit the cache) and the number of distinct bodies (1: every call goes
+// to one place and is well predicted; 2: alternating targets, as a game with many different
+// routines has). The engine side is the routine step the frame itself runs.
 void BM_RoutineResumeRatio(benchmark::State& state) {
   const int kRoutines = static_cast<int>(state.range(0));
   const size_t bodies = static_cast<size_t>(state.range(1));
@@ -201,19 +261,16 @@ void BM_RoutineResumeRatio(benchmark::State& state) {
   for (int i = 0; i < kRoutines; ++i) owners.push_back(&GameObject::Create("R").AddComponent<BenchMover>());
   for (size_t i = 0; i < owners.size(); ++i) owners[i]->StartRoutine(i % bodies ? Tocker(&ticks) : Ticker(&ticks));
   long long machineTicks = 0;
-  std::vector<std::unique_ptr<Machine>> machines;
   MachineScheduler scheduler;
+  scheduler.frameSerial = engine.Internal().routines.frameSerial;
+  std::vector<std::unique_ptr<Machine>> machines;
   for (int i = 0; i < kRoutines; ++i) {
-    if (static_cast<size_t>(i) % bodies) {
-      auto m = std::make_unique<TockerMachine>();
-      m->ticks = &machineTicks;
-      machines.push_back(std::move(m));
-    } else {
-      auto m = std::make_unique<TickerMachine>();
-      m->ticks = &machineTicks;
-      machines.push_back(std::move(m));
-    }
-    scheduler.waiting.push_back(machines.back().get());
+    auto m = std::make_unique<Machine>();
+    m->step = static_cast<size_t>(i) % bodies ? TockerStep : TickerStep;
+    m->scheduler = &scheduler;
+    m->ticks = &machineTicks;
+    m->Wait(WaitKind::Frame, 0);  // a routine's first stretch ends in its first wait
+    machines.push_back(std::move(m));
   }
   ResumeAllRoutinesOnce();
   scheduler.Frame();
@@ -222,8 +279,8 @@ void BM_RoutineResumeRatio(benchmark::State& state) {
     routineNs += NanosPerCall(ResumeAllRoutinesOnce, 20);
     machineNs += NanosPerCall([&] { scheduler.Frame(); }, 20);
   }
-  benchmark::DoNotOptimize(ticks);
-  benchmark::DoNotOptimize(machineTicks);
+  // Both sides must have done the same resumes, or the ratio means nothing.
+  if (ticks != machineTicks) state.SkipWithError("the routines and the machines resumed a different number of times");
   state.counters["routine_ns_per_resume"] = routineNs / state.iterations() / kRoutines;
   state.counters["machine_ns_per_resume"] = machineNs / state.iterations() / kRoutines;
   state.counters["ratio"] = routineNs / machineNs;  // goal <= 2

@@ -216,7 +216,7 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
   ClockState& clock = Clock();
   {
     FrameScope scope(st);
-    ++st.frameSerial;
+    ++st.routines.frameSerial;
     const float real = std::isfinite(realDeltaSeconds) ? std::clamp(realDeltaSeconds, 0.0f, kMaxFrameSeconds) : 0.0f;
     clock.unscaledDeltaTime = real;
     clock.deltaTime = real * clock.timeScale;

@@ -14,20 +14,17 @@
 #include <string>
 #include <vector>
 
-/// One started routine. Shared by the engine (keepAlive, while it is anywhere in the
-/// engine's lists) and by every RoutineHandle, so a handle outlives the routine safely.
+/// One started routine. Shared by the engine (keepAlive, while the routine runs) and by
+/// every RoutineHandle, so a handle outlives the routine safely. What a wait and a resume
+/// need lives in the coroutine frame (routine_detail::WaitRecord), not here.
 struct RoutineState {
   Routine::Handle handle;             // the coroutine frame, empty once ended
   Component* owner = nullptr;         // null once ended (the owner may be gone)
   Engine::State* engine = nullptr;    // the scheduler the waits register with
   std::shared_ptr<RoutineState> keepAlive;
-  routine_detail::WaitKind kind = routine_detail::WaitKind::Frame;
-  double deadline = 0;                // seconds on the clock of `kind`
-  long long waitSerial = 0;           // frame serial at the wait: never resumed in that frame
   bool finished = false;
-  bool resuming = false;              // its body is running right now
-  bool stopRequested = false;         // ended while running: free the frame once it suspends
-  bool inWaitList = false;
+  bool resuming = false;              // in its first stretch inside StartRoutine right now
+  bool stopRequested = false;         // ended in that first stretch: StartRoutine frees it
 };
 
 /// The engine clocks. Global rather than per engine so that the Time facade answers (with
@@ -80,8 +77,7 @@ struct Engine::State {
   std::vector<std::unique_ptr<Object>> graveyard;
 
   // --- routines ---
-  std::vector<RoutineState*> fixedWaiters, frameWaiters, waiterScratch;
-  long long frameSerial = 0;  // 1 in the first frame; 0 before any
+  routine_detail::Scheduler routines;  // the wait lists and the frame serial
 
   // --- frame ---
   bool inFrame = false;

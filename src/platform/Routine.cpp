@@ -1,6 +1,7 @@
-// The routine scheduler: waits register the routine in one of two lists (physics step, or
-// frame/seconds), and the frame resumes the ready ones. Lists are swapped with a scratch
-// list, never rebuilt, so a resume allocates nothing once the lists have grown.
+// The routine scheduler: a wait records itself in its own coroutine frame and appends the
+// frame to one of two lists (physics step, or frame/seconds); the frame's walk resumes the
+// ready ones and closes the gaps in place, so a resume allocates nothing and touches only
+// the list and the frame it resumes.
 #include "platform/Routine.h"
 
 #include "platform/Component.h"
@@ -8,42 +9,62 @@
 
 #include <algorithm>
 
+using routine_detail::Scheduler;
+using routine_detail::WaitKind;
+using routine_detail::WaitRecord;
+
 namespace {
 // Scaled waits are compared with a little slack: a sum of float frame times lands a hair
 // short of a whole second, and a wait of 1 s at 60 fps should take 60 frames, not 61.
 constexpr double kDeadlineSlack = 1e-5;
 
-void ReleaseIfIdle(RoutineState* s) {
-  if (s->finished && !s->inWaitList) {
-    std::shared_ptr<RoutineState> last = std::move(s->keepAlive);  // may free s
-  }
+Routine::Handle HandleOf(WaitRecord* r) {
+  return Routine::Handle::from_promise(*static_cast<Routine::promise_type*>(r));
 }
 
-inline void Resume(RoutineState* s) {
-  Routine::Handle h = s->handle;
-  s->resuming = true;
+std::vector<WaitRecord*>& ListOf(Scheduler& s, WaitKind kind) {
+  return kind == WaitKind::FixedStep ? s.fixedWaiters : s.frameWaiters;
+}
+
+// Takes a waiting routine out of its list; the walk skips the empty slot.
+void Unlist(WaitRecord& r) {
+  if (r.slot < 0 || !r.scheduler) return;
+  std::vector<WaitRecord*>& list = ListOf(*r.scheduler, r.kind);
+  if (static_cast<size_t>(r.slot) < list.size() && list[static_cast<size_t>(r.slot)] == &r)
+    list[static_cast<size_t>(r.slot)] = nullptr;
+  r.slot = -1;
+}
+
+// The rare end of a resume: the body returned, threw, or was stopped while it ran.
+[[gnu::noinline]] void FinishResumed(WaitRecord* r) {
+  Routine::Handle h = HandleOf(r);
+  std::exception_ptr error = h.done() ? h.promise().error : nullptr;
+  RoutineState* s = r->state;
+  Component* owner = s->owner;
+  r->stopRequested = false;
+  engine_internal::EndRoutine(s);
+  if (error) engine_internal::Report(owner, "a routine", error);
+}
+
+inline void Resume(WaitRecord* r) {
+  Routine::Handle h = HandleOf(r);
+  r->resuming = true;
   h.resume();
-  s->resuming = false;
-  if (h.done() || s->stopRequested) {
-    std::exception_ptr error = h.promise().error;
-    Component* owner = s->owner;
-    s->stopRequested = false;
-    engine_internal::EndRoutine(s);
-    if (error) engine_internal::Report(owner, "a routine", error);
-  }
+  r->resuming = false;
+  if (h.done() || r->stopRequested) [[unlikely]]
+    FinishResumed(r);
 }
 
-inline bool Ready(const RoutineState& s, long long serial) {
-  if (s.waitSerial >= serial) return false;  // never in the frame (or step) it waited in
-  const ClockState& clock = Clock();
-  switch (s.kind) {
-    case routine_detail::WaitKind::Frame:
-    case routine_detail::WaitKind::FixedStep:
+inline bool Ready(const WaitRecord& r, long long serial) {
+  if (r.waitSerial >= serial) return false;  // never in the frame (or step) it waited in
+  switch (r.kind) {
+    case WaitKind::Frame:
+    case WaitKind::FixedStep:
       return true;
-    case routine_detail::WaitKind::Seconds:
-      return clock.timeScale > 0 && clock.time + kDeadlineSlack >= s.deadline;
-    case routine_detail::WaitKind::SecondsRealtime:
-      return clock.unscaledTime + kDeadlineSlack >= s.deadline;
+    case WaitKind::Seconds:
+      return g_clock.timeScale > 0 && g_clock.time + kDeadlineSlack >= r.deadline;
+    case WaitKind::SecondsRealtime:
+      return g_clock.unscaledTime + kDeadlineSlack >= r.deadline;
   }
   return false;
 }
@@ -62,32 +83,14 @@ Routine::~Routine() {
   if (_handle) _handle.destroy();  // never started
 }
 
-void routine_detail::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
-  if (!state || !state->engine) return;  // not started by an engine: it never resumes
-  Engine::State* st = state->engine;
-  const ClockState& clock = Clock();
-  state->kind = kind;
-  state->waitSerial = st->frameSerial;
-  switch (kind) {
-    case WaitKind::Seconds:
-      state->deadline = clock.time + seconds;
-      break;
-    case WaitKind::SecondsRealtime:
-      state->deadline = clock.unscaledTime + seconds;
-      break;
-    default:
-      state->deadline = 0;
-  }
-  state->inWaitList = true;
-  // A physics-step wait made during a step's FixedUpdate still resumes in that step (after
-  // FixedUpdate); one made elsewhere waits for the next step. The serial check does both:
-  // steps compare against a serial of their own (see ResumeWaiters).
-  if (kind == WaitKind::FixedStep) {
-    state->waitSerial = 0;
-    st->fixedWaiters.push_back(state);
-  } else {
-    st->frameWaiters.push_back(state);
-  }
+Scheduler* WaitRecord::Bind(WaitRecord& r) noexcept {
+  if (!r.state || !r.state->engine) return nullptr;
+  r.scheduler = &r.state->engine->routines;
+  return r.scheduler;
+}
+
+double WaitRecord::DeadlineIn(WaitKind k, float seconds) noexcept {
+  return (k == WaitKind::SecondsRealtime ? g_clock.unscaledTime : g_clock.time) + seconds;
 }
 
 bool RoutineHandle::IsRunning() const { return _state && !_state->finished && _state->owner; }
@@ -106,13 +109,21 @@ void EndRoutine(RoutineState* s) {
     s->owner = nullptr;
   }
   if (s->resuming) {
-    s->stopRequested = true;  // its frame is on the stack right now: free it once it suspends
+    s->stopRequested = true;  // in its first stretch right now: StartRoutine frees it
     return;
   }
-  if (s->handle) s->handle.destroy();
+  if (s->handle) {
+    Routine::promise_type& p = s->handle.promise();
+    if (p.resuming) {
+      p.stopRequested = true;  // its frame is on the stack right now: free it once it suspends
+      return;
+    }
+    Unlist(p);
+    s->handle.destroy();
+  }
   s->handle = {};
   s->finished = true;
-  ReleaseIfIdle(s);
+  std::shared_ptr<RoutineState> last = std::move(s->keepAlive);  // may free s
 }
 
 void EndRoutinesOf(Component& c) {
@@ -120,42 +131,42 @@ void EndRoutinesOf(Component& c) {
 }
 
 void ResumeWaiters(bool fixed) {
-  Engine::State& st = S();
-  std::vector<RoutineState*>& list = fixed ? st.fixedWaiters : st.frameWaiters;
-  std::vector<RoutineState*>& batch = st.waiterScratch;
-  batch.clear();
-  batch.swap(list);  // waits made while resuming land in the (now empty) list
+  Scheduler& sch = S().routines;
+  std::vector<WaitRecord*>& list = fixed ? sch.fixedWaiters : sch.frameWaiters;
   // Physics-step waits carry serial 0 and are all due; frame waits must be older than
   // this frame.
-  const long long serial = fixed ? 1 : st.frameSerial;
-  for (size_t i = 0; i < batch.size(); ++i) {
-    RoutineState* s = batch[i];
-    if (s->finished) {
-      s->inWaitList = false;
-      ReleaseIfIdle(s);
+  const long long serial = fixed ? 1 : sch.frameSerial;
+  // Waits made while resuming are appended past `n` and wait for the next walk. Entries
+  // that stay are moved down over the gaps as the walk goes, their slots following them.
+  const size_t n = list.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    WaitRecord* r = list[i];
+    if (!r) continue;  // ended while waiting
+    if (!Ready(*r, serial)) {
+      list[kept] = r;
+      r->slot = static_cast<int>(kept++);
       continue;
     }
-    if (!Ready(*s, serial)) {
-      list.push_back(s);
-      continue;
-    }
-    s->inWaitList = false;
-    Resume(s);
+    list[i] = nullptr;  // out of the list while it runs: stopping it then unlists nothing
+    r->slot = -1;
+    Resume(r);
   }
-  // Keep the bigger buffer as scratch for the next call.
-  batch.clear();
+  for (size_t i = n; i < list.size(); ++i) {
+    WaitRecord* r = list[i];
+    if (!r) continue;
+    list[kept] = r;
+    r->slot = static_cast<int>(kept++);
+  }
+  list.resize(kept);  // shrinking keeps the buffer
 }
 
 void ReleaseAllRoutines() {
-  Engine::State& st = S();
-  for (auto* list : {&st.fixedWaiters, &st.frameWaiters}) {
-    std::vector<RoutineState*> held;
-    held.swap(*list);
-    for (RoutineState* s : held) {
-      EndRoutine(s);
-      s->inWaitList = false;
-      ReleaseIfIdle(s);
-    }
+  Scheduler& sch = S().routines;
+  for (auto* list : {&sch.fixedWaiters, &sch.frameWaiters}) {
+    for (size_t i = 0; i < list->size(); ++i)
+      if (WaitRecord* r = (*list)[i]) EndRoutine(r->state);
+    list->clear();
   }
 }
 

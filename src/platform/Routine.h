@@ -15,6 +15,7 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <vector>
 
 /// Resume after this many seconds of scaled time (never while the time scale is 0).
 /// Resumes in the frame's routine step once the scaled clock has reached the deadline,
@@ -35,14 +36,52 @@ class Component;
 struct RoutineState;  // engine-owned bookkeeping of one running routine
 
 namespace routine_detail {
-enum class WaitKind { Seconds, SecondsRealtime, FixedStep, Frame };
+enum class WaitKind : unsigned char { Seconds, SecondsRealtime, FixedStep, Frame };
 
-struct Awaiter {
-  WaitKind kind;
+struct WaitRecord;
+
+/// The engine's two wait lists. A slot is null once its routine ended while waiting; the
+/// frame's walk closes the gaps in place.
+struct Scheduler {
+  std::vector<WaitRecord*> fixedWaiters;  // resume at the next physics step
+  std::vector<WaitRecord*> frameWaiters;  // resume in a frame's routine step (frame, seconds)
+  long long frameSerial = 0;              // 1 in the first frame; 0 before any
+};
+
+/// What the scheduler reads and writes on every wait and resume. It lives in the coroutine
+/// frame itself (the promise derives from it), so a resume touches one block of memory.
+struct WaitRecord {
+  Scheduler* scheduler = nullptr;  // bound at the first wait; null: not started by an engine
+  RoutineState* state = nullptr;   // set by StartRoutine before the first resume
+  double deadline = 0;             // seconds on the clock of `kind`
+  long long waitSerial = 0;        // frame serial at the wait: never resumed in that frame
+  int slot = -1;                   // index in its wait list; -1 while in none
+  WaitKind kind = WaitKind::Frame;
+  bool resuming = false;           // resumed by the scheduler and running right now
+  bool stopRequested = false;      // ended while running: free the frame once it suspends
+
+  void Wait(WaitKind k, float seconds) noexcept {
+    Scheduler* s = scheduler;
+    if (!s && !(s = Bind(*this))) return;  // not started by an engine: it never resumes
+    kind = k;
+    if (k == WaitKind::Seconds || k == WaitKind::SecondsRealtime) deadline = DeadlineIn(k, seconds);
+    // A physics-step wait carries serial 0: every step is past it, so one made in FixedUpdate
+    // resumes in that same step. A step's walk stops at the size the list had when it
+    // began, so a routine resumed by a step that waits again waits for the next step.
+    waitSerial = k == WaitKind::FixedStep ? 0 : s->frameSerial;
+    std::vector<WaitRecord*>& list = k == WaitKind::FixedStep ? s->fixedWaiters : s->frameWaiters;
+    slot = static_cast<int>(list.size());
+    list.push_back(this);  // allocates only while the list grows past its largest size yet
+  }
+  static Scheduler* Bind(WaitRecord& r) noexcept;
+  static double DeadlineIn(WaitKind k, float seconds) noexcept;
+};
+
+template <WaitKind K> struct Awaiter {
   float seconds;
-  RoutineState* state;
+  WaitRecord* record;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) noexcept;  // registers with the scheduler
+  void await_suspend(std::coroutine_handle<>) noexcept { record->Wait(K, seconds); }
   void await_resume() const noexcept {}
 };
 }  // namespace routine_detail
@@ -50,9 +89,8 @@ struct Awaiter {
 /// The return type of every routine body. Move-only; hand it to StartRoutine.
 class Routine {
  public:
-  struct promise_type {
-    RoutineState* state = nullptr;  // set by StartRoutine before the first resume
-    std::exception_ptr error;       // an exception that escaped the body, for the engine to log
+  struct promise_type : routine_detail::WaitRecord {
+    std::exception_ptr error;  // an exception that escaped the body, for the engine to log
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -60,18 +98,17 @@ class Routine {
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
 
-    routine_detail::Awaiter await_transform(WaitForSeconds w) noexcept {
-      return {routine_detail::WaitKind::Seconds, w.seconds, state};
+    routine_detail::Awaiter<routine_detail::WaitKind::Seconds> await_transform(WaitForSeconds w) noexcept {
+      return {w.seconds, this};
     }
-    routine_detail::Awaiter await_transform(WaitForSecondsRealtime w) noexcept {
-      return {routine_detail::WaitKind::SecondsRealtime, w.seconds, state};
+    routine_detail::Awaiter<routine_detail::WaitKind::SecondsRealtime> await_transform(
+        WaitForSecondsRealtime w) noexcept {
+      return {w.seconds, this};
     }
-    routine_detail::Awaiter await_transform(WaitForFixedUpdate) noexcept {
-      return {routine_detail::WaitKind::FixedStep, 0, state};
+    routine_detail::Awaiter<routine_detail::WaitKind::FixedStep> await_transform(WaitForFixedUpdate) noexcept {
+      return {0, this};
     }
-    routine_detail::Awaiter await_transform(NextFrame) noexcept {
-      return {routine_detail::WaitKind::Frame, 0, state};
-    }
+    routine_detail::Awaiter<routine_detail::WaitKind::Frame> await_transform(NextFrame) noexcept { return {0, this}; }
   };
   using Handle = std::coroutine_handle<promise_type>;
 

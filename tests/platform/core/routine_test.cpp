@@ -231,3 +231,155 @@ TEST_F(CoreTest, RoutineStartedWhileItsComponentIsDestroyedDoesNotOutliveIt) {
   engine.RunFrames(3, kStep);
   EXPECT_EQ(resumes, 0);
 }
+
+// --- many routines in one wait list ---------------------------------------------------------
+
+namespace {
+
+// Counts its resumes; on its first resume it stops another routine (through its handle).
+Routine CountAndStop(int* resumes, std::shared_ptr<RoutineHandle> victim, bool fixed) {
+  for (;;) {
+    if (fixed)
+      co_await WaitForFixedUpdate{};
+    else
+      co_await NextFrame{};
+    ++*resumes;
+    if (victim) {
+      victim->Stop();
+      victim.reset();
+    }
+  }
+}
+
+}  // namespace
+
+struct StopCase {
+  const char* what;
+  bool fixed;   // the physics-step list instead of the frame list
+  int stopper;  // index of the routine that stops another on its first resume
+  int victim;   // index of the routine it stops
+  int victimResumes;  // resumes of the victim, in all
+};
+
+class RoutineStopInWalkTest : public CoreTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(RoutineStopInWalkTest, StoppingOneDuringTheWalkLeavesTheOthersResumingEveryFrame) {
+  const StopCase& c = GetParam();
+  constexpr int kCount = 6;
+  int resumes[kCount] = {};
+  std::vector<std::shared_ptr<RoutineHandle>> handles;
+  for (int i = 0; i < kCount; ++i) handles.push_back(std::make_shared<RoutineHandle>());
+  for (int i = 0; i < kCount; ++i) {
+    Recorder& r = GameObject::Create("R" + std::to_string(i)).AddComponent<Recorder>();
+    *handles[static_cast<size_t>(i)] =
+        r.StartRoutine(CountAndStop(&resumes[i], i == c.stopper ? handles[static_cast<size_t>(c.victim)] : nullptr,
+                                    c.fixed));
+  }
+  engine.RunFrames(4, kStep);
+  for (int i = 0; i < kCount; ++i) {
+    if (i == c.victim) {
+      EXPECT_EQ(resumes[i], c.victimResumes) << c.what;
+      EXPECT_FALSE(handles[static_cast<size_t>(i)]->IsRunning()) << c.what;
+    } else {
+      EXPECT_EQ(resumes[i], 4) << c.what << ": routine " << i;
+      EXPECT_TRUE(handles[static_cast<size_t>(i)]->IsRunning()) << c.what << ": routine " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, RoutineStopInWalkTest,
+    ::testing::Values(StopCase{"a later one: never resumed", false, 1, 4, 0},
+                      StopCase{"the next one: never resumed", false, 2, 3, 0},
+                      StopCase{"an earlier one: resumed once before", false, 4, 1, 1},
+                      StopCase{"the first one, stopped by the last", false, 5, 0, 1},
+                      StopCase{"itself: counted once", false, 3, 3, 1},
+                      StopCase{"physics step, a later one", true, 0, 5, 0},
+                      StopCase{"physics step, an earlier one", true, 5, 2, 1}));
+
+TEST_F(CoreTest, MixedWaitsInOneListKeepTheirOwnDeadlinesWhileOthersComeAndGo) {
+  // Seconds waits that stay in the list stay due at their own time, while frame waits
+  // around them resume, end and start again.
+  Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+  int slow = 0, fast = 0, quick = 0;
+  r.StartRoutine(Wait(0.5f, false, &slow));
+  r.StartRoutine(Forever(&fast));
+  RoutineHandle shortLived = r.StartRoutine(Forever(&quick));
+  r.StartRoutine(Wait(0.25f, true, &slow));
+  int cancelled = 0;
+  RoutineHandle moved = r.StartRoutine(Wait(0.35f, false, &cancelled));  // moves down the list as the others go
+  engine.RunFrames(2, 0.1f);
+  shortLived.Stop();
+  moved.Stop();
+  std::vector<std::string> instant;
+  r.StartRoutine(Steps(&instant, 0));  // ends inside StartRoutine
+  engine.RunFrames(2, 0.1f);
+  EXPECT_EQ(slow, 1) << "the real-time wait of 0.25 s is due after three frames of 0.1 s";
+  engine.RunFrames(1, 0.1f);
+  EXPECT_EQ(slow, 2) << "the scaled wait of 0.5 s after five";
+  EXPECT_EQ(fast, 5);
+  EXPECT_EQ(quick, 2);
+  EXPECT_EQ(cancelled, 0) << "stopped while it waited";
+  EXPECT_FALSE(moved.IsRunning());
+}
+
+TEST_F(CoreTest, RoutineStartedFromAResumedRoutineFirstResumesNextFrame) {
+  Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+  int inner = 0;
+  int outer = 0;
+  r.StartRoutine([](Recorder* owner, int* outerCount, int* innerCount) -> Routine {
+    co_await NextFrame{};
+    ++*outerCount;
+    owner->StartRoutine(Forever(innerCount));
+    co_await NextFrame{};
+    ++*outerCount;
+  }(&r, &outer, &inner));
+  engine.Frame(kStep);
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(inner, 0) << "its first wait began in this frame";
+  engine.RunFrames(2, kStep);
+  EXPECT_EQ(outer, 2);
+  EXPECT_EQ(inner, 2);
+}
+
+TEST_F(CoreTest, DeactivatingAnotherObjectFromARoutineEndsItsWaitingRoutines) {
+  GameObject& first = GameObject::Create("First");
+  GameObject& second = GameObject::Create("Second");
+  int a = 0, b = 0, c = 0;
+  RoutineHandle hb = second.AddComponent<Recorder>().StartRoutine(Forever(&b));
+  first.AddComponent<Recorder>().StartRoutine([](GameObject* other, int* count) -> Routine {
+    co_await NextFrame{};
+    ++*count;
+    other->SetActive(false);
+    for (;;) {
+      co_await NextFrame{};
+      ++*count;
+    }
+  }(&second, &a));
+  RoutineHandle hc = second.AddComponent<Recorder>().StartRoutine(Forever(&c));  // after the stopper
+  engine.RunFrames(3, kStep);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 1) << "resumed before the stopper in the first frame";
+  EXPECT_EQ(c, 0) << "ended before its turn";
+  EXPECT_FALSE(hb.IsRunning() || hc.IsRunning());
+}
+
+TEST_F(CoreTest, EngineEndsWaitingRoutinesAndFreesTheirFrames) {
+  // A local of the routine's frame tells when the frame is freed.
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
+  RoutineHandle fixedWait, frameWait;
+  Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+  fixedWait = r.StartRoutine([]([[maybe_unused]] std::shared_ptr<int> held) -> Routine {
+    for (;;) co_await WaitForFixedUpdate{};
+  }(token));
+  frameWait = r.StartRoutine([]([[maybe_unused]] std::shared_ptr<int> held) -> Routine {
+    for (;;) co_await WaitForSeconds{100};
+  }(token));
+  token.reset();
+  engine.Frame(kStep);
+  EXPECT_FALSE(watch.expired());
+  Restart(Strict());
+  EXPECT_TRUE(watch.expired()) << "both frames freed with their engine";
+  EXPECT_FALSE(fixedWait.IsRunning() || frameWait.IsRunning());
+}
