@@ -16,10 +16,10 @@ struct ScreenSize {
 
 const ScreenSize kScreens[] = {{540, 960}, {1080, 1920}, {1200, 900}, {1920, 1080}, {2560, 1080}, {720, 1600}};
 
-// The pixel rectangle of a direct child of the UI canvas, at `anchored` instead of its own
-// anchored position.
-Rect PixelRect(const char* name, Vector2 anchored, ScreenSize screen) {
-  const Canvas& canvas = *FindAny("UICanvas")->GetComponent<Canvas>();
+// The pixel rectangle of a direct child of a screen canvas, at `anchored` instead of its
+// own anchored position.
+Rect PixelRect(const char* name, Vector2 anchored, ScreenSize screen, const char* canvasName = "UICanvas") {
+  const Canvas& canvas = *FindAny(canvasName)->GetComponent<Canvas>();
   const RectTransform& rect = *FindAny(name)->GetComponent<RectTransform>();
   const Rect parent = UiLayout::CanvasRectFor(canvas.referenceResolution, screen.width, screen.height);
   const float scale = UiLayout::ScaleFor(canvas.referenceResolution, screen.width, screen.height);
@@ -64,6 +64,19 @@ TEST_F(PanelLayout, BackdropCoversTheWholeWindow) {
     EXPECT_LE(r.y, 0);
     EXPECT_GE(r.x + r.width, screen.width);
     EXPECT_GE(r.y + r.height, screen.height);
+  }
+}
+
+TEST_F(PanelLayout, StartMenuWaterBandSpansTheWindow) {
+  kit.engine->LoadSceneNow("StartMenuScene");
+  kit.Frames(1);
+  const Vector2 own = FindAny("Water")->GetComponent<RectTransform>()->anchoredPosition;
+  for (ScreenSize screen : kScreens) {
+    SCOPED_TRACE(std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+    const Rect r = PixelRect("Water", own, screen, "StartMenuCanvas");
+    EXPECT_LE(r.x, 0);
+    EXPECT_GE(r.x + r.width, screen.width);
+    EXPECT_GE(r.y + r.height, screen.height);  // down to the bottom edge
   }
 }
 
