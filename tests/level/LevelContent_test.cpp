@@ -35,10 +35,15 @@ TEST(WalletTemplates, EachDigitHasItsOwnLookAndTheRequiredParts) {
     EXPECT_EQ(wallet.LayerName(), "Snake");
     Transform& label = entity->GetDigitCanvasTransform();
     EXPECT_NE(&label, &wallet.transform);
-    ASSERT_NE(label.gameObject.GetComponent<Text>(), nullptr);
-    EXPECT_EQ(label.gameObject.GetComponent<Text>()->text, std::to_string(row.digit));
-    ASSERT_NE(label.gameObject.GetComponent<Canvas>(), nullptr);
-    EXPECT_TRUE(label.gameObject.GetComponent<Canvas>()->worldSpace);
+    const Text* text = label.gameObject.GetComponentInChildren<Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text, std::to_string(row.digit));
+    ASSERT_NE(text->gameObject.GetComponent<Canvas>(), nullptr);
+    EXPECT_TRUE(text->gameObject.GetComponent<Canvas>()->worldSpace);
+    // The turning label stays upright, its face leans back so that the high game camera
+    // reads the digit at full height instead of foreshortened.
+    EXPECT_NEAR(label.Forward().y, 0, 1e-4);
+    EXPECT_LT(text->transform.Forward().y, -0.5f);
     auto* renderer = wallet.GetComponent<MeshRenderer>();
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->materials.at(0), "Wallet" + std::to_string(row.digit));
