@@ -8,10 +8,13 @@
 # the parser needs the running engine and the registered components, links the engine
 # and the game (TALLY_FUZZ_ENGINE_<name>). Either way libFuzzer instruments the parser:
 # clang builds compile a second, instrumented copy of the engine and the game for it.
-set(TALLY_FUZZ_TARGETS nrbf_reader input_record scene_file prefs_file project_settings material_table)
+set(TALLY_FUZZ_TARGETS nrbf_reader input_record scene_file prefs_file project_settings material_table
+    command_line)
 set(TALLY_FUZZ_SOURCES_nrbf_reader ${CMAKE_SOURCE_DIR}/src/persistence/Nrbf.cpp)
 set(TALLY_FUZZ_SOURCES_input_record ${CMAKE_SOURCE_DIR}/src/bot/InputRecord.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/Input.cpp)
+set(TALLY_FUZZ_SOURCES_command_line ${CMAKE_SOURCE_DIR}/src/app/CommandLine.cpp)
+set(TALLY_FUZZ_ENGINE_command_line ON)  # scene names are checked by the scene manager
 set(TALLY_FUZZ_ENGINE_scene_file ON)
 set(TALLY_FUZZ_ENGINE_prefs_file ON)
 set(TALLY_FUZZ_ENGINE_project_settings ON)
@@ -24,7 +27,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(tally_fuzz_engine PUBLIC nlohmann_json::nlohmann_json glm::glm Threads::Threads)
   target_compile_definitions(tally_fuzz_engine PUBLIC GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL
     TALLY_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
-  target_compile_options(tally_fuzz_engine PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g)
+  # clang 14 cannot emit the function-type check beside coverage counters in coroutine
+  # bodies ("Cannot represent a difference across sections"); that one check is left out.
+  target_compile_options(tally_fuzz_engine PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize=function -g)
   set_target_properties(tally_fuzz_engine PROPERTIES EXCLUDE_FROM_ALL ON)
 endif()
 
