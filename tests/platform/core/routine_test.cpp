@@ -383,3 +383,36 @@ TEST_F(CoreTest, EngineEndsWaitingRoutinesAndFreesTheirFrames) {
   EXPECT_TRUE(watch.expired()) << "both frames freed with their engine";
   EXPECT_FALSE(fixedWait.IsRunning() || frameWait.IsRunning());
 }
+
+namespace {
+
+Routine StepLoop(std::vector<std::string>* log) {
+  for (int i = 0; i < 50; ++i) {  // bounded, so a scheduler that spins fails instead of hanging
+    co_await WaitForFixedUpdate{};
+    log->push_back("step");
+  }
+}
+
+class StartsStepLoopInFixedUpdate : public Component {
+ public:
+  std::vector<std::string>* log = nullptr;
+  bool begun = false;
+  void FixedUpdate() override {
+    log->push_back("FixedUpdate");
+    if (begun) return;
+    begun = true;
+    StartRoutine(StepLoop(log));
+  }
+};
+
+}  // namespace
+
+TEST_F(CoreTest, PhysicsStepWaitsResumeOncePerStepAndFromFixedUpdateInThatStep) {
+  std::vector<std::string> log;
+  GameObject::Create("S").AddComponent<StartsStepLoopInFixedUpdate>().log = &log;
+  engine.Frame(3 * kStep);  // three physics steps in one frame
+  EXPECT_EQ(log, (Strings{"FixedUpdate", "step", "FixedUpdate", "step", "FixedUpdate", "step"}));
+  log.clear();
+  engine.Frame(kStep);
+  EXPECT_EQ(log, (Strings{"FixedUpdate", "step"}));
+}
