@@ -116,6 +116,18 @@ TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
     EXPECT_GE(p.x, bounds.Min().x - 1) << GetParam();
     EXPECT_LE(p.x, bounds.Max().x + 1) << GetParam();
     EXPECT_GT(glm::length(p - root.transform.Position()), 3.0f) << GetParam();
+    EXPECT_LT(p.z, bounds.Max().y) << GetParam() << ": food behind the closed gate";
+  }
+
+  // Any spawn point may get a deadly wallet: none lies in the straight run-up that the
+  // first touch sets off, before the player has had a moment to steer.
+  GameObject* points = GameObject::Find("SpawnPoints");
+  ASSERT_NE(points, nullptr);
+  const Vector3 start = root.transform.Position();
+  for (Transform* point : points->transform.Children()) {
+    const Vector3 p = point->Position() - start;
+    EXPECT_FALSE(std::abs(p.x) < 1.6f && p.z > 0 && p.z < 8.5f)
+        << GetParam() << ": spawn point " << point->gameObject.name << " lies in the run-up";
   }
 }
 
