@@ -1,17 +1,21 @@
 // Fuzz target for scene and template files: the input is written as a scene and as a
 // template into a scratch assets folder and loaded through the engine the way the game
 // does. Refusing it with a DataError is fine; a crash, a hang or a sanitizer report is a
-// bug. Strict mode is off, so a component that throws while waking is only logged, as in
-// the shipped game.
+// bug, and so is a loaded scene whose dump does not load again. Strict mode is off, so a
+// component that throws while waking is only logged, as in the shipped game.
 #include "FuzzFolder.h"
 
 #include "platform/Engine.h"
 #include "platform/Fields.h"
 #include "platform/GameObject.h"
 #include "platform/Object.h"
+#include "platform/Scene.h"
 #include "platform/SceneFiles.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,9 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.inMemoryServices = true;
   Engine engine(config);
 
+  bool loaded = false;
   try {
     engine.LoadSceneNow("Fuzz");
+    loaded = true;
   } catch (const DataError&) {
+  }
+  const Scene* scene = loaded ? SceneManager::GetSceneByName("Fuzz") : nullptr;  // a waking object may unload it
+  if (scene) {
+    // What the engine writes out (--dump) must load again: the dumper and the loader
+    // agree on every field kind and reference form.
+    fuzz::WriteFile(assets / "scenes" / "FuzzDump.json", SceneFiles::Dump(*scene).dump());
+    try {
+      engine.LoadSceneNow("FuzzDump", LoadSceneMode::Additive);
+    } catch (const DataError& e) {
+      std::fprintf(stderr, "a dumped scene does not load again: %s\n", e.what());
+      std::abort();
+    }
   }
   try {
     Instantiate(Prefab::FromTemplate("Fuzz"));
