@@ -5,6 +5,8 @@
 // frame and reports the median and the 99th percentile against the 16.7 ms budget.
 // The "/cores:2" variants pin the process (and llvmpipe's threads) to two cores.
 // TALLY_BENCH_SHOTS=DIR writes the last frame of each run there as a PNG.
+// cpu_ms is the median processor time of a frame summed over all threads (llvmpipe's
+// included): on a busy shared machine it is the steadier figure to compare changes by.
 #ifdef TALLY_HAVE_SDL
 
 #include "platform/Engine.h"
@@ -162,7 +164,7 @@ void FrameTime(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   cpu_set_t saved;
   Pin(twoCores, saved);
-  std::vector<double> frames;
+  std::vector<double> frames, cpu;
   for (auto _ : state) {
     EngineConfig config;
     config.inMemoryServices = true;
@@ -174,17 +176,21 @@ void FrameTime(benchmark::State& state) {
     WindowOptions options;
     options.frames = kWarmupFrames + kMeasuredFrames;
     options.frameMilliseconds = &frames;
+    options.frameCpuMilliseconds = &cpu;
     // TALLY_BENCH_SHOTS=DIR keeps the last frame of each run, to see what was measured.
     if (const char* dir = std::getenv("TALLY_BENCH_SHOTS"))
       options.screenshotPath = std::string(dir) + "/render_bench_" + std::to_string(factor) + "x_" +
                                (twoCores ? "2cores" : "allcores") + ".png";
     frames.clear();
+    cpu.clear();
     if (RunWindowed(engine, options, {}) != 0) {
       state.SkipWithError("no offscreen GL context");
       break;
     }
     frames.erase(frames.begin(), frames.begin() + std::min<std::size_t>(frames.size(), kWarmupFrames));
+    cpu.erase(cpu.begin(), cpu.begin() + std::min<std::size_t>(cpu.size(), kWarmupFrames));
     std::sort(frames.begin(), frames.end());
+    std::sort(cpu.begin(), cpu.end());
     double median = frames.empty() ? 0 : frames[frames.size() / 2];
     state.SetIterationTime(median / 1000.0);
   }
@@ -196,6 +202,7 @@ void FrameTime(benchmark::State& state) {
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = p99;
   state.counters["p99_per_budget"] = p99 / kBudgetMs;
+  if (!cpu.empty()) state.counters["cpu_ms"] = cpu[cpu.size() / 2];
   state.counters["objects"] = 60.0 * factor;
 }
 

@@ -25,12 +25,20 @@
 #include <string>
 #include <string_view>
 
+#include <time.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
 #endif
 
 namespace {
+
+double ProcessCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -223,6 +231,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
 
   while (running) {
     const Uint64 frameStart = SDL_GetPerformanceCounter();
+    const double cpuStart = options.frameCpuMilliseconds ? ProcessCpuMilliseconds() : 0;
     FrameInput device;
     pointer.BeginFrame();
     SDL_Event e;
@@ -304,11 +313,12 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
         exitCode = 1;
       }
     }
-    if (options.frameMilliseconds) glFinish();
+    if (options.frameMilliseconds || options.frameCpuMilliseconds) glFinish();
     SDL_GL_SwapWindow(win.window);
     if (options.frameMilliseconds)
       options.frameMilliseconds->push_back(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
                                            static_cast<double>(frequency));
+    if (options.frameCpuMilliseconds) options.frameCpuMilliseconds->push_back(ProcessCpuMilliseconds() - cpuStart);
     if (last) break;
 
     if (!offscreen) {

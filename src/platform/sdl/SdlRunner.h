@@ -22,6 +22,10 @@ struct WindowOptions {
   /// When set, every frame's wall time in milliseconds (input, engine frame, drawing,
   /// finishing the GPU work, presenting) is appended here: the benchmarks read it.
   std::vector<double>* frameMilliseconds = nullptr;
+  /// When set, every frame's processor time in milliseconds, summed over all the process's
+  /// threads (the software rasteriser's included), is appended here. On a shared machine
+  /// it moves far less than wall time, so it shows what a change to the drawing costs.
+  std::vector<double>* frameCpuMilliseconds = nullptr;
 };
 
 /// Turns the device's input of a frame into the frame's input (a replay replaces it, a
