@@ -37,7 +37,10 @@ namespace {
 
 // Lighting runs per vertex: the meshes are faceted (a normal per face), so per-pixel
 // lighting would look the same and cost several times more in a software rasteriser.
-// Only the floor tiles and the water's ripples are worked out per pixel.
+// Only the floor tiles and the water's ripples are worked out per pixel, each in a
+// program of its own (SURFACE, set when compiled: 0 plain, 1 tiled floor, 2 water): a
+// software rasteriser runs both sides of a per-pixel branch, so one shared shader made
+// every wallet pixel pay for the water's sines.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -47,7 +50,6 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform float uOutline;
-uniform float uWater;
 uniform float uTime;
 uniform vec4 uColor;
 uniform float uLit;
@@ -57,18 +59,22 @@ uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
-out vec3 vWorld;
 out vec3 vColor;
+#if SURFACE != 0
+out vec3 vWorld;
+#endif
+#if SURFACE == 1
 out float vUp;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vec3 N = normalize(uNormalMat * aNormal);
-  if (uWater > 0.5) {
-    float a = world.x * 0.55 + uTime * 1.4;
-    float b = world.z * 0.7 - uTime * 1.1;
-    world.y += sin(a) * 0.07 + sin(b) * 0.06;
-    N = normalize(vec3(-0.0385 * cos(a), 1.0, -0.042 * cos(b)));
-  }
+#if SURFACE == 2
+  float a = world.x * 0.55 + uTime * 1.4;
+  float b = world.z * 0.7 - uTime * 1.1;
+  world.y += sin(a) * 0.07 + sin(b) * 0.06;
+  N = normalize(vec3(-0.0385 * cos(a), 1.0, -0.042 * cos(b)));
+#endif
   if (uOutline > 0.0) world.xyz += normalize(uNormalMat * aHull) * uOutline;
   vec3 base = min(uColor.rgb * aTint, vec3(1.0));
   vec3 c = base;
@@ -85,42 +91,48 @@ void main() {
     float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0) * 0.08;
     c = base * (ambient + uLightColor * wrap * 0.5) + uLightColor * highlight + vec3(rim);
   }
-  if (uWater > 0.5) {
-    float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
-    float swell = sin(world.x * 0.35 + uTime * 0.8) * sin(world.z * 0.27 - uTime * 0.6);
-    c *= 0.93 + 0.07 * swell;
-    c = mix(c, vec3(0.9, 0.96, 1.0), fres * 0.4);
-  }
+#if SURFACE == 2
+  float fres = pow(1.0 - max(dot(N, V), 0.0), 2.0);
+  float swell = sin(world.x * 0.35 + uTime * 0.8) * sin(world.z * 0.27 - uTime * 0.6);
+  c *= 0.93 + 0.07 * swell;
+  c = mix(c, vec3(0.9, 0.96, 1.0), fres * 0.4);
+#endif
   float d = length(uCameraPos - world.xyz);
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   vColor = mix(c, uFogColor, f * f);
+#if SURFACE != 0
   vWorld = world.xyz;
+#endif
+#if SURFACE == 1
   vUp = N.y;
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
 const char* kMeshFragment = R"(
 uniform vec4 uColor;
-uniform float uWater;
 uniform float uTime;
 uniform float uTile;
-in vec3 vWorld;
 in vec3 vColor;
+#if SURFACE != 0
+in vec3 vWorld;
+#endif
+#if SURFACE == 1
 in float vUp;
+#endif
 out vec4 fragColor;
 void main() {
   vec3 c = vColor;
-  if (uTile > 0.0 && vUp > 0.7) {
-    // Big floors get faint tiles: they show the motion and the distance.
-    vec2 cell = floor(vWorld.xz / uTile);
-    c *= 1.0 - 0.035 * mod(cell.x + cell.y, 2.0);
-  }
-  if (uWater > 0.5) {
-    // Thin moving highlight streaks rather than dots: reads as ripples at any distance.
-    float s = sin(vWorld.x * 1.1 + sin(vWorld.z * 0.6 + uTime * 0.9) * 1.8 + uTime * 1.2);
-    c += vec3(smoothstep(0.985, 1.0, s) * (0.5 + 0.5 * sin(vWorld.z * 2.1 + uTime)) * 0.22);
-  }
+#if SURFACE == 1
+  // Big floors get faint tiles on their tops: they show the motion and the distance.
+  vec2 cell = floor(vWorld.xz / uTile);
+  c *= 1.0 - 0.035 * mod(cell.x + cell.y, 2.0) * step(0.7, vUp);
+#elif SURFACE == 2
+  // Thin moving highlight streaks rather than dots: reads as ripples at any distance.
+  float s = sin(vWorld.x * 1.1 + sin(vWorld.z * 0.6 + uTime * 0.9) * 1.8 + uTime * 1.2);
+  c += vec3(smoothstep(0.985, 1.0, s) * (0.5 + 0.5 * sin(vWorld.z * 2.1 + uTime)) * 0.22);
+#endif
   fragColor = vec4(c, uColor.a);
 }
 )";
@@ -334,7 +346,9 @@ struct WorldBox {
 struct GlRenderer::Impl {
   RendererOptions options;
   static constexpr int kKinds = 7;
-  GLuint meshProgram = 0;
+  static constexpr int kSurfaces = 3;  // plain, tiled floor, water
+  GLuint meshPrograms[kSurfaces] = {};
+  int meshSurface = -1;  // the mesh program in use, -1 for none
   GLuint batchPrograms[kKinds] = {};
   GLint batchProjs[kKinds] = {};
   GLint batchAtlases[kKinds] = {};
@@ -352,11 +366,11 @@ struct GlRenderer::Impl {
   std::unordered_map<const SplineComputer*, RoadCache> roads;
   std::unordered_set<std::string> warned;
 
-  // Uniform locations.
-  struct {
-    GLint model, viewProj, normalMat, outline, water, time, color, lit, lightDir, lightColor, ambient, cameraPos,
-        fogColor, fog, tile;
-  } mu{};
+  // Uniform locations, one set per mesh program.
+  struct MeshUniforms {
+    GLint model, viewProj, normalMat, outline, time, color, lit, lightDir, lightColor, ambient, cameraPos, fogColor,
+        fog, tile;
+  } mus[kSurfaces]{};
 
   // Per-frame lists, kept to reuse their storage.
   std::vector<DrawItem> opaque, transparent;
@@ -664,8 +678,6 @@ struct GlRenderer::Impl {
   }
 
   void SetupMeshProgram(const Light* light, Color fog) {
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     Vector3 dir{0.3f, -0.8f, 0.5f};
     Color lightColor{1, 0.97f, 0.92f, 1};
     Color ambient{0.55f, 0.6f, 0.7f, 1};
@@ -677,16 +689,30 @@ struct GlRenderer::Impl {
       intensity = light->intensity;
     }
     dir = glm::normalize(dir);
-    glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
-    glUniform3f(mu.lightColor, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
-    glUniform3f(mu.ambient, ambient.r, ambient.g, ambient.b);
-    glUniform3f(mu.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
-    glUniform3f(mu.fogColor, fog.r, fog.g, fog.b);
-    glUniform2f(mu.fog, 45.0f, 160.0f);
-    glUniform1f(mu.time, time);
+    for (int k = 0; k < kSurfaces; ++k) {
+      const MeshUniforms& mu = mus[k];
+      glUseProgram(meshPrograms[k]);
+      glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform3f(mu.lightDir, dir.x, dir.y, dir.z);
+      glUniform3f(mu.lightColor, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
+      glUniform3f(mu.ambient, ambient.r, ambient.g, ambient.b);
+      glUniform3f(mu.cameraPos, cameraPos.x, cameraPos.y, cameraPos.z);
+      glUniform3f(mu.fogColor, fog.r, fog.g, fog.b);
+      glUniform2f(mu.fog, 45.0f, 160.0f);
+      glUniform1f(mu.time, time);
+    }
+    meshSurface = kSurfaces - 1;
   }
 
   void DrawMesh(const DrawItem& item, bool outlinePass) {
+    // The hull of a water mesh keeps the waves so that it hugs the surface; every other
+    // hull is one flat colour.
+    const int surface = item.water ? 2 : (!outlinePass && item.tile > 0 ? 1 : 0);
+    if (surface != meshSurface) {
+      glUseProgram(meshPrograms[surface]);
+      meshSurface = surface;
+    }
+    const MeshUniforms& mu = mus[surface];
     glUniformMatrix4fv(mu.model, 1, GL_FALSE, glm::value_ptr(item.model));
     glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
@@ -695,13 +721,10 @@ struct GlRenderer::Impl {
       glUniform4f(mu.color, c.r, c.g, c.b, 1);
       glUniform1f(mu.lit, 0);
       glUniform1f(mu.outline, std::max(item.outline->width, 0.0f));
-      glUniform1f(mu.water, item.water ? 1.0f : 0.0f);
-      glUniform1f(mu.tile, 0);
     } else {
       glUniform4f(mu.color, item.color.r, item.color.g, item.color.b, item.color.a);
       glUniform1f(mu.lit, item.lit ? 1.0f : 0.0f);
       glUniform1f(mu.outline, 0);
-      glUniform1f(mu.water, item.water ? 1.0f : 0.0f);
       glUniform1f(mu.tile, item.tile);
     }
     glBindVertexArray(item.mesh->vao);
@@ -1029,17 +1052,20 @@ GlRenderer::GlRenderer(const RendererOptions& options) : _impl(std::make_unique<
   m.options = options;
   m.atlas = std::make_unique<GlyphAtlas>(options.fontPath);
   const std::string prologue = ShaderPrologue(options.gles);
-  m.meshProgram = Link(prologue, kMeshVertex, kMeshFragment, "mesh");
+  for (int k = 0; k < Impl::kSurfaces; ++k) {
+    const std::string surface = "#define SURFACE " + std::to_string(k) + "\n";
+    m.meshPrograms[k] = Link(prologue, (surface + kMeshVertex).c_str(), (surface + kMeshFragment).c_str(), "mesh");
+    auto u = [&](const char* name) { return glGetUniformLocation(m.meshPrograms[k], name); };
+    m.mus[k] = {u("uModel"),      u("uViewProj"),  u("uNormalMat"), u("uOutline"), u("uTime"),
+                u("uColor"),      u("uLit"),       u("uLightDir"),  u("uLightColor"), u("uAmbient"),
+                u("uCameraPos"),  u("uFogColor"),  u("uFog"),       u("uTile")};
+  }
   for (int k = 0; k < Impl::kKinds; ++k) {
     m.batchPrograms[k] =
         Link(prologue, kBatchVertex, ("#define KIND " + std::to_string(k) + "\n" + kBatchFragment).c_str(), "shape");
     m.batchProjs[k] = glGetUniformLocation(m.batchPrograms[k], "uProj");
     m.batchAtlases[k] = glGetUniformLocation(m.batchPrograms[k], "uAtlas");
   }
-  auto u = [&](const char* name) { return glGetUniformLocation(m.meshProgram, name); };
-  m.mu = {u("uModel"),      u("uViewProj"),   u("uNormalMat"), u("uOutline"), u("uWater"),
-          u("uTime"),       u("uColor"),      u("uLit"),       u("uLightDir"), u("uLightColor"),
-          u("uAmbient"),    u("uCameraPos"),  u("uFogColor"),  u("uFog"),  u("uTile")};
 
   glGenVertexArrays(1, &m.batchVao);
   glGenBuffers(1, &m.batchVbo);
@@ -1087,7 +1113,7 @@ GlRenderer::~GlRenderer() {
   Impl& m = *_impl;
   for (auto& [name, mesh] : m.meshes) Release(mesh);
   for (auto& [spline, road] : m.roads) Release(road.mesh);
-  glDeleteProgram(m.meshProgram);
+  for (GLuint program : m.meshPrograms) glDeleteProgram(program);
   for (GLuint program : m.batchPrograms) glDeleteProgram(program);
   glDeleteVertexArrays(1, &m.batchVao);
   glDeleteBuffers(1, &m.batchVbo);
