@@ -3,7 +3,9 @@
 #  - every build: fuzz_replay_<name> runs the seeds through the entry point (CTest test)
 #  - clang builds: fuzz_<name> is a libFuzzer binary with AddressSanitizer and UBSan, run
 #    by hand, e.g.
-#      build-fuzz-clang/fuzz_scene_file -max_total_time=120 fuzz/corpus/scene_file
+#      build-fuzz-clang/fuzz_scene_file -max_total_time=120 -dict=fuzz/scene_file.dict \
+#          work-corpus fuzz/corpus/scene_file
+#    (new finds go to the first folder; copy only a few telling ones into fuzz/corpus/).
 # A target either compiles its parser's own sources (TALLY_FUZZ_SOURCES_<name>) or, when
 # the parser needs the running engine and the registered components, links the engine
 # and the game (TALLY_FUZZ_ENGINE_<name>). Either way libFuzzer instruments the parser:
