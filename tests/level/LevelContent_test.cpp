@@ -5,6 +5,7 @@
 #include "level/FoodSpawner.h"
 #include "level/FoodWalletScaleFixer.h"
 #include "movement/StageBounds.h"
+#include "ui/ResolutionFix.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,16 @@ TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
   EXPECT_TRUE(camera->gameObject.CompareTag("MainCamera"));
   EXPECT_NE(camera->gameObject.GetComponent<CameraController>(), nullptr);
   EXPECT_EQ(snakes[0]->GetCameraTransform().Get(), &camera->transform);
+
+  // The camera's view on a 16:9 phone is the one the stage is laid out for; a taller
+  // 20:9 phone must not lose much of the stage's width to its narrower screen.
+  const ResolutionFix* fit = camera->gameObject.GetComponent<ResolutionFix>();
+  ASSERT_NE(fit, nullptr);
+  const auto across = [&](float ratio) {  // horizontal field of view, degrees
+    return 2 * glm::degrees(std::atan(std::tan(glm::radians(fit->FieldOfViewFor(ratio)) / 2) / ratio));
+  };
+  EXPECT_NEAR(fit->FieldOfViewFor(1920.0f / 1080.0f), 42.96f, 0.1f) << GetParam();
+  EXPECT_GT(across(1600.0f / 720.0f), 0.85f * across(1920.0f / 1080.0f)) << GetParam();
   EXPECT_TRUE(LevelLoop::HasInstance());
   EXPECT_NE(FindObjectOfType<Light>(), nullptr);
   EXPECT_FALSE(FindObjectsOfType<FoodOnSpawnFixer>().empty());
