@@ -81,3 +81,33 @@ TEST_F(PanelLayout, StartMenuWaterBandSpansTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelLayout, HudTopRowsNeitherOverlapNorLeaveTallPhoneScreens) {
+  const char* const top[] = {"DiamondCounter", "LevelPill", "restartButton", "pauseButton",
+                             "prevLevelButton", "nextLevelButton", "Progressbar", "NextLevelBadge"};
+  // Portrait screens from a 4:3 tablet to a 20:9 phone.
+  const ScreenSize portrait[] = {{540, 960}, {1080, 1920}, {720, 1600}, {1080, 2400}, {1536, 2048}};
+  for (ScreenSize screen : portrait) {
+    std::vector<std::pair<const char*, Rect>> rects;
+    for (const char* name : top)
+      rects.emplace_back(name, PixelRect(name, FindAny(name)->GetComponent<RectTransform>()->anchoredPosition, screen));
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      const Rect& a = rects[i].second;
+      SCOPED_TRACE(std::string(rects[i].first) + " on " + std::to_string(int(screen.width)) + "x" +
+                   std::to_string(int(screen.height)));
+      EXPECT_GE(a.x, 0);
+      EXPECT_LE(a.x + a.width, screen.width);
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const Rect& b = rects[j].second;
+        const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        // The badge sits at the bar's end by design; everything else keeps apart.
+        if (std::string(rects[i].first) == "Progressbar" && std::string(rects[j].first) == "NextLevelBadge") continue;
+        EXPECT_FALSE(overlap) << "overlaps " << rects[j].first;
+      }
+    }
+  }
+}
+
+}  // namespace
