@@ -7,9 +7,12 @@
 #include "platform/Backends.h"
 #include "platform/Services.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -37,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (setAside && levelBefore) std::abort();  // a refused file must not leak values in
   if (setAside != LogMentions("prefs.json.corrupt")) std::abort();  // the player's file is accounted for
 
+  // The values the file held, as the store should have read them.
+  std::map<std::string, int> held;
+  if (!setAside) {
+    const nlohmann::json doc = nlohmann::json::parse(fuzz::AsText(data, size));
+    for (const auto& [key, value] : doc.items()) held[key] = value.get<int>();
+  }
+  for (const auto& [key, value] : held)
+    if (store->Get(key) != value) std::abort();
+
   store->Set("FuzzKey", 7);
   if (store->Get("FuzzKey") != 7) std::abort();
   store->Delete("Level");
@@ -46,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // and nothing set aside this time.
   std::unique_ptr<PrefsBackend> again = MakeFilePrefsBackend(folder);
   if (again->Get("FuzzKey") != 7 || again->Get("Level").has_value()) std::abort();
+  for (const auto& [key, value] : held)
+    if (key != "Level" && key != "FuzzKey" && again->Get(key) != value) std::abort();
   if (fs::exists(folder / (setAside ? "prefs.json.corrupt.2" : "prefs.json.corrupt"))) std::abort();
   return 0;
 }
