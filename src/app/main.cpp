@@ -129,15 +129,27 @@ int Run(const CommandLine& cl) {
   std::optional<Autopilot> bot;
   if (cl.bot) bot.emplace(config.seed + 1);
 
+  // A record keeps pointer positions in its own screen's pixels (its "screen" line); a
+  // window of another size maps them, both ways, so records travel between a window and a
+  // headless run.
+  const Vector2 recordScreen{static_cast<float>(config.screenWidth), static_cast<float>(config.screenHeight)};
+  auto screenPerRecord = [&]() {
+    return Vector2{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())} / recordScreen;
+  };
   const std::function<FrameInput(long long, const FrameInput&)> filter = [&](long long frame, const FrameInput& device) {
     FrameInput input = device;
     if (replayer) {
       input = replayer->Next(frame);
+      input.pointerPosition *= screenPerRecord();
       input.quitRequested = device.quitRequested;
     } else if (bot) {
       input = bot->Next(frame, device);
     }
-    if (recorder) recorder->Record(frame, input);
+    if (recorder) {
+      FrameInput recorded = input;
+      recorded.pointerPosition /= screenPerRecord();
+      recorder->Record(frame, recorded);
+    }
     return input;
   };
   auto levelsDone = [&]() { return cl.levels && counts.won + counts.failed >= *cl.levels; };
@@ -169,6 +181,8 @@ int Run(const CommandLine& cl) {
     options.frames = cl.frames ? static_cast<int>(*cl.frames) : -1;
     options.screenshotPath = cl.screenshotFile;
     options.fontPath = cl.fontPath;
+    // A record is a list of frames; only the fixed frame time replays it as it was made.
+    options.fixedFrameTime = !cl.replayFile.empty();
     long long seen = 0;
     const InputFilter windowed = [&](long long frame, const FrameInput& device) {
       seen = frame + 1;

@@ -298,7 +298,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
 
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     const Uint64 now = SDL_GetPerformanceCounter();
-    float dt = offscreen ? 1.0f / static_cast<float>(fps)
+    float dt = offscreen || options.fixedFrameTime ? 1.0f / static_cast<float>(fps)
                          : static_cast<float>(static_cast<double>(now - previous) / static_cast<double>(frequency));
     previous = now;
 

@@ -19,6 +19,9 @@ struct WindowOptions {
   std::string screenshotPath;  ///< write the last frame as a PNG here when set
   std::string fontPath;        ///< overrides the DejaVu Sans Bold path
   bool debugDraw = false;      ///< draw Debug::DrawLine lines
+  /// Every frame advances the engine by exactly 1 / target rate, whatever the wall clock
+  /// did (still paced to real time in a window), so a replay repeats its headless run.
+  bool fixedFrameTime = false;
   /// When set, every frame's wall time in milliseconds (input, engine frame, drawing,
   /// finishing the GPU work, presenting) is appended here: the benchmarks read it.
   std::vector<double>* frameMilliseconds = nullptr;
