@@ -1,17 +1,23 @@
 # Runs one recorded level and checks its outcome. Called by tests.cmake with EXE, RECORD,
 # RUN (which outcome to expect) and WORK (a scratch folder for the data and the dump).
+set(mode --headless)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 if(RUN STREQUAL "death_by_bigger_wallet")
   set(args --scene Main --replay "${RECORD}" --frames 260)
 elseif(RUN STREQUAL "eat_merge_take_key")
   set(args --scene Main --replay "${RECORD}" --frames 640)
+elseif(RUN STREQUAL "eat_merge_take_key_in_a_window")
+  # The same record in a 540x960 window (offscreen): its 1080x1920 pointer positions are
+  # mapped to the window, so the run must end exactly as the headless one.
+  set(mode)
+  set(args --scene Main --replay "${RECORD}" --frames 640 --screen 540x960)
 else()
   # A test-bed scene on its own: the snake rides a straight track, no input at all.
   set(args --scene ${RUN} --frames 420)
 endif()
 execute_process(
-  COMMAND "${EXE}" --headless ${args} --data-dir "${WORK}/data" --dump "${WORK}/dump.json"
+  COMMAND "${EXE}" ${mode} ${args} --data-dir "${WORK}/data" --dump "${WORK}/dump.json"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE log)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the run failed (${rc}):\n${log}")
