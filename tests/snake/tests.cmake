@@ -20,6 +20,6 @@ if(TARGET tallysnake)
         -DWORK=${CMAKE_BINARY_DIR}/e2e/snake_eat_merge_take_key_in_a_window
         -P ${CMAKE_SOURCE_DIR}/tests/snake/e2e_check.cmake)
     set_tests_properties(e2e_snake_eat_merge_take_key_in_a_window PROPERTIES
-      ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1" TIMEOUT 180)
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen" TIMEOUT 180)
   endif()
 endif()
