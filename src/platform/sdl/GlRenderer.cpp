@@ -260,11 +260,51 @@ GLuint Link(const std::string& prologue, const char* vertex, const char* fragmen
   return program;
 }
 
+/// A run of a mesh's index list whose triangles lie in one patch of the mesh.
+struct MeshChunk {
+  GLsizei first = 0, count = 0;  // in indices
+  Vector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+};
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   Vector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+  std::vector<MeshChunk> chunks;  // set for meshes drawn patch by patch (the water)
 };
+
+/// Sorts the triangles of a flat mesh into a grid of patches over its XZ extent and
+/// returns the patches' index runs, so that the patches out of sight can be left out.
+std::vector<MeshChunk> ChunkTriangles(MeshData& data, int cells) {
+  std::vector<std::vector<std::uint32_t>> buckets(static_cast<std::size_t>(cells * cells));
+  const Vector3 size = glm::max(data.boundsMax - data.boundsMin, Vector3{1e-6f, 1e-6f, 1e-6f});
+  for (std::size_t t = 0; t + 2 < data.indices.size(); t += 3) {
+    Vector3 centre = (data.vertices[data.indices[t]].position + data.vertices[data.indices[t + 1]].position +
+                      data.vertices[data.indices[t + 2]].position) / 3.0f;
+    int cx = std::clamp(static_cast<int>((centre.x - data.boundsMin.x) / size.x * static_cast<float>(cells)), 0, cells - 1);
+    int cz = std::clamp(static_cast<int>((centre.z - data.boundsMin.z) / size.z * static_cast<float>(cells)), 0, cells - 1);
+    auto& bucket = buckets[static_cast<std::size_t>(cz * cells + cx)];
+    bucket.insert(bucket.end(), data.indices.begin() + static_cast<std::ptrdiff_t>(t),
+                  data.indices.begin() + static_cast<std::ptrdiff_t>(t + 3));
+  }
+  std::vector<MeshChunk> chunks;
+  data.indices.clear();
+  for (const auto& bucket : buckets) {
+    if (bucket.empty()) continue;
+    MeshChunk chunk;
+    chunk.first = static_cast<GLsizei>(data.indices.size());
+    chunk.count = static_cast<GLsizei>(bucket.size());
+    chunk.boundsMin = Vector3{1e30f, 1e30f, 1e30f};
+    chunk.boundsMax = Vector3{-1e30f, -1e30f, -1e30f};
+    for (std::uint32_t i : bucket) {
+      chunk.boundsMin = glm::min(chunk.boundsMin, data.vertices[i].position);
+      chunk.boundsMax = glm::max(chunk.boundsMax, data.vertices[i].position);
+    }
+    data.indices.insert(data.indices.end(), bucket.begin(), bucket.end());
+    chunks.push_back(chunk);
+  }
+  return chunks;
+}
 
 GpuMesh Upload(const MeshData& data) {
   GpuMesh m;
@@ -376,6 +416,9 @@ struct GlRenderer::Impl {
   std::vector<DrawItem> opaque, transparent;
   std::vector<ShadowItem> shadows;
   std::vector<WorldBox> grounds;
+  std::vector<WorldBox> occluders;  // opaque axis-aligned boxes: stages, floors
+  std::vector<GLsizei> runCounts;
+  std::vector<const void*> runOffsets;
   std::vector<WorldLabel> labels;
   std::vector<LineRenderer*> lines;
   std::vector<ParticleSystem*> particles;
@@ -473,7 +516,13 @@ struct GlRenderer::Impl {
                                       renderer.gameObject.Describe() + "; it is not drawn");
       return nullptr;
     }
-    return &meshes.emplace(filter.mesh, Upload(BuildNamedMesh(filter.mesh))).first->second;
+    MeshData data = BuildNamedMesh(filter.mesh);
+    // The water spreads far under the stage; drawn in patches, the hidden ones are skipped.
+    std::vector<MeshChunk> chunks;
+    if (filter.mesh == "water") chunks = ChunkTriangles(data, 24);
+    GpuMesh& uploaded = meshes.emplace(filter.mesh, Upload(data)).first->second;
+    uploaded.chunks = std::move(chunks);
+    return &uploaded;
   }
 
   const GpuMesh* RoadFor(const SplineComputer& spline, float scaleX) {
@@ -529,6 +578,33 @@ struct GlRenderer::Impl {
     return true;
   }
 
+  static bool AxisAligned(const Matrix4& m) {
+    const float scale = std::max({std::fabs(m[0][0]), std::fabs(m[1][1]), std::fabs(m[2][2]), 1e-6f});
+    const float off = std::max({std::fabs(m[0][1]), std::fabs(m[0][2]), std::fabs(m[1][0]), std::fabs(m[1][2]),
+                                std::fabs(m[2][0]), std::fabs(m[2][1]), std::fabs(m[0][3]), std::fabs(m[1][3]),
+                                std::fabs(m[2][3])});
+    return off <= scale * 1e-5f && std::fabs(m[3][3] - 1) < 1e-6f;
+  }
+
+  /// True when the opaque top face of an occluder lies between the camera and every
+  /// corner of `box`, so that the depth test would reject all of it anyway.
+  bool Hidden(const WorldBox& box) const {
+    for (const WorldBox& o : occluders) {
+      const float top = o.max.y;
+      if (cameraPos.y <= top + 1e-3f || box.max.y >= top - 1e-3f) continue;
+      bool all = true;
+      for (int i = 0; i < 8 && all; ++i) {
+        Vector3 p{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y, (i & 4) ? box.max.z : box.min.z};
+        // Where the ray from the camera to the corner crosses the top face's plane.
+        float t = (cameraPos.y - top) / (cameraPos.y - p.y);
+        Vector3 x = cameraPos + (p - cameraPos) * t;
+        all = x.x > o.min.x && x.x < o.max.x && x.z > o.min.z && x.z < o.max.z;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
   static Matrix4 AnimationOffset(const Animator& animator) {
     const float t = animator.stateTime;
     const std::string& s = animator.state;
@@ -554,6 +630,7 @@ struct GlRenderer::Impl {
     transparent.clear();
     shadows.clear();
     grounds.clear();
+    occluders.clear();
     labels.clear();
     lines.clear();
     particles.clear();
@@ -610,7 +687,10 @@ struct GlRenderer::Impl {
         if (material && (material->transparent || material->color.a < 0.999f))
           transparent.push_back(item);
         else
+        {
           opaque.push_back(item);
+          if (filter->mesh == "box" && AxisAligned(item.model)) occluders.push_back(BoundsOf(item.model, *mesh));
+        }
       } else if (auto* line = dynamic_cast<LineRenderer*>(component)) {
         if (line->PositionCount() >= 2) lines.push_back(line);
       } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
@@ -728,8 +808,46 @@ struct GlRenderer::Impl {
       glUniform1f(mu.tile, item.tile);
     }
     glBindVertexArray(item.mesh->vao);
-    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls;
+    if (item.mesh->chunks.empty()) {
+      glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+      ++drawCalls;
+      return;
+    }
+    // Patch by patch: out of view or under an opaque floor, a patch would cost the
+    // rasteriser a depth test per pixel and show nothing. Neighbouring runs are merged.
+    runCounts.clear();
+    runOffsets.clear();
+    GLsizei runEnd = -1;
+    for (const MeshChunk& chunk : item.mesh->chunks) {
+      WorldBox box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+      for (int i = 0; i < 8; ++i) {
+        Vector3 local{(i & 1) ? chunk.boundsMax.x : chunk.boundsMin.x, (i & 2) ? chunk.boundsMax.y : chunk.boundsMin.y,
+                      (i & 4) ? chunk.boundsMax.z : chunk.boundsMin.z};
+        Vector3 w = Vector3(item.model * Vector4(local, 1));
+        box.min = glm::min(box.min, w);
+        box.max = glm::max(box.max, w);
+      }
+      if (item.water) {
+        // The waves lift and lower the surface by up to 0.13 world units; a hull also
+        // reaches out sideways.
+        const float side = outlinePass ? std::max(item.outline->width, 0.0f) : 0.0f;
+        box.min -= Vector3{side, 0.14f + side, side};
+        box.max += Vector3{side, 0.14f + side, side};
+      }
+      if (!Visible(box) || Hidden(box)) continue;
+      if (chunk.first == runEnd) {
+        runCounts.back() += chunk.count;
+      } else {
+        runCounts.push_back(chunk.count);
+        runOffsets.push_back(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(chunk.first) * sizeof(std::uint32_t)));
+      }
+      runEnd = chunk.first + chunk.count;
+    }
+    // One call per run: OpenGL ES 3.0 has no multi-draw.
+    for (std::size_t i = 0; i < runCounts.size(); ++i) {
+      glDrawElements(GL_TRIANGLES, runCounts[i], GL_UNSIGNED_INT, runOffsets[i]);
+      ++drawCalls;
+    }
   }
 
   /// The sky behind everything: drawn after the opaque meshes at the far plane, so only
