@@ -130,7 +130,7 @@ class FilePrefsBackend final : public PrefsBackend {
     nlohmann::json doc;
     try {
       doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
       return std::string("is not valid JSON (") + e.what() + ")";
     }
     if (!doc.is_object()) return "is not a JSON object";

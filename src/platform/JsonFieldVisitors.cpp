@@ -144,11 +144,21 @@ void JsonLoadVisitor::Visit(const char* name, std::int64_t& value) {
   value = v->get<std::int64_t>();
 }
 
+namespace {
+/// A JSON number as a float; one beyond float range would load as infinity, which no
+/// dump can write back, so it is refused here with the field's name.
+float FiniteFloat(const json& v, const Where& where) {
+  const float f = v.get<float>();
+  if (!std::isfinite(f)) Fail(where, "number " + v.dump() + " is out of range for a float");
+  return f;
+}
+}  // namespace
+
 void JsonLoadVisitor::Visit(const char* name, float& value) {
   const json* v = Take(name);
   if (!v) return;
   if (!v->is_number()) Wrong(*v, "a number");
-  value = v->get<float>();
+  value = FiniteFloat(*v, _where);
 }
 
 void JsonLoadVisitor::Visit(const char* name, std::string& value) {
@@ -167,7 +177,7 @@ template <int N> void JsonLoadVisitor::Floats(const char* name, float* out) {
     if (!(*v)[i].is_number()) Fail(_where, std::string("expected ") + kExpected[N] + ", element " + std::to_string(i) +
                                                " is " + KindOf((*v)[i]));
   }
-  for (int i = 0; i < N; ++i) out[i] = (*v)[i].get<float>();
+  for (int i = 0; i < N; ++i) out[i] = FiniteFloat((*v)[i], _where);
 }
 
 void JsonLoadVisitor::Visit(const char* name, Vector2& value) {
@@ -191,7 +201,7 @@ void JsonLoadVisitor::Visit(const char* name, Quaternion& value) {
   if (!v) return;
   if (!v->is_array() || v->size() != 3 || !(*v)[0].is_number() || !(*v)[1].is_number() || !(*v)[2].is_number())
     Wrong(*v, "Euler angles in degrees, a list of 3 numbers");
-  value = Math::Euler({(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()});
+  value = Math::Euler({FiniteFloat((*v)[0], _where), FiniteFloat((*v)[1], _where), FiniteFloat((*v)[2], _where)});
 }
 
 namespace {
@@ -221,7 +231,7 @@ void JsonLoadVisitor::Visit(const char* name, Color& value) {
   float f[4] = {0, 0, 0, 1};
   for (std::size_t i = 0; i < v->size(); ++i) {
     if (!(*v)[i].is_number()) Wrong(*v, kExpected);
-    f[i] = (*v)[i].get<float>();
+    f[i] = FiniteFloat((*v)[i], _where);
   }
   value = Color(f[0], f[1], f[2], f[3]);
 }

@@ -64,7 +64,7 @@ MaterialTable MaterialTable::Parse(std::string_view text, const std::string& sou
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     throw DataError(source + ": not valid JSON: " + e.what());
   }
   if (!doc.is_object() || !doc.contains("materials") || !doc["materials"].is_object())

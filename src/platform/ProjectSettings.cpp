@@ -20,7 +20,7 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(buffer.str());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     throw DataError(file.string() + ": not valid JSON: " + e.what());
   }
   if (!doc.is_object()) throw DataError(file.string() + ": expected a JSON object");
@@ -38,8 +38,9 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
   names("layers", settings.layers);
   names("tags", settings.tags);
   if (auto it = doc.find("fixedDeltaTime"); it != doc.end()) {
-    if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > 1)
-      throw DataError(file.string() + ": \"fixedDeltaTime\" must be a number of seconds in (0, 1]");
+    // A step far below a millisecond would make the first frame run billions of steps.
+    if (!it->is_number() || it->get<double>() < 0.001 || it->get<double>() > 1)
+      throw DataError(file.string() + ": \"fixedDeltaTime\" must be a number of seconds from 0.001 to 1");
     settings.fixedDeltaTime = it->get<float>();
   }
   // A key this build does not know is reported, not fatal: a newer project file should

@@ -48,7 +48,7 @@ std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char*
   file->path = path.string();
   try {
     file->doc = json::parse(buffer.str());
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     std::string message = e.what();
     // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
     if (auto cut = message.find("] "); cut != std::string::npos) message = message.substr(cut + 2);
@@ -561,7 +561,8 @@ std::vector<GameObject*> CloneDormant(const GameObject& original, Scene& scene) 
   for (auto& [source, copy] : pairs) {
     for (const auto& c : source->Components()) {
       if (dynamic_cast<const Transform*>(c.get())) continue;
-      const ComponentType* type = ComponentRegistry::Find(typeid(*c));
+      const Component& component = *c;
+      const ComponentType* type = ComponentRegistry::Find(typeid(component));
       if (!type || !type->addDormant)
         throw DataError("Cannot copy " + c->Describe() + ": its component type is not registered");
       Component& made = type->addDormant(*copy);

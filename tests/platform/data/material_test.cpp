@@ -69,6 +69,7 @@ TEST(Material, BrokenFilesSayWhatAndWhere) {
       {R"({"materials": {"Gate": {"color": [1, 0]}}})", "Gate"},
       {R"({"materials": {"Gate": {"colour": "#ffffff"}}})", "colour"},
       {R"({"materials": {"Gate": {"color": "#ffffff", "lit": 1}}})", "lit"},
+      {R"({"materials": {"Gate": {"color": [1e999, 0, 0]}}})", "mats.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -107,7 +107,7 @@ TEST_P(CorruptPrefs, AreKeptAsideLoggedAndReplacedByDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CorruptPrefs,
                          ::testing::Values("{\"Level\": 3", "not json at all", "[1, 2]", "{\"Level\": \"three\"}",
-                                           "{\"Level\": 1.5}", "{\"Level\": 99999999999}", ""));
+                                           "{\"Level\": 1.5}", "{\"Level\": 99999999999}", "{\"Level\": 1e999}", ""));
 
 TEST_F(FilesFixture, ASecondCorruptFileDoesNotOverwriteTheFirstOneSetAside) {
   Start();
@@ -278,6 +278,8 @@ TEST_F(FilesFixture, BrokenProjectSettingsNameTheFileAndTheKey) {
   for (const auto& [text, fragment] : std::vector<std::pair<std::string, std::string>>{
            {"{\"layers\": [1]}", "\"layers\""},
            {"{\"fixedDeltaTime\": 0}", "\"fixedDeltaTime\""},
+           {"{\"fixedDeltaTime\": 1e-40}", "\"fixedDeltaTime\""},
+           {"{\"fixedDeltaTime\": 1e999}", "not valid JSON"},
            {"{", "not valid JSON"}}) {
     Write(file, text);
     try {
