@@ -1219,7 +1219,9 @@ GlRenderer::GlRenderer(const RendererOptions& options) : _impl(std::make_unique<
   // works in both GL 3.3 core and GLES 3.0.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, m.atlas->Width(), m.atlas->Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
                m.atlas->Pixels().data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // One mip level per pixel: a distance field blends smoothly between levels anyway, and
+  // a software sampler fetches half the texels of a trilinear lookup.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
