@@ -850,19 +850,91 @@ struct GlRenderer::Impl {
     }
   }
 
+  /// The screen rows (normalised device y, from `lo` up to `hi`) across whose whole width
+  /// the top face of the opaque box `o` lies. False when it spans no full row.
+  bool CoveredRows(const WorldBox& o, float& lo, float& hi) const {
+    const float top = o.max.y;
+    if (cameraPos.y <= top) return false;
+    // The face in clip space, cut by the near and far planes as the rasteriser cuts it.
+    std::array<Vector4, 12> poly{}, next{};
+    int n = 0;
+    for (Vector3 p : {Vector3{o.min.x, top, o.min.z}, Vector3{o.max.x, top, o.min.z}, Vector3{o.max.x, top, o.max.z},
+                      Vector3{o.min.x, top, o.max.z}})
+      poly[static_cast<std::size_t>(n++)] = viewProj * Vector4(p, 1);
+    for (float side : {1.0f, -1.0f}) {  // z >= -w, then z <= w
+      int m = 0;
+      for (int i = 0; i < n; ++i) {
+        const Vector4& a = poly[static_cast<std::size_t>(i)];
+        const Vector4& b = poly[static_cast<std::size_t>((i + 1) % n)];
+        float da = a.w + side * a.z, db = b.w + side * b.z;
+        if (da >= 0) next[static_cast<std::size_t>(m++)] = a;
+        if ((da >= 0) != (db >= 0)) next[static_cast<std::size_t>(m++)] = a + (b - a) * (da / (da - db));
+      }
+      poly = next;
+      n = m;
+      if (n < 3) return false;
+    }
+    float yMin[2] = {1e30f, 1e30f}, yMax[2] = {-1e30f, -1e30f};
+    for (int i = 0; i < n; ++i) {
+      const Vector4& a4 = poly[static_cast<std::size_t>(i)];
+      const Vector4& b4 = poly[static_cast<std::size_t>((i + 1) % n)];
+      if (a4.w <= 1e-6f || b4.w <= 1e-6f) return false;
+      Vector2 a{a4.x / a4.w, a4.y / a4.w}, b{b4.x / b4.w, b4.y / b4.w};
+      for (int k = 0; k < 2; ++k) {
+        const float x = k == 0 ? -1.0f : 1.0f;
+        if ((a.x - x) * (b.x - x) > 0 || a.x == b.x) continue;
+        float y = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+        yMin[k] = std::min(yMin[k], y);
+        yMax[k] = std::max(yMax[k], y);
+      }
+    }
+    // Two pixels in from the face's edges: the rasteriser's edge rules decide those.
+    const float margin = 4.0f / static_cast<float>(std::max(height, 1));
+    lo = std::max(yMin[0], yMin[1]) + margin;
+    hi = std::min(yMax[0], yMax[1]) - margin;
+    return hi > lo;
+  }
+
   /// The sky behind everything: drawn after the opaque meshes at the far plane, so only
-  /// the pixels nothing covers are shaded (a full-screen pass is costly in software).
+  /// the pixels nothing covers are shaded, and not at all over the rows that a stage or
+  /// floor covers from edge to edge (the depth test there would still cost every pixel).
   void Sky(Color background) {
     // A soft vertical gradient: lighter towards the top of the screen.
     Color top{std::min(1.0f, background.r * 0.75f + 0.25f), std::min(1.0f, background.g * 0.75f + 0.25f),
               std::min(1.0f, background.b * 0.8f + 0.2f), 1};
+    float coveredLo = 0, coveredHi = 0;
+    for (const WorldBox& o : occluders) {
+      float lo = 0, hi = 0;
+      if (CoveredRows(o, lo, hi) && hi - lo > coveredHi - coveredLo) {
+        coveredLo = lo;
+        coveredHi = hi;
+      }
+    }
+    auto at = [&](float y) {
+      const float t = (y + 1) / 2;
+      return Color{background.r + (top.r - background.r) * t, background.g + (top.g - background.g) * t,
+                   background.b + (top.b - background.b) * t, 1};
+    };
     Begin(Matrix4{1});
     const float z = 0.99999f;
-    Quad({{-1, 1, z}, {1, 1, z}, {1, -1, z}, {-1, -1, z}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, top, top, 0);
-    for (std::size_t i = batch.size() - 2; i < batch.size(); ++i) {
-      batch[i].r = background.r;
-      batch[i].g = background.g;
-      batch[i].b = background.b;
+    auto band = [&](float y0, float y1) {
+      y0 = std::clamp(y0, -1.0f, 1.0f);
+      y1 = std::clamp(y1, -1.0f, 1.0f);
+      if (y1 <= y0) return;
+      Color c1 = at(y1);
+      Quad({{-1, y1, z}, {1, y1, z}, {1, y0, z}, {-1, y0, z}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, c1, c1, 0);
+      Color c0 = at(y0);
+      for (std::size_t i = batch.size() - 2; i < batch.size(); ++i) {
+        batch[i].r = c0.r;
+        batch[i].g = c0.g;
+        batch[i].b = c0.b;
+      }
+    };
+    if (coveredHi > coveredLo) {
+      band(-1, coveredLo);
+      band(coveredHi, 1);
+    } else {
+      band(-1, 1);
     }
     Flush();
   }
