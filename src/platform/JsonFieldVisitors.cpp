@@ -257,10 +257,7 @@ void JsonLoadVisitor::Visit(const char* name, Prefab& value) {
   PendingRef ref;
   ref.kind = PendingRef::Kind::Prefab;
   ref.prefab = &value;
-  ref.text = text;
-  ref.scope = &_scope;
-  ref.where = _where;
-  _context.AddPending(std::move(ref));
+  Defer(std::move(ref), text);
 }
 
 void JsonLoadVisitor::Visit(const char* name, ActionRef& value) {
@@ -278,10 +275,7 @@ void JsonLoadVisitor::Visit(const char* name, ActionRef& value) {
   PendingRef ref;
   ref.kind = PendingRef::Kind::Action;
   ref.action = &value;
-  ref.text = text;
-  ref.scope = &_scope;
-  ref.where = _where;
-  _context.AddPending(std::move(ref));
+  Defer(std::move(ref), text);
 }
 
 void JsonLoadVisitor::VisitEnum(const char* name, int& value, std::span<const char* const> names) {
@@ -315,6 +309,11 @@ void JsonLoadVisitor::VisitRef(const char* name, const RefSlot& slot) {
   PendingRef ref;
   ref.kind = PendingRef::Kind::Slot;
   ref.slot = slot.Clone();
+  Defer(std::move(ref), text);
+}
+
+// References resolve once the whole file is built, so they may point forwards.
+void JsonLoadVisitor::Defer(PendingRef ref, const std::string& text) {
   ref.text = text;
   ref.scope = &_scope;
   ref.where = _where;

@@ -92,6 +92,8 @@ class JsonLoadVisitor final : public FieldVisitor {
   bool IsLoading() const override { return true; }
 
  private:
+  /// Queues a reference read from the field being visited, for resolution after the build.
+  void Defer(PendingRef ref, const std::string& text);
   struct Frame {
     const nlohmann::json* node;
     bool isList;
