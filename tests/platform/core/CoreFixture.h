@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,7 +50,13 @@ inline std::vector<std::string> JournalOf(const std::string& prefix) {
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override { Journal().clear(); }
-  void TearDown() override { Journal().clear(); }
+  void TearDown() override {
+    Journal().clear();
+    if (!_assets.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(_assets, ec);
+    }
+  }
   static EngineConfig Strict() {
     EngineConfig c;
     c.strict = true;
@@ -66,6 +73,14 @@ class CoreTest : public ::testing::Test {
     _engine.reset();
     _engine.emplace(config);
   }
+  /// Restarts the strict engine on a scratch assets folder, which goes with the test.
+  void RestartOn(const std::filesystem::path& assets) {
+    _assets = assets;
+    EngineConfig c = Strict();
+    c.assetsFolder = assets;
+    Restart(c);
+  }
+  std::filesystem::path _assets;  ///< the scratch assets folder of RestartOn, if any
 
  private:
   std::optional<Engine> _engine{std::in_place, Strict()};

@@ -94,22 +94,14 @@ class TemplateTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    _assets = std::filesystem::temp_directory_path() / ("tally_core_templates_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(_assets / "templates");
-    std::filesystem::create_directories(_assets / "scenes");
-    std::ofstream(_assets / "project.json") << R"({"layers": ["Default"], "tags": ["Untagged"]})";
-    std::ofstream(_assets / "templates" / "Coin.json")
+    const auto assets = std::filesystem::temp_directory_path() / ("tally_core_templates_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(assets / "templates");
+    std::filesystem::create_directories(assets / "scenes");
+    std::ofstream(assets / "project.json") << R"({"layers": ["Default"], "tags": ["Untagged"]})";
+    std::ofstream(assets / "templates" / "Coin.json")
         << R"({"object": {"name": "Coin", "components": [{"type": "CoreCopyProbe", "worth": 16}]}})";
-    EngineConfig c = Strict();
-    c.assetsFolder = _assets;
-    Restart(c);
+    RestartOn(assets);
   }
-  void TearDown() override {
-    CoreTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(_assets, ec);
-  }
-  std::filesystem::path _assets;
 };
 }  // namespace
 

@@ -35,17 +35,8 @@ class SceneTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    _assets = MakeAssets();
-    EngineConfig c = Strict();
-    c.assetsFolder = _assets;
-    Restart(c);
+    RestartOn(MakeAssets());
   }
-  void TearDown() override {
-    CoreTest::TearDown();
-    std::error_code ec;
-    std::filesystem::remove_all(_assets, ec);
-  }
-  std::filesystem::path _assets;
 };
 
 }  // namespace
