@@ -3,9 +3,9 @@
 // waits, and heap allocations per frame in a steady scene (goal 0).
 #include "AllocCounter.h"
 
-#include "platform/EngineState.h"
-#include "platform/GameObject.h"
-#include "platform/Services.h"
+#include "platform/engine/EngineState.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Services.h"
 
 #include <benchmark/benchmark.h>
 

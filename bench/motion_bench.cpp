@@ -4,11 +4,11 @@
 // update and per physics step in steady state (goal 0).
 #include "AllocCounter.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Tween.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/motion/Tween.h"
+#include "platform/ui/UI.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 // included): on a busy shared machine it is the steadier figure to compare changes by.
 #ifdef TALLY_HAVE_SDL
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Render.h"
-#include "platform/Transform.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Render.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/UI.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 #pragma once
 
 // GameObject.h first: the scene list that Engine.h reaches needs the complete type.
-#include "platform/GameObject.h"
-#include "platform/Engine.h"
-#include "platform/Services.h"
+#include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
 
 namespace fuzz {
 

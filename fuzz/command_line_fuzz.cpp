@@ -4,8 +4,8 @@
 #include "FuzzFolder.h"
 
 #include "app/CommandLine.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 #include <algorithm>
 #include <cstdint>

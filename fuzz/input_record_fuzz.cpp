@@ -4,7 +4,7 @@
 #include "FuzzFolder.h"
 
 #include "bot/InputRecord.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <cstdint>
 #include <cstdlib>

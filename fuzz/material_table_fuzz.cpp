@@ -2,8 +2,8 @@
 // a lookup in a table that loaded either finds the material or says it is unknown.
 #include "FuzzFolder.h"
 
-#include "platform/MaterialTable.h"
-#include "platform/Object.h"
+#include "platform/render/MaterialTable.h"
+#include "platform/core/Object.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "FuzzFolder.h"
 #include "QuietEngine.h"
 
-#include "platform/Backends.h"
-#include "platform/Services.h"
+#include "platform/services/Backends.h"
+#include "platform/services/Services.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,8 +4,8 @@
 #include "FuzzFolder.h"
 #include "QuietEngine.h"
 
-#include "platform/Engine.h"
-#include "platform/Object.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Object.h"
 
 #include <cmath>
 #include <cstdint>

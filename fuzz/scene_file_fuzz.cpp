@@ -5,12 +5,12 @@
 // component that throws while waking is only logged, as in the shipped game.
 #include "FuzzFolder.h"
 
-#include "platform/Engine.h"
-#include "platform/Fields.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
-#include "platform/SceneFiles.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/core/Scene.h"
+#include "platform/files/SceneFiles.h"
 
 #include <nlohmann/json.hpp>
 

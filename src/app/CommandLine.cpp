@@ -2,8 +2,8 @@
 // starts, so that a mistake costs one line and no half-started run.
 #include "app/CommandLine.h"
 
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 
 #include <charconv>
 

@@ -5,11 +5,11 @@
 #include "app/CommandLine.h"
 #include "bot/Autopilot.h"
 #include "bot/InputRecord.h"
-#include "platform/Backends.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/SceneFiles.h"
-#include "platform/Services.h"
+#include "platform/services/Backends.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/files/SceneFiles.h"
+#include "platform/services/Services.h"
 
 #ifdef TALLY_HAVE_SDL
 #include "platform/sdl/SdlRunner.h"

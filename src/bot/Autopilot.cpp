@@ -4,13 +4,13 @@
 // snake layers, and the digit labels on the wallets.
 #include "bot/Autopilot.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Render.h"
-#include "platform/Scene.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UI.h"
 
 #include <charconv>
 #include <cmath>

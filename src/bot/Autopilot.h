@@ -5,9 +5,9 @@
 // labels, buttons), never game state, and never presses keys.
 #pragma once
 
-#include "platform/Input.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/core/Input.h"
+#include "platform/base/Math.h"
+#include "platform/core/Object.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // when a bug report is trimmed down.
 #include "bot/InputRecord.h"
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <charconv>
 #include <cmath>

@@ -11,8 +11,8 @@
 //   95 key W
 #pragma once
 
-#include "platform/Input.h"
-#include "platform/Math.h"
+#include "platform/core/Input.h"
+#include "platform/base/Math.h"
 
 #include <cstdint>
 #include <filesystem>

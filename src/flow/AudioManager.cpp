@@ -1,9 +1,9 @@
 #include "flow/AudioManager.h"
 
 #include "flow/ThemeSynthesizer.h"
-#include "platform/Audio.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/services/Audio.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(AudioManager);
 

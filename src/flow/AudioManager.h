@@ -4,8 +4,8 @@
 #pragma once
 
 #include "flow/Sound.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 #include <string_view>
 #include <vector>

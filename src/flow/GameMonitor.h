@@ -3,8 +3,8 @@
 // confetti, menu), pauses through the time scale and answers the debug keys Space, W, F.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class RSceneManager;
 class UIcontroller;

@@ -1,3 +1,3 @@
 // Level holds only static state, defined inline in its header.
 #include "flow/Level.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"

@@ -2,7 +2,7 @@
 // object that the leave-the-level buttons clear, and a completion flag.
 #pragma once
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 class GameObject;
 

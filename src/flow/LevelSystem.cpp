@@ -2,8 +2,8 @@
 
 #include "flow/LevelData.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/Registry.h"
-#include "platform/Services.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
 
 #include <cmath>
 #include <string>

@@ -3,8 +3,8 @@
 // draw away from scenes shown recently. Weights live as long as the main scene.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 #include <string>
 #include <vector>

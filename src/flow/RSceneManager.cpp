@@ -4,9 +4,9 @@
 #include "flow/LevelSystem.h"
 #include "flow/SDKwarapper.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
 #include "ui/ShowFPS.h"
 
 REGISTER_COMPONENT(RSceneManager);

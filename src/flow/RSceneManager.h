@@ -3,8 +3,8 @@
 // after a failure, makes it the active scene and reports each new level's start.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 #include <string>
 #include <string_view>

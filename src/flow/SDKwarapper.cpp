@@ -1,6 +1,6 @@
 #include "flow/SDKwarapper.h"
 
-#include "platform/Services.h"
+#include "platform/services/Services.h"
 
 void SDKwarapper::DesignEventVexo(std::string_view eventName, float eventValue) {
   Analytics::DesignEvent(eventName, eventValue);

@@ -2,7 +2,7 @@
 // snake, and the start of each new level. Every value is the stored level number.
 #pragma once
 
-#include "platform/Routine.h"
+#include "platform/core/Routine.h"
 
 #include <string_view>
 

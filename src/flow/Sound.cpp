@@ -1,6 +1,6 @@
 #include "flow/Sound.h"
 
-#include "platform/Audio.h"
+#include "platform/services/Audio.h"
 
 // `source` is left out on purpose: the audio manager makes it, a scene file cannot set it.
 void Sound::Fields(FieldVisitor& v) {

@@ -2,7 +2,7 @@
 // and pitch, and the audio source made for it when the manager is created.
 #pragma once
 
-#include "platform/Fields.h"
+#include "platform/core/Fields.h"
 
 #include <string>
 

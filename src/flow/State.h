@@ -2,7 +2,7 @@
 // it yet; the base routine ends at once.
 #pragma once
 
-#include "platform/Routine.h"
+#include "platform/core/Routine.h"
 
 class State {
  public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "flow/State.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // tune (melody over a bass line) rendered into a mono clip named "Theme".
 #pragma once
 
-#include "platform/Audio.h"
+#include "platform/services/Audio.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // destruction no further contact callbacks, so the second never answers the first.
 #include "level/Food.h"
 
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(Food);
 

@@ -2,7 +2,7 @@
 // it, so freshly spawned food never lies in a heap.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class Food : public Component {
  public:

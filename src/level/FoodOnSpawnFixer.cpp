@@ -3,9 +3,9 @@
 #include "level/FoodOnSpawnFixer.h"
 
 #include "level/Food.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(FoodOnSpawnFixer);
 

@@ -2,8 +2,8 @@
 // overlaps it, then removes itself. Placed where no food may lie (the gate, the key).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 class FoodOnSpawnFixer : public Component {
  public:

@@ -3,10 +3,10 @@
 // (some edible, some deadly). Nothing is placed within 3 units of the snake.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Math.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/base/Math.h"
+#include "platform/core/Transform.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // Applied once at creation, multiplying the template's own scale.
 #include "level/FoodWalletScaleFixer.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 #include "snake/SnakePartEntity.h"
 #include "snake/SnakePartFactory.h"
 

@@ -2,8 +2,8 @@
 // food looks the same size as a chain part of the same digit.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class SnakePartFactory;
 

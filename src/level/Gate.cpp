@@ -2,9 +2,9 @@
 // closed in the level.
 #include "level/Gate.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Tween.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/motion/Tween.h"
 
 REGISTER_COMPONENT(Gate);
 

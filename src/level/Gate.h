@@ -2,8 +2,8 @@
 // hidden from the start until the level loop shows it.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class GameObject;
 

@@ -2,10 +2,10 @@
 #include "level/GateKey.h"
 
 #include "level/Gate.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
 
 REGISTER_COMPONENT(GateKey);
 

@@ -1,8 +1,8 @@
 // The gate's key: spins in place and opens its gate when any part of the snake touches it.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Gate;
 

@@ -4,9 +4,9 @@
 
 #include "level/Gate.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
 
 REGISTER_COMPONENT(LevelLoop);
 

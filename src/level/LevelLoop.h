@@ -2,8 +2,8 @@
 // first level, 1 s in debug). The one level-scene service, reached through Instance().
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Gate;
 class SnakePartEntity;

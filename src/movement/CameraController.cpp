@@ -2,10 +2,10 @@
 // order the engine starts the rig and the snake in, so a carried digit's pull-back is kept.
 #include "movement/CameraController.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
+#include "platform/motion/Tween.h"
 
 #include <algorithm>
 

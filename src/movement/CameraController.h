@@ -3,10 +3,10 @@
 // fixed view points at the finish and when a robber reaches the snake.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Routine.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Transform.h"
 
 #include <vector>
 

@@ -4,12 +4,12 @@
 #include "movement/HeadSnakeMovement.h"
 
 #include "flow/GameMonitor.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
-#include "platform/UI.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
+#include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 

@@ -2,8 +2,8 @@
 // running forward at a constant speed every physics step, facing the joystick's direction.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Rigidbody;
 class Joystick;

@@ -5,8 +5,8 @@
 
 #include "level/Gate.h"
 #include "movement/HeadSnakeMovement.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 
 #include <algorithm>
 

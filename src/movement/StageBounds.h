@@ -3,9 +3,9 @@
 // The closed gate is the far end; once it opens, the snake may pass it.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/base/Math.h"
 
 class Gate;
 

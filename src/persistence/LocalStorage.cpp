@@ -2,7 +2,7 @@
 // store: a crash mid-save leaves either the old file or the new one, never a torn one.
 #include "persistence/LocalStorage.h"
 
-#include "platform/Services.h"
+#include "platform/services/Services.h"
 
 #include <cerrno>
 #include <cstring>

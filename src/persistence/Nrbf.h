@@ -6,7 +6,7 @@
 // reference and record type, refusing anything else with the offset and what was wrong.
 #pragma once
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <cstddef>
 #include <cstdint>

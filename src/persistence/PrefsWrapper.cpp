@@ -1,6 +1,6 @@
 #include "persistence/PrefsWrapper.h"
 
-#include "platform/Services.h"
+#include "platform/services/Services.h"
 
 #include <limits>
 

@@ -3,9 +3,9 @@
 // pause the level's failure.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Routine.h"
 
 class ParticleSystem;
 class Snake;

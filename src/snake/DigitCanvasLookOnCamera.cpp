@@ -3,8 +3,8 @@
 #include "snake/DigitCanvasLookOnCamera.h"
 
 #include "movement/CameraController.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(DigitCanvasLookOnCamera);
 

@@ -2,9 +2,9 @@
 // face is towards the camera rig, whichever way the wallet itself faces.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Transform.h"
 
 class DigitCanvasLookOnCamera : public Component {
  public:

@@ -1,9 +1,9 @@
 // Outline pass over every wallet in the loaded scenes, chain parts and food alike.
 #include "snake/OulineRechecker.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Render.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
 #include "snake/SnakePartEntity.h"
 
 REGISTER_COMPONENT(OulineRechecker);

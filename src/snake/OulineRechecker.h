@@ -2,7 +2,7 @@
 // all others lose it. A fresh one is added to every new head.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class OulineRechecker : public Component {
  public:

@@ -4,9 +4,9 @@
 #include "snake/Snake.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/core/Registry.h"
 #include "snake/SnakeActionsVisualizer.h"
 #include "snake/SnakeMoneyEater.h"
 #include "snake/SnakePartEntity.h"

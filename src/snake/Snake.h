@@ -3,10 +3,10 @@
 // digit carried over from the last finished level, and the road and finish hooks.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Routine.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Transform.h"
 
 #include <vector>
 

@@ -2,10 +2,10 @@
 // where the action happened while the chain moves on.
 #include "snake/SnakeActionsVisualizer.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Render.h"
-#include "platform/Tween.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
+#include "platform/motion/Tween.h"
 #include "snake/SnakePartEntity.h"
 
 REGISTER_COMPONENT(SnakeActionsVisualizer);

@@ -2,8 +2,8 @@
 // the particle bursts of a part that grows and of a part that is appended.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Transform;
 class SnakePartEntity;

@@ -3,8 +3,8 @@
 // otherwise.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class BoxCollider;
 class MeshFilter;

@@ -2,9 +2,9 @@
 // label in step with it, and grows by replacing itself with the next bigger wallet model.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Transform.h"
 #include "snake/SnakePartFactory.h"
 
 class Text;

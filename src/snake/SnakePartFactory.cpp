@@ -2,8 +2,8 @@
 // rows are cycled so that a long run keeps showing varied wallets.
 #include "snake/SnakePartFactory.h"
 
-#include "platform/Registry.h"
-#include "platform/Services.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
 
 #include <cmath>
 #include <string>

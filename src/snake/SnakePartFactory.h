@@ -3,8 +3,8 @@
 // every basic food wallet carry their own.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 #include <vector>
 

@@ -2,10 +2,10 @@
 // behind a head that turns instantly, and a pull that fades with the gap never overshoots.
 #include "snake/SnakePartMovemet.h"
 
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
 #include "snake/SnakePartEntity.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // part ahead (its forward part) and turns it to face that part.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Transform.h"
 
 class SnakePartMovemet : public Component {
  public:

@@ -1,9 +1,9 @@
 #include "ui/AudioListenerFix.h"
 
-#include "platform/Audio.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Services.h"
+#include "platform/services/Audio.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
 
 REGISTER_COMPONENT(AudioListenerFix);
 

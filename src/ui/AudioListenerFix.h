@@ -2,7 +2,7 @@
 // level maker sees at once when a level brings a second listener. Changes nothing.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class AudioListenerFix : public Component {
  public:

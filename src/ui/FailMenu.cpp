@@ -1,10 +1,10 @@
 #include "ui/FailMenu.h"
 
 #include "flow/RSceneManager.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Tween.h"
-#include "platform/UI.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/motion/Tween.h"
+#include "platform/ui/UI.h"
 #include "ui/UIcontroller.h"
 
 REGISTER_COMPONENT(FailMenu);

@@ -2,9 +2,9 @@
 
 #include "flow/Level.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
 #include "ui/UIcontroller.h"
 
 REGISTER_COMPONENT(InGameButtons);

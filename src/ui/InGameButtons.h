@@ -2,8 +2,8 @@
 // back to the start menu.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class UIcontroller;
 

@@ -3,8 +3,8 @@
 // "perfect" popups. Gameplay reaches it as UIcontroller::Instance().InGameUI().
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "ui/ResolutionFix.h"
 
-#include "platform/Registry.h"
-#include "platform/Render.h"
-#include "platform/Services.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
+#include "platform/services/Services.h"
 
 REGISTER_COMPONENT(ResolutionFix);
 

@@ -2,8 +2,8 @@
 // ratio once, on a straight line through two reference ratios (not clamped).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Camera;
 

@@ -1,7 +1,7 @@
 #include "ui/SetTargetFrameRate.h"
 
-#include "platform/Registry.h"
-#include "platform/Services.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
 
 REGISTER_COMPONENT(SetTargetFrameRate);
 

@@ -1,7 +1,7 @@
 // Asks the engine for 60 frames per second when created.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class SetTargetFrameRate : public Component {
  public:

@@ -1,9 +1,9 @@
 #include "ui/ShowFPS.h"
 
-#include "platform/Registry.h"
-#include "platform/Services.h"
-#include "platform/Time.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
+#include "platform/core/Time.h"
+#include "platform/ui/UI.h"
 
 #include <cmath>
 #include <cstdio>

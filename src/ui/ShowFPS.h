@@ -3,8 +3,8 @@
 // overlay in the scenes; only a drawing overlay removes expired lines).
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 #include <map>
 #include <sstream>

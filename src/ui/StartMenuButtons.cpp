@@ -1,9 +1,9 @@
 #include "ui/StartMenuButtons.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/UI.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // reset, raise and lower the stored level and show what the store then holds.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Text;
 

@@ -1,8 +1,8 @@
 #include "ui/StartMenuUI.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/Registry.h"
-#include "platform/UI.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
 
 #include <string>
 

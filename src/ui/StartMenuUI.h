@@ -1,8 +1,8 @@
 // The start menu's level label, refreshed from the store when the menu starts.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Text;
 

@@ -1,7 +1,7 @@
 // A main-scene singleton kept for level makers' bindings; its operations do nothing.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class UI : public Component {
  public:

@@ -1,7 +1,7 @@
 #include "ui/UIcontroller.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/WinMenu.h"

@@ -3,8 +3,8 @@
 // resets everything when a new level begins.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 #include "ui/IMenu.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #include "ui/UIeffects.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Render.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
 
 REGISTER_COMPONENT(UIeffects);
 REGISTER_ACTION(UIeffects, FireConfeti);

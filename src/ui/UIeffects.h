@@ -1,7 +1,7 @@
 // The win's confetti: sits above the screen-space particle effects and fires them all.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class UIeffects : public Component {
  public:

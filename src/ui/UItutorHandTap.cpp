@@ -1,7 +1,7 @@
 #include "ui/UItutorHandTap.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(UItutorHandTap);
 

@@ -2,10 +2,10 @@
 // as long as it is shown.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Math.h"
-#include "platform/Tween.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/base/Math.h"
+#include "platform/motion/Tween.h"
 
 class UItutorHandTap : public Component {
  public:

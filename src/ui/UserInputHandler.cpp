@@ -1,8 +1,8 @@
 #include "ui/UserInputHandler.h"
 
-#include "platform/Input.h"
-#include "platform/Registry.h"
-#include "platform/Time.h"
+#include "platform/core/Input.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
 #include "util/DoubleClickCommand.h"
 #include "util/Mediator.h"
 #include "util/SingleClickCommand.h"

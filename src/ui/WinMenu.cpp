@@ -3,10 +3,10 @@
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Tween.h"
-#include "platform/UI.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/motion/Tween.h"
+#include "platform/ui/UI.h"
 #include "ui/UIcontroller.h"
 
 #include <string>

@@ -2,9 +2,9 @@
 // balance, and the next-level button that starts the following level.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/base/Math.h"
 #include "ui/IMenu.h"
 
 class Text;

@@ -2,7 +2,7 @@
 // component may be gone by the time they resume, in which case the engine ends them.
 #include "util/ClassDelay.h"
 
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // with that component.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 // itself, but calling it does nothing. Free callbacks (no owner) are always called.
 #pragma once
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <functional>
 #include <memory>

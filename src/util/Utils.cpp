@@ -2,9 +2,9 @@
 // their lists (robbers, targets) lose members while a level runs.
 #include "util/Utils.h"
 
-#include "platform/Engine.h"
-#include "platform/Render.h"
-#include "platform/Time.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/Render.h"
+#include "platform/core/Time.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,13 +3,13 @@
 // debug drawing. Keeps no state of its own.
 #pragma once
 
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
-#include "platform/Services.h"
-#include "platform/Transform.h"
-#include "platform/Tween.h"
+#include "platform/core/GameObject.h"
+#include "platform/base/Math.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+#include "platform/services/Services.h"
+#include "platform/core/Transform.h"
+#include "platform/motion/Tween.h"
 #include "util/ChancedPair.h"
 #include "util/REnum.h"
 

@@ -4,11 +4,11 @@
 // PlayAndDestroy act on the latest copy, so SummonEffect comes first.
 #pragma once
 
-#include "platform/Fields.h"
-#include "platform/GameObject.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Render.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
+#include "platform/base/Math.h"
+#include "platform/core/Object.h"
+#include "platform/render/Render.h"
 
 class VFX {
  public:

@@ -1,7 +1,7 @@
 // Builds its VFX at Start, so scene files may set the template after the object wakes.
 #include "util/VFXcaster.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(VFXcaster);
 

@@ -2,8 +2,8 @@
 // it out to whoever wants to fire that effect.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 #include "util/VFX.h"
 
 #include <optional>

@@ -2,10 +2,10 @@
 // eat, away from bigger ones, reading only engine objects; it never presses keys.
 #include "bot/Autopilot.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/ui/UI.h"
 
 #include <gtest/gtest.h>
 

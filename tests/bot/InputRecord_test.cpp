@@ -2,7 +2,7 @@
 // and recorder's reading of frames.
 #include "bot/InputRecord.h"
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "flow/AudioManager.h"
 #include "flow/ThemeSynthesizer.h"
-#include "platform/Audio.h"
+#include "platform/services/Audio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,14 +3,14 @@
 // level scenes, so the flow runs as in the game without the levels' weight.
 #pragma once
 
-#include "platform/Backends.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Scene.h"
-#include "platform/SceneFiles.h"
-#include "platform/Services.h"
-#include "platform/Time.h"
+#include "platform/services/Backends.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/core/Scene.h"
+#include "platform/files/SceneFiles.h"
+#include "platform/services/Services.h"
+#include "platform/core/Time.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

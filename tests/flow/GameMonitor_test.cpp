@@ -4,7 +4,7 @@
 
 #include "flow/GameMonitor.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/UI.h"
+#include "platform/ui/UI.h"
 #include "ui/FailMenu.h"
 #include "ui/UIcontroller.h"
 #include "ui/WinMenu.h"

@@ -6,7 +6,7 @@
 #include "flow/Level.h"
 #include "flow/RSceneManager.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/UI.h"
+#include "platform/ui/UI.h"
 #include "ui/FailMenu.h"
 #include "ui/InGameButtons.h"
 #include "ui/ShowFPS.h"

@@ -2,9 +2,9 @@
 // that must not cost the old store, and saves that are interrupted.
 #include "persistence/LocalStorage.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Services.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Services.h"
 
 #include <gtest/gtest.h>
 

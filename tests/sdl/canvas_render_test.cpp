@@ -1,9 +1,9 @@
 // What the canvas shows a player, rendered offscreen: a pressed button is darker than a
 // released one, and the joystick appears only while it is dragged, where the drag is.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Transform.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/UI.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

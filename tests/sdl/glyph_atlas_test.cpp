@@ -1,6 +1,6 @@
 // The font atlas: UTF-8 decoding, measuring for the text layout, glyph boxes, fallbacks
 // and a clear error for a missing font.
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/sdl/GlyphAtlas.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The generated meshes, checked without a GL context: valid indices, unit normals that
 // agree with each triangle's winding (outward, so back-face culling keeps the right side),
 // closed bodies of positive volume, and the sizes the scene files rely on.
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/sdl/MeshBuilder.h"
 
 #include <gtest/gtest.h>

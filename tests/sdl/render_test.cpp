@@ -2,11 +2,11 @@
 // with its digit to the right, a yellow canvas title) rendered offscreen to a PNG, and the
 // PNG's pixels checked for what a player would see. Also: every shader compiles as
 // desktop GL 3.3 and as GLES 3.0.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Render.h"
-#include "platform/Transform.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Render.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/UI.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // A stage on water seen as in play: the renderer leaves out the water patches and the sky
 // rows that the stage hides, and these pictures check that nothing visible goes with
 // them: water in front of and beside the stage, the sky's gradient above the horizon.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Render.h"
-#include "platform/Transform.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Render.h"
+#include "platform/core/Transform.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

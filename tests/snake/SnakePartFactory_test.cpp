@@ -1,8 +1,8 @@
 // The digit factory's lookup: first match wins, and digits past the table cycle through
 // its middle rows with the last row's scale.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Services.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Services.h"
 #include "snake/SnakePartFactory.h"
 #include "snake/SnakeTestBed.h"
 

@@ -2,8 +2,8 @@
 // report, and the tap and double-tap checks.
 #include "flow/FlowKit.h"
 
-#include "platform/Audio.h"
-#include "platform/Render.h"
+#include "platform/services/Audio.h"
+#include "platform/render/Render.h"
 #include "ui/AudioListenerFix.h"
 #include "ui/ResolutionFix.h"
 #include "ui/SetTargetFrameRate.h"

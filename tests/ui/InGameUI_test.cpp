@@ -3,7 +3,7 @@
 #include "flow/FlowKit.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/UI.h"
+#include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 #include "ui/UItutorHandTap.h"

@@ -3,7 +3,7 @@
 // the whole window, also where a wide window extends past the portrait canvas column.
 #include "flow/FlowKit.h"
 
-#include "platform/UI.h"
+#include "platform/ui/UI.h"
 
 using flowkit::FindAny;
 using flowkit::Kit;

@@ -2,7 +2,7 @@
 // size on the screen.
 #include "flow/FlowKit.h"
 
-#include "platform/UI.h"
+#include "platform/ui/UI.h"
 #include "ui/ShowFPS.h"
 
 using flowkit::Kit;

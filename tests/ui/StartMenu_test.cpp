@@ -2,7 +2,7 @@
 #include "flow/FlowKit.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/UI.h"
+#include "platform/ui/UI.h"
 
 using flowkit::FindAny;
 using flowkit::Kit;

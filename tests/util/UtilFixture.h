@@ -2,11 +2,11 @@
 // small helpers to build objects at positions.
 #pragma once
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Services.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Services.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // meshes, debug lines, enum helpers, printing and the chasing tween.
 #include "UtilFixture.h"
 
-#include "platform/Render.h"
-#include "platform/Tween.h"
+#include "platform/render/Render.h"
+#include "platform/motion/Tween.h"
 #include "util/Utils.h"
 
 #include <set>

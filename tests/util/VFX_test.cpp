@@ -1,7 +1,7 @@
 // The one-shot effect helper and its caster component.
 #include "UtilFixture.h"
 
-#include "platform/Render.h"
+#include "platform/render/Render.h"
 #include "util/VFX.h"
 #include "util/VFXcaster.h"
 

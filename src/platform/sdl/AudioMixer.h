@@ -3,7 +3,7 @@
 // backend calls Mix from its audio thread under the device lock, tests call it directly.
 #pragma once
 
-#include "platform/Audio.h"
+#include "platform/services/Audio.h"
 
 #include <memory>
 #include <vector>

@@ -8,14 +8,14 @@
 // [SECTION] canvas    [SECTION] text
 #include "platform/sdl/GlRenderer.h"
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Render.h"
-#include "platform/Services.h"
-#include "platform/Spline.h"
-#include "platform/Time.h"
-#include "platform/Transform.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/Render.h"
+#include "platform/services/Services.h"
+#include "platform/motion/Spline.h"
+#include "platform/core/Time.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/UI.h"
 #include "platform/sdl/GlyphAtlas.h"
 #include "platform/sdl/MeshBuilder.h"
 

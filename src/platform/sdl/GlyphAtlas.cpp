@@ -2,7 +2,7 @@
 // implementation, so only the declarations are included here.
 #include "platform/sdl/GlyphAtlas.h"
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <stb_truetype.h>
 

@@ -3,7 +3,7 @@
 // little details (strap, clasp, trims) that one material per mesh cannot.
 #include "platform/sdl/MeshBuilder.h"
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // on purpose (the bright arcade look) and sized like the usual engine primitives.
 #pragma once
 
-#include "platform/Math.h"
-#include "platform/Spline.h"
+#include "platform/base/Math.h"
+#include "platform/motion/Spline.h"
 
 #include <cstdint>
 #include <string_view>

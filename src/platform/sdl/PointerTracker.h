@@ -3,8 +3,8 @@
 // everything else is ignored while it is held. Free of SDL so that tests can drive it.
 #pragma once
 
-#include "platform/Input.h"
-#include "platform/Math.h"
+#include "platform/core/Input.h"
+#include "platform/base/Math.h"
 
 /// Window coordinates (screen coordinates, origin top left) to drawable pixels, the
 /// canvas's pixels on a high-DPI display. Clamped to the drawable area.

@@ -2,8 +2,8 @@
 // leaks out: callers get the engine's own backend interfaces.
 #pragma once
 
-#include "platform/Audio.h"
-#include "platform/Services.h"
+#include "platform/services/Audio.h"
+#include "platform/services/Services.h"
 
 #include <memory>
 

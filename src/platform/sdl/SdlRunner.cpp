@@ -3,11 +3,11 @@
 // renderer through onRender), draw the GUI labels, present, and wait for the next frame.
 #include "platform/sdl/SdlRunner.h"
 
-#include "platform/Backends.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Services.h"
-#include "platform/Time.h"
+#include "platform/services/Backends.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Services.h"
+#include "platform/core/Time.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/PointerTracker.h"
 #include "platform/sdl/SdlDevices.h"

@@ -4,7 +4,7 @@
 // and the render tests); it exposes no SDL or GL type.
 #pragma once
 
-#include "platform/Input.h"
+#include "platform/core/Input.h"
 
 #include <functional>
 #include <string>

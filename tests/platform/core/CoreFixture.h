@@ -2,10 +2,10 @@
 // records every callback it receives as "name.Callback" in one shared journal.
 #pragma once
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Services.h"
-#include "platform/Time.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/services/Services.h"
+#include "platform/core/Time.h"
 
 #include <gtest/gtest.h>
 

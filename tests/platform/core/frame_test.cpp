@@ -2,10 +2,10 @@
 // rendering, GUI, end of frame), the clocks and the input facade.
 #include "CoreFixture.h"
 
-#include "platform/Input.h"
-#include "platform/Physics.h"
-#include "platform/Tween.h"
-#include "platform/UI.h"
+#include "platform/core/Input.h"
+#include "platform/motion/Physics.h"
+#include "platform/motion/Tween.h"
+#include "platform/ui/UI.h"
 
 using Strings = std::vector<std::string>;
 

@@ -2,9 +2,9 @@
 // placement, with Start at the next frame; components by type name; immediate destroy.
 #include "CoreFixture.h"
 
-#include "platform/Fields.h"
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
 
 #include <fstream>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // timing and handles, and exceptions escaping callbacks.
 #include "CoreFixture.h"
 
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 
 using Strings = std::vector<std::string>;
 

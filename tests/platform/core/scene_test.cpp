@@ -3,8 +3,8 @@
 // names or broken files fail at the request.
 #include "CoreFixture.h"
 
-#include "platform/Registry.h"
-#include "platform/Scene.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
 
 #include <fstream>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // with and without keeping the world placement, axes, look-at and Euler angles in 0..360.
 #include "CoreFixture.h"
 
-#include "platform/Math.h"
-#include "platform/Scene.h"
+#include "platform/base/Math.h"
+#include "platform/core/Scene.h"
 
 namespace {
 

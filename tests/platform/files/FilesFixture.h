@@ -2,9 +2,9 @@
 // test in a few lines, and an engine is started on that folder in strict mode.
 #pragma once
 
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/SceneFiles.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/files/SceneFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Registration of the loader tests' components.
 #include "Probe.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 void Probe::Fields(FieldVisitor& v) {
   static constexpr const char* kModeNames[] = {"Walk", "Run", "Swim"};

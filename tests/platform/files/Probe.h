@@ -1,9 +1,9 @@
 // Test components with one field of every kind the visitor knows.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Transform.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "FilesFixture.h"
 #include "Probe.h"
 
-#include "platform/Scene.h"
+#include "platform/core/Scene.h"
 
 #include <gmock/gmock.h>
 

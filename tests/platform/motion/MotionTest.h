@@ -1,7 +1,7 @@
 // Shared set-up of the motion tests: a strict, memory-only engine.
 #pragma once
 
-#include "platform/Engine.h"
+#include "platform/engine/Engine.h"
 
 inline EngineConfig StrictTestConfig() {
   EngineConfig config;

@@ -1,9 +1,9 @@
 // Enter events after physics steps: once per overlap, again after a separation, the body
 // rules, the state checks during a dispatch, and the body moves themselves.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Time.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Time.h"
 
 #include "MotionTest.h"
 

@@ -1,5 +1,5 @@
 // Oriented-box overlap: rotated boxes that touch, miss, contain one another.
-#include "platform/Physics.h"
+#include "platform/motion/Physics.h"
 
 #include <gtest/gtest.h>
 

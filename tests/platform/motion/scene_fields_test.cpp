@@ -1,9 +1,9 @@
 // The motion components through scene files: every field by its name, references to a
 // spline, and clear refusals of impossible bodies.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Spline.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/motion/Spline.h"
 
 #include "MotionTest.h"
 

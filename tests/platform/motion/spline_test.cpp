@@ -1,9 +1,9 @@
 // Splines: the curve through its points, arc length in world units, and the follower's
 // place, facing and speed along straight and curved roads.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Spline.h"
-#include "platform/Time.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Spline.h"
+#include "platform/core/Time.h"
 
 #include "MotionTest.h"
 

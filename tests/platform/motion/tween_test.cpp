@@ -1,10 +1,10 @@
 // Tweens through the engine's frame: shapes of punch and shake, shortest-way rotation,
 // sequences and loops, kills, time scales, duration 0, destroyed targets, stale handles.
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
-#include "platform/UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/motion/Tween.h"
+#include "platform/ui/UI.h"
 
 #include "MotionTest.h"
 

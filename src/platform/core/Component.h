@@ -1,0 +1,138 @@
+// The base of every game and engine component, and the callbacks the engine makes on it.
+// A component lives on one GameObject, is created by that object (AddComponent, a scene
+// file or a template) and is destroyed with it or through Destroy(component).
+#pragma once
+
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class GameObject;
+class Transform;
+
+class BoxCollider;
+struct Collision;
+class FieldVisitor;
+
+/// Lifecycle callbacks, in the order the engine makes them (see Engine.h for the frame):
+///   Awake, OnEnable     at creation, if the object is active in the hierarchy
+///   Start               once, at the start of the next frame, before the first FixedUpdate/Update
+///   FixedUpdate         every physics step (Time::DeltaTime() is the step length inside it)
+///   Update, LateUpdate  every frame
+///   OnGUI               in the immediate-mode GUI pass
+///   OnTriggerEnter, OnCollisionEnter   after a physics step, for pairs that began to overlap
+///   OnDisable           on deactivation or destruction; OnDestroy at destruction
+/// Overrides must be public: the engine finds at compile time which callbacks a type
+/// overrides and dispatches only those, from plain lists.
+class Component : public Object {
+ public:
+  GameObject& gameObject;  ///< the owner; valid for the component's whole life
+  Transform& transform;    ///< the owner's transform
+
+  ~Component() override;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  /// `other` is the collider of the other object that entered this object's collider.
+  virtual void OnTriggerEnter(BoxCollider& other) { (void)other; }
+  /// `collision.gameObject` is the other body's object.
+  virtual void OnCollisionEnter(const Collision& collision) { (void)collision; }
+
+  /// Declares the fields that scene files set and dumps show, by their exact names:
+  ///   void Fields(FieldVisitor& v) override { v("_speed", _speed); v("_joystick", _joystick); }
+  /// Derived classes call their base's Fields first.
+  virtual void Fields(FieldVisitor& visitor) { (void)visitor; }
+
+  bool Enabled() const { return _enabled; }
+  /// A disabled component gets no Update/FixedUpdate/LateUpdate/OnGUI and no contact
+  /// callbacks; OnDisable/OnEnable run when the change takes effect on an active object.
+  void SetEnabled(bool enabled);
+  /// Enabled and its object active in the hierarchy, and not marked for destruction.
+  bool IsActiveAndEnabled() const;
+
+  /// Starts `routine` on this component: its body runs now, up to its first wait.
+  /// Allowed only while the object is active in the hierarchy: on an inactive object it
+  /// throws std::logic_error. An exception escaping the body is logged like a callback's.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+  void StopAllRoutines();
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+
+  /// The registered type name ("SnakePartEntity"), or the demangled C++ name.
+  std::string TypeName() const;
+  /// "SnakePartEntity on 'Wallet(Clone)'".
+  std::string Describe() const override;
+
+  // --- engine bookkeeping (not for game code) ----------------------------------------
+  unsigned callbackMask = 0;   ///< which callbacks this type overrides (ComponentCallback bits)
+  bool started = false;        ///< Start has run
+  bool destroyMarked = false;  ///< Destroy() has been called; no further callbacks
+  bool awoken = false;         ///< Awake has run
+  bool enableNotified = false; ///< OnEnable ran more recently than OnDisable
+  long long creationIndex = 0; ///< global creation order, the order of dispatch
+  /// Started, enabled, on an object active in the hierarchy and not marked: the one flag
+  /// the per-frame dispatch tests, kept current by the engine.
+  bool Runnable() const { return _runnable; }
+  void SetRunnable(bool r) { _runnable = r; }
+  bool dead = false;           ///< being freed at the end of this frame
+  std::vector<RoutineState*> routines;  ///< routines running on this component
+
+ protected:
+  Component();
+
+ private:
+  friend class Transform;
+  Component(GameObject& owner, Transform& self);  // the Transform binds `transform` to itself
+  bool _enabled = true;
+};
+
+enum ComponentCallback : unsigned {
+  kCallbackStart = 1u << 0,
+  kCallbackFixedUpdate = 1u << 1,
+  kCallbackUpdate = 1u << 2,
+  kCallbackLateUpdate = 1u << 3,
+  kCallbackOnGUI = 1u << 4,
+  kCallbackTrigger = 1u << 5,
+  kCallbackCollision = 1u << 6,
+};
+
+/// The callbacks a component type overrides, found at compile time.
+template <class T>
+constexpr unsigned CallbackMaskOf() {
+  unsigned mask = 0;
+  if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) mask |= kCallbackStart;
+  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>)
+    mask |= kCallbackFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) mask |= kCallbackUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
+    mask |= kCallbackLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::OnGUI), decltype(&Component::OnGUI)>) mask |= kCallbackOnGUI;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>)
+    mask |= kCallbackTrigger;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), decltype(&Component::OnCollisionEnter)>)
+    mask |= kCallbackCollision;
+  return mask;
+}
+
+/// Destroys the object (with its children and components) or the component at the end of
+/// the frame, or after `delaySeconds` of scaled time. A marked target gets no further
+/// callbacks; handles to it test false from the end of the frame in which it goes.
+void Destroy(GameObject& object, float delaySeconds = 0);
+void Destroy(Component& component, float delaySeconds = 0);
+/// Same, through a handle; a handle that is already empty is ignored.
+template <class T> void Destroy(const Ref<T>& handle, float delaySeconds = 0) {
+  if (T* target = handle.Get()) Destroy(*target, delaySeconds);
+}

@@ -1,0 +1,517 @@
+// Scene objects and the lifecycle rules that tie components to them: activation in the
+// hierarchy, waking (Awake/OnEnable), deferred and delayed destruction, instancing and the
+// lookups by name, tag and type.
+#include "platform/core/GameObject.h"
+
+#include "platform/engine/EngineState.h"
+#include "platform/core/Fields.h"
+#include "platform/files/SceneFiles.h"
+#include "platform/services/Services.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+using engine_internal::S;
+
+template <class F> void Call(Component& c, const char* name, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    engine_internal::Report(&c, name, std::current_exception());
+  }
+}
+
+void CollectSubtree(GameObject& root, std::vector<GameObject*>& out) {
+  out.push_back(&root);
+  for (Transform* child : root.transform.Children()) CollectSubtree(child->gameObject, out);
+}
+
+// Marks what changed, parents before children. An object whose activeInHierarchy did
+// not change has no descendant that changed either.
+void CollectActivityChanges(GameObject& o, bool parentActive, std::vector<GameObject*>& changed) {
+  bool& current = GameObject::Internal::ActiveInHierarchy(o);
+  bool now = o.ActiveSelf() && parentActive;
+  if (now == current) return;
+  current = now;
+  changed.push_back(&o);
+  for (Transform* child : o.transform.Children()) CollectActivityChanges(child->gameObject, now, changed);
+}
+
+bool IsLive(const Component& c) {
+  const Engine::State* st = engine_internal::SOrNull();
+  return st && !st->tearingDown && !c.gameObject.IsDormant() && !c.destroyMarked && !c.dead;
+}
+
+// The destruction callbacks of one component: routines end, OnDisable if it was enabled,
+// OnDestroy if it ever woke.
+void DestructionCallbacks(Component& c) {
+  engine_internal::EndRoutinesOf(c);
+  if (&c == &c.transform) return;
+  if (c.enableNotified) {
+    c.enableNotified = false;
+    Call(c, "OnDisable", [&] { c.OnDisable(); });
+  }
+  if (c.awoken) Call(c, "OnDestroy", [&] { c.OnDestroy(); });
+  c.SetRunnable(false);
+}
+
+template <class Pred> void Prune(std::vector<Component*>& list, Pred dead, bool leaveHoles) {
+  if (leaveHoles) {
+    for (Component*& c : list)
+      if (c && dead(c)) c = nullptr;
+  } else {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](Component* c) { return !c || dead(c); }), list.end());
+  }
+}
+
+template <class F> void ForEachFindableObject(F&& f) {
+  Engine::State& st = S();
+  auto visit = [&](Scene& s) {
+    for (const auto& o : Scene::Internal::Objects(s))
+      if (o && !GameObject::Internal::Dead(*o) && !o->IsDestroyMarked())
+        if (f(*o)) return true;
+    return false;
+  };
+  for (const auto& s : st.scenes)
+    if (s->IsLoaded() && visit(*s)) return;
+  if (st.keepScene) visit(*st.keepScene);
+}
+
+std::vector<GameObject*> DormantCopy(const Prefab& prefab, Scene& scene) {
+  std::vector<GameObject*> created;
+  if (prefab.object.LifeRecordOrNull()) {
+    created = SceneFiles::CloneDormant(*prefab.object, scene);  // a destroyed original throws here
+  } else if (!prefab.templateName.empty()) {
+    created = SceneFiles::InstantiateTemplateDormant(prefab.templateName, scene);
+  } else {
+    throw MissingReferenceError(
+        "Instantiate: the prefab is not set; give the field \"template:Name\" or \"#id\" in the scene file");
+  }
+  if (created.empty()) throw DataError("Instantiate: the copy of the prefab created no object");
+  return created;
+}
+
+void Place(GameObject& root, Transform* parent, const Vector3* position, const Quaternion* rotation) {
+  static constexpr std::string_view kSuffix = "(Clone)";
+  if (root.name.size() < kSuffix.size() || root.name.compare(root.name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    root.name += kSuffix;
+  if (parent) root.transform.SetParent(parent, false);
+  if (position) root.transform.SetPosition(*position);
+  if (rotation) root.transform.SetRotation(*rotation);
+}
+
+}  // namespace
+
+// ===================================================================================
+// GameObject
+// ===================================================================================
+
+static std::vector<std::unique_ptr<Component>> WithTransform(GameObject& owner) {
+  std::vector<std::unique_ptr<Component>> v;
+  v.push_back(std::make_unique<Transform>(owner));
+  return v;
+}
+
+GameObject::GameObject(std::string n, Scene& scene)
+    : name(std::move(n)), _components(WithTransform(*this)), transform(static_cast<Transform&>(*_components[0])),
+      _scene(&scene) {}
+
+GameObject::~GameObject() {
+  // Later components may refer to earlier ones (and all to the Transform): free in reverse.
+  while (!_components.empty()) _components.pop_back();
+}
+
+GameObject& GameObject::Internal::Create(std::string name, Scene& scene, bool dormant) {
+  Engine::State& st = S();
+  std::unique_ptr<GameObject> made(new GameObject(std::move(name), scene));
+  GameObject& o = *made;
+  o._dormant = dormant;
+  o._creationIndex = st.nextCreationIndex++;
+  o.transform.creationIndex = st.nextCreationIndex++;
+  st.allComponents.push_back(&o.transform);
+  Scene::Internal::Objects(scene).push_back(std::move(made));
+  return o;
+}
+
+GameObject& GameObject::Create(std::string name) {
+  return Internal::Create(std::move(name), SceneManager::GetActiveScene(), false);
+}
+
+void GameObject::SetActive(bool active) {
+  if (_activeSelf == active) return;
+  _activeSelf = active;
+  if (engine_internal::SOrNull() && !_dead) engine_internal::RefreshActivity(*this);
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> component, unsigned callbackMask, bool wake) {
+  Engine::State& st = S();
+  Component& c = *component;
+  c.callbackMask = callbackMask;
+  c.creationIndex = st.nextCreationIndex++;
+  _components.push_back(std::move(component));
+  st.allComponents.push_back(&c);
+  if (callbackMask & kCallbackFixedUpdate) st.fixedList.push_back(&c);
+  if (callbackMask & kCallbackUpdate) st.updateList.push_back(&c);
+  if (callbackMask & kCallbackLateUpdate) st.lateList.push_back(&c);
+  if (callbackMask & kCallbackOnGUI) st.guiList.push_back(&c);
+  if (_destroyMarked) c.destroyMarked = true;
+  if (wake && !_dormant) engine_internal::SyncComponent(c);
+  return c;
+}
+
+Component& GameObject::AddComponent(std::string_view typeName) {
+  const ComponentType* type = ComponentRegistry::Find(typeName);
+  if (!type)
+    throw DataError("AddComponent: unknown component type \"" + std::string(typeName) + "\" for " + Describe() +
+                    "; a component type is known once its .cpp says REGISTER_COMPONENT");
+  Component& c = type->addDormant(*this);
+  if (!_dormant) engine_internal::SyncComponent(c);
+  return c;
+}
+
+void GameObject::SetLayer(std::string_view layerName) {
+  int index = Engine::Current().Project().LayerIndex(layerName);
+  if (index < 0)
+    throw DataError("Unknown layer \"" + std::string(layerName) + "\" for " + Describe() +
+                    "; the layers are listed in assets/project.json");
+  layer = index;
+}
+
+std::string GameObject::LayerName() const {
+  const auto& layers = Engine::Current().Project().layers;
+  return layer >= 0 && layer < static_cast<int>(layers.size()) ? layers[static_cast<size_t>(layer)]
+                                                                : std::to_string(layer);
+}
+
+std::string GameObject::Describe() const { return "GameObject '" + name + "'"; }
+
+GameObject* GameObject::FindWithTag(std::string_view t) {
+  GameObject* found = nullptr;
+  ForEachFindableObject([&](GameObject& o) {
+    if (o.ActiveInHierarchy() && o.tag == t) found = &o;
+    return found != nullptr;
+  });
+  return found;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view t) {
+  std::vector<GameObject*> out;
+  ForEachFindableObject([&](GameObject& o) {
+    if (o.ActiveInHierarchy() && o.tag == t) out.push_back(&o);
+    return false;
+  });
+  return out;
+}
+
+GameObject* GameObject::Find(std::string_view path) {
+  // "Root/Child/Leaf" finds a top-level object by its first name and walks down.
+  std::string_view head = path, rest;
+  if (auto slash = path.find('/'); slash != std::string_view::npos) {
+    head = path.substr(0, slash);
+    rest = path.substr(slash + 1);
+  }
+  GameObject* found = nullptr;
+  ForEachFindableObject([&](GameObject& o) {
+    if (!o.ActiveInHierarchy() || o.name != head) return false;
+    if (rest.empty()) {
+      found = &o;
+    } else if (!o.transform.Parent()) {
+      Transform* t = o.transform.Find(rest);
+      if (t && t->gameObject.ActiveInHierarchy()) found = &t->gameObject;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+// ===================================================================================
+// Instancing, keeping across loads, destroying
+// ===================================================================================
+
+GameObject& Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation, Transform* parent) {
+  std::vector<GameObject*> created = DormantCopy(prefab, SceneManager::GetActiveScene());
+  Place(*created.front(), parent, &position, &rotation);
+  engine_detail::WakeObjects(created);
+  return *created.front();
+}
+
+GameObject& Instantiate(const Prefab& prefab, Transform* parent) {
+  std::vector<GameObject*> created = DormantCopy(prefab, SceneManager::GetActiveScene());
+  Place(*created.front(), parent, nullptr, nullptr);
+  engine_detail::WakeObjects(created);
+  return *created.front();
+}
+
+GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
+  std::vector<GameObject*> created = SceneFiles::CloneDormant(original, SceneManager::GetActiveScene());
+  if (created.empty()) throw DataError("Instantiate: copying " + original.Describe() + " created no object");
+  Place(*created.front(), parent, &position, &rotation);
+  engine_detail::WakeObjects(created);
+  return *created.front();
+}
+
+void DontDestroyOnLoad(GameObject& object) {
+  Engine::State& st = S();
+  GameObject& root = object.transform.Root().gameObject;  // only whole top-level objects move
+  if (&root.GetScene() == st.keepScene.get()) return;
+  engine_internal::MoveSubtreeToScene(root, *st.keepScene);
+}
+
+void Destroy(GameObject& object, float delaySeconds) {
+  Engine::State& st = S();
+  if (delaySeconds > 0) {
+    st.delayed.push_back({Ref<GameObject>(object), {}, Clock().time + delaySeconds});
+    return;
+  }
+  engine_internal::MarkForDestroy(object);
+}
+
+void Destroy(Component& component, float delaySeconds) {
+  if (&component == &component.transform)
+    throw std::invalid_argument("Destroy: the Transform of " + component.gameObject.Describe() +
+                                " cannot be destroyed on its own; destroy the GameObject instead");
+  Engine::State& st = S();
+  if (delaySeconds > 0) {
+    st.delayed.push_back({{}, Ref<Component>(component), Clock().time + delaySeconds});
+    return;
+  }
+  engine_internal::MarkForDestroy(component);
+}
+
+// ===================================================================================
+// engine_detail: the hooks for loaders and modules
+// ===================================================================================
+
+namespace engine_detail {
+
+const std::vector<Component*>& AllComponentsSnapshot() { return S().allComponents; }
+
+GameObject& CreateDormantObject(std::string name, Scene& scene) {
+  return GameObject::Internal::Create(std::move(name), scene, true);
+}
+
+void WakeObjects(const std::vector<GameObject*>& created) {
+  for (GameObject* o : created) GameObject::Internal::Dormant(*o) = false;
+  for (GameObject* o : created) {
+    if (GameObject::Internal::Dead(*o)) continue;
+    auto& components = GameObject::Internal::Components(*o);
+    // By index: an Awake may add components (they wake by themselves).
+    for (size_t i = 1; i < components.size(); ++i) engine_internal::SyncComponent(*components[i]);
+  }
+}
+
+void DestroyImmediate(GameObject& object) {
+  engine_internal::Kill(object);
+  engine_internal::PurgeDead(true);
+}
+
+void ReportException(const Component* component, const char* callback, std::exception_ptr error) {
+  engine_internal::Report(component, callback, std::move(error));
+}
+
+}  // namespace engine_detail
+
+// ===================================================================================
+// engine_internal: lifecycle
+// ===================================================================================
+
+namespace engine_internal {
+
+void RefreshRunnable(Component& c) {
+  c.SetRunnable(c.started && c.Enabled() && !c.destroyMarked && !c.dead && c.gameObject.ActiveInHierarchy() &&
+               !c.gameObject.IsDormant());
+}
+
+void SyncComponent(Component& c) {
+  if (&c == &c.transform) return;
+  GameObject& o = c.gameObject;
+  if (IsLive(c) && o.ActiveInHierarchy() && !c.awoken) {
+    c.awoken = true;
+    S().pendingStart.push_back(&c);
+    Call(c, "Awake", [&] { c.Awake(); });
+  }
+  // Awake may have changed anything: read the state afresh.
+  const bool live = IsLive(c);
+  const bool wantEnabled = live && c.awoken && o.ActiveInHierarchy() && c.Enabled();
+  if (wantEnabled && !c.enableNotified) {
+    c.enableNotified = true;
+    Call(c, "OnEnable", [&] { c.OnEnable(); });
+  } else if (!wantEnabled && c.enableNotified && live) {
+    c.enableNotified = false;
+    Call(c, "OnDisable", [&] { c.OnDisable(); });
+  }
+  if (!o.ActiveInHierarchy()) EndRoutinesOf(c);
+  RefreshRunnable(c);
+}
+
+void RefreshActivity(GameObject& root) {
+  Transform* parent = root.transform.Parent();
+  const bool parentActive = parent ? parent->gameObject.ActiveInHierarchy() : true;
+  std::vector<GameObject*> changed;
+  CollectActivityChanges(root, parentActive, changed);
+  for (GameObject* o : changed) {
+    if (GameObject::Internal::Dead(*o)) continue;
+    auto& components = GameObject::Internal::Components(*o);
+    for (size_t i = 1; i < components.size(); ++i) SyncComponent(*components[i]);
+  }
+}
+
+void MarkForDestroy(GameObject& o) {
+  if (o.IsDestroyMarked() || GameObject::Internal::Dead(o)) return;
+  std::vector<GameObject*> subtree;
+  CollectSubtree(o, subtree);
+  for (GameObject* each : subtree) {
+    GameObject::Internal::DestroyMarked(*each) = true;
+    for (const auto& c : each->Components()) {
+      c->destroyMarked = true;
+      c->SetRunnable(false);
+      EndRoutinesOf(*c);  // a marked object gets no further callbacks, resumes included
+    }
+  }
+  // Every marked object is queued, so that one moved out from under its marked parent
+  // before the end of the frame still goes (Kill skips those already gone with a parent).
+  auto& queue = S().destroyQueue;
+  queue.insert(queue.end(), subtree.begin(), subtree.end());
+}
+
+void MarkForDestroy(Component& c) {
+  if (c.destroyMarked || c.dead) return;
+  c.destroyMarked = true;
+  c.SetRunnable(false);
+  EndRoutinesOf(c);
+  S().componentDestroyQueue.push_back(&c);
+}
+
+void Kill(GameObject& root) {
+  if (GameObject::Internal::Dead(root)) return;
+  Engine::State& st = S();
+  root.transform.DetachFromParentForDestruction();
+  std::vector<GameObject*> subtree, dying;
+  // Callbacks may add children to a dying object; go round until none is left unvisited.
+  for (bool again = true; again;) {
+    again = false;
+    subtree.clear();
+    CollectSubtree(root, subtree);
+    for (GameObject* o : subtree) {
+      GameObject::Internal::DestroyMarked(*o) = true;
+      for (const auto& c : o->Components()) {
+        c->destroyMarked = true;
+        c->SetRunnable(false);
+      }
+    }
+    for (GameObject* o : subtree) {
+      if (GameObject::Internal::Dead(*o)) continue;
+      GameObject::Internal::Dead(*o) = true;  // from here its callbacks run, and no more
+      dying.push_back(o);
+      again = true;
+      auto& components = GameObject::Internal::Components(*o);
+      for (size_t i = 0; i < components.size(); ++i) DestructionCallbacks(*components[i]);
+    }
+  }
+  for (GameObject* o : dying) {
+    // One that a callback moved under a live object must not stay its child once freed.
+    if (Transform* parent = o->transform.Parent(); parent && !GameObject::Internal::Dead(parent->gameObject))
+      o->transform.DetachFromParentForDestruction();
+    for (const auto& c : o->Components()) {
+      c->dead = true;
+      EngineObjectAccess::MarkDead(*c);
+    }
+    EngineObjectAccess::MarkDead(*o);
+  }
+  st.somethingDied = true;
+}
+
+void Kill(Component& c) {
+  if (c.dead || GameObject::Internal::Dead(c.gameObject)) return;
+  DestructionCallbacks(c);
+  c.dead = true;
+  EngineObjectAccess::MarkDead(c);
+  S().somethingDied = true;
+}
+
+void PurgeDead(bool immediate) {
+  Engine::State& st = S();
+  if (!st.somethingDied) return;
+  st.somethingDied = false;
+  auto dead = [](Component* c) { return c->dead; };
+  st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(), dead),
+                         st.allComponents.end());
+  for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart, &st.startBatch})
+    Prune(*list, dead, immediate);
+  if (immediate) st.listsHaveHoles = true;
+
+  auto sweep = [&](Scene& scene) {
+    auto& objects = Scene::Internal::Objects(scene);
+    bool any = false;
+    for (auto& o : objects) {
+      if (GameObject::Internal::Dead(*o)) {
+        st.graveyard.push_back(std::move(o));
+        any = true;
+        continue;
+      }
+      auto& components = GameObject::Internal::Components(*o);
+      auto firstDead = std::find_if(components.begin(), components.end(), [](auto& c) { return c->dead; });
+      if (firstDead == components.end()) continue;
+      for (auto it = firstDead; it != components.end(); ++it)
+        if ((*it)->dead) st.graveyard.push_back(std::move(*it));
+      components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
+    }
+    if (any) objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+  };
+  for (const auto& s : st.scenes) sweep(*s);
+  if (st.keepScene) sweep(*st.keepScene);
+  // Free last, parents' memory and children's together, after no list points at them.
+  st.graveyard.clear();
+}
+
+void RunDestructions() {
+  Engine::State& st = S();
+  if (!st.delayed.empty()) {
+    const double now = Clock().time;
+    size_t keep = 0;
+    for (size_t i = 0; i < st.delayed.size(); ++i) {
+      Engine::State::Delayed& d = st.delayed[i];
+      if (!d.object && !d.component) continue;  // already gone some other way
+      if (now + 1e-5 >= d.due) {
+        if (GameObject* o = d.object.Get())
+          MarkForDestroy(*o);
+        else if (Component* c = d.component.Get())
+          MarkForDestroy(*c);
+        continue;
+      }
+      if (keep != i) st.delayed[keep] = std::move(d);
+      ++keep;
+    }
+    st.delayed.resize(keep);
+  }
+  size_t oi = 0, ci = 0;
+  while (oi < st.destroyQueue.size() || ci < st.componentDestroyQueue.size()) {
+    while (oi < st.destroyQueue.size()) Kill(*st.destroyQueue[oi++]);
+    while (ci < st.componentDestroyQueue.size()) Kill(*st.componentDestroyQueue[ci++]);
+  }
+  st.destroyQueue.clear();
+  st.componentDestroyQueue.clear();
+  PurgeDead(false);
+}
+
+void MoveSubtreeToScene(GameObject& root, Scene& scene) {
+  std::vector<GameObject*> subtree;
+  CollectSubtree(root, subtree);
+  for (GameObject* o : subtree) {
+    Scene*& from = GameObject::Internal::SceneOf(*o);
+    if (from == &scene) continue;
+    auto& src = Scene::Internal::Objects(*from);
+    auto it = std::find_if(src.begin(), src.end(), [&](auto& p) { return p.get() == o; });
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    src.erase(it);
+    auto& dst = Scene::Internal::Objects(scene);
+    auto at = std::upper_bound(dst.begin(), dst.end(), o->CreationIndex(),
+                               [](long long index, const auto& p) { return index < p->CreationIndex(); });
+    dst.insert(at, std::move(owned));
+    from = &scene;
+  }
+}
+
+}  // namespace engine_internal

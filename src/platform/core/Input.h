@@ -1,0 +1,48 @@
+// Per-frame input as game code reads it: the primary pointer (mouse button 0 or the first
+// touch, one pointer) and keys by name. The engine fills it at the start of every frame
+// from a backend (the window), a replay or the autopilot; game code only reads it.
+#pragma once
+
+#include "platform/base/Math.h"
+
+#include <bitset>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class Key : int {
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down,
+  Count
+};
+
+/// "W", "Space", "Escape", "Return", "Left", "0".."9": the names of the input record format.
+std::string_view KeyName(Key key);
+std::optional<Key> KeyFromName(std::string_view name);
+
+/// One frame of input, as a backend, a replay or the autopilot delivers it.
+struct FrameInput {
+  bool pointerWentDown = false;  ///< pressed this frame
+  bool pointerHeld = false;      ///< down at the end of this frame
+  bool pointerWentUp = false;    ///< released this frame
+  Vector2 pointerPosition{0, 0}; ///< screen pixels, origin at the top left, y down
+  std::bitset<static_cast<int>(Key::Count)> keysDown;  ///< went down this frame
+  std::bitset<static_cast<int>(Key::Count)> keysHeld;  ///< down at the end of this frame
+  bool quitRequested = false;    ///< the window was closed
+};
+
+class Input {
+ public:
+  /// The primary pointer went down / is held / went up in this frame. `button` 0 is the
+  /// only button; others always answer false (the game reads only the primary pointer).
+  static bool GetMouseButtonDown(int button = 0);
+  static bool GetMouseButton(int button = 0);
+  static bool GetMouseButtonUp(int button = 0);
+  /// Screen pixels, origin top left.
+  static Vector2 PointerPosition();
+  static bool GetKeyDown(Key key);
+  static bool GetKey(Key key);
+  /// The whole frame's input (for the UI system and recorders).
+  static const FrameInput& Current();
+};

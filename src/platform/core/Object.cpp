@@ -1,0 +1,27 @@
+// Life records of engine objects: the shared part that handles keep after the object goes.
+#include "platform/core/Object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+Object::Object() : _life(std::make_shared<Life>()) { _life->target = this; }
+
+Object::~Object() {
+  // Normally MarkDead ran at the end of the frame; this covers objects freed by their
+  // owner without it (a scene torn down with the engine).
+  if (_life) _life->target = nullptr;
+}
+
+void Object::MarkDead() {
+  if (!_life->target) return;
+  _life->description = Describe();
+  _life->target = nullptr;
+}
+
+std::string DemangledTypeName(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}

@@ -1,0 +1,56 @@
+// The component type registry. Entries are made from static initialisers in any order,
+// so the storage is a function-local static with stable addresses.
+#include "platform/core/Registry.h"
+
+#include <deque>
+
+namespace {
+std::deque<ComponentType>& Types() {
+  static std::deque<ComponentType> types;
+  return types;
+}
+}  // namespace
+
+ComponentType& ComponentRegistry::Add(std::string name, const std::type_info& type,
+                                      std::function<Component&(GameObject&)> addDormant) {
+  // An action may have been registered first; it made the entry, and this fills it.
+  if (ComponentType* existing = FindMutable(name)) {
+    existing->type = &type;
+    existing->addDormant = std::move(addDormant);
+    return *existing;
+  }
+  ComponentType& entry = Types().emplace_back();
+  entry.name = std::move(name);
+  entry.type = &type;
+  entry.addDormant = std::move(addDormant);
+  return entry;
+}
+
+ComponentType* ComponentRegistry::FindMutable(std::string_view name) {
+  for (ComponentType& t : Types())
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) { return FindMutable(name); }
+
+const ComponentType* ComponentRegistry::Find(const std::type_info& type) {
+  for (const ComponentType& t : Types())
+    if (t.type && *t.type == type) return &t;
+  return nullptr;
+}
+
+const std::function<void(Component&)>* ComponentRegistry::FindAction(std::string_view typeName,
+                                                                     std::string_view action) {
+  const ComponentType* type = Find(typeName);
+  if (!type) return nullptr;
+  for (const auto& [name, fn] : type->actions)
+    if (name == action) return &fn;
+  return nullptr;
+}
+
+std::vector<const ComponentType*> ComponentRegistry::All() {
+  std::vector<const ComponentType*> out;
+  for (const ComponentType& t : Types()) out.push_back(&t);
+  return out;
+}

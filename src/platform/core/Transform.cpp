@@ -1,0 +1,175 @@
+// Local and world placement and the hierarchy. World values are computed from the parent
+// chain on demand: hierarchies in this game are a few levels deep, and no caching means
+// no stale state after a re-parent.
+#include "platform/core/Transform.h"
+
+#include "platform/engine/EngineState.h"
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+#include <stdexcept>
+
+Transform::Transform(GameObject& owner) : Component(owner, *this) {}
+Transform::~Transform() = default;
+
+void Transform::SetLocalPosition(Vector3 p) { _localPosition = p; }
+void Transform::SetLocalRotation(Quaternion q) { _localRotation = glm::normalize(q); }
+void Transform::SetLocalScale(Vector3 s) { _localScale = s; }
+Vector3 Transform::LocalEulerAngles() const { return Math::EulerAngles(_localRotation); }
+void Transform::SetLocalEulerAngles(Vector3 degrees) { _localRotation = Math::Euler(degrees); }
+
+Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+
+void Transform::SetPosition(Vector3 p) { _localPosition = _parent ? _parent->InverseTransformPoint(p) : p; }
+
+Quaternion Transform::Rotation() const {
+  return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
+}
+
+void Transform::SetRotation(Quaternion q) {
+  q = glm::normalize(q);
+  _localRotation = _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * q) : q;
+}
+
+Vector3 Transform::EulerAngles() const { return Math::EulerAngles(Rotation()); }
+void Transform::SetEulerAngles(Vector3 degrees) { SetRotation(Math::Euler(degrees)); }
+
+Vector3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
+
+Matrix4 Transform::LocalToWorldMatrix() const {
+  Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                  glm::scale(Matrix4(1.0f), _localScale);
+  return _parent ? _parent->LocalToWorldMatrix() * local : local;
+}
+
+Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  return Vector3(WorldToLocalMatrix() * Vector4(world, 1.0f));
+}
+
+Vector3 Transform::TransformDirection(Vector3 local) const { return Rotation() * local; }
+
+Vector3 Transform::Forward() const { return Rotation() * Vector3{0, 0, 1}; }
+Vector3 Transform::Right() const { return Rotation() * Vector3{1, 0, 0}; }
+Vector3 Transform::Up() const { return Rotation() * Vector3{0, 1, 0}; }
+
+void Transform::SetForward(Vector3 direction) {
+  if (Math::Normalized(direction) == Vector3{0, 0, 0}) return;
+  SetRotation(Math::LookRotation(direction, Vector3{0, 1, 0}));
+}
+
+void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
+  Vector3 dir = worldPoint - Position();
+  if (Math::Normalized(dir) == Vector3{0, 0, 0}) return;
+  SetRotation(Math::LookRotation(dir, worldUp));
+}
+
+void Transform::Rotate(Vector3 eulerDegrees, bool selfSpace) {
+  Quaternion q = Math::Euler(eulerDegrees);
+  if (selfSpace)
+    _localRotation = glm::normalize(_localRotation * q);
+  else
+    SetRotation(q * Rotation());
+}
+
+void Transform::Translate(Vector3 delta, bool selfSpace) {
+  SetPosition(Position() + (selfSpace ? TransformDirection(delta) : delta));
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == _parent) return;
+  if (parent && (parent == this || parent->IsChildOf(*this)))
+    throw std::invalid_argument("SetParent: " + gameObject.Describe() + " cannot be put under " +
+                                parent->gameObject.Describe() + ", which is itself or one of its children");
+  if (GameObject::Internal::Dead(gameObject))
+    throw std::invalid_argument("SetParent: " + gameObject.Describe() + " is being destroyed and cannot move");
+  if (parent && GameObject::Internal::Dead(parent->gameObject))
+    throw std::invalid_argument("SetParent: " + parent->gameObject.Describe() +
+                                " is being destroyed and cannot take " + gameObject.Describe() + " as a child");
+  Vector3 worldPos = Position();
+  Quaternion worldRot = Rotation();
+  Vector3 worldScale = LossyScale();
+
+  if (_parent) {
+    auto& siblings = _parent->_children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  }
+  _parent = parent;
+  if (parent) {
+    parent->_children.push_back(this);
+    Scene& target = parent->gameObject.GetScene();
+    if (&target != &gameObject.GetScene()) engine_internal::MoveSubtreeToScene(gameObject, target);
+  }
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    Vector3 parentScale = parent ? parent->LossyScale() : Vector3{1, 1, 1};
+    for (int i = 0; i < 3; ++i) _localScale[i] = parentScale[i] != 0 ? worldScale[i] / parentScale[i] : worldScale[i];
+  }
+  engine_internal::RefreshActivity(gameObject);
+}
+
+Transform& Transform::GetChild(int index) const {
+  if (index < 0 || index >= ChildCount())
+    throw std::out_of_range("GetChild(" + std::to_string(index) + ") on " + gameObject.Describe() + ", which has " +
+                            std::to_string(ChildCount()) + " children");
+  return *_children[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!_parent) {
+    std::vector<GameObject*> roots = gameObject.GetScene().RootObjects();
+    auto it = std::find(roots.begin(), roots.end(), &gameObject);
+    return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
+  }
+  const auto& siblings = _parent->_children;
+  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!_parent) return;  // top-level order is creation order
+  auto& siblings = _parent->_children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+  siblings.insert(siblings.begin() + index, this);
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+  // "a/b" walks down one level per name, as scene paths do.
+  std::string_view head = childName, rest;
+  if (auto slash = childName.find('/'); slash != std::string_view::npos) {
+    head = childName.substr(0, slash);
+    rest = childName.substr(slash + 1);
+  }
+  for (Transform* child : _children) {
+    if (child->gameObject.name != head) continue;
+    if (rest.empty()) return child;
+    if (Transform* deeper = child->Find(rest)) return deeper;
+  }
+  return nullptr;
+}
+
+Transform& Transform::Root() {
+  Transform* t = this;
+  while (t->_parent) t = t->_parent;
+  return *t;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  for (const Transform* t = this; t; t = t->_parent)
+    if (t == &ancestor) return true;
+  return false;
+}
+
+void Transform::DetachFromParentForDestruction() {
+  if (!_parent) return;
+  auto& siblings = _parent->_children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  _parent = nullptr;
+}

@@ -1,0 +1,84 @@
+// Placement of a GameObject in its parent's space and the object hierarchy. Every object
+// has exactly one Transform, its first component. Children are kept in sibling order.
+// Positions in world units, rotations as quaternions (Euler accessors in degrees, 0..360).
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/base/Math.h"
+
+#include <string_view>
+#include <vector>
+
+class Transform final : public Component {
+ public:
+  explicit Transform(GameObject& owner);
+  ~Transform() override;
+
+  // --- local placement ---------------------------------------------------------------
+  Vector3 LocalPosition() const { return _localPosition; }
+  void SetLocalPosition(Vector3 p);
+  Quaternion LocalRotation() const { return _localRotation; }
+  void SetLocalRotation(Quaternion q);
+  Vector3 LocalScale() const { return _localScale; }
+  void SetLocalScale(Vector3 s);
+  Vector3 LocalEulerAngles() const;  ///< each in 0..360
+  void SetLocalEulerAngles(Vector3 degrees);
+
+  // --- world placement -----------------------------------------------------------------
+  Vector3 Position() const;
+  void SetPosition(Vector3 p);
+  Quaternion Rotation() const;
+  void SetRotation(Quaternion q);
+  Vector3 EulerAngles() const;  ///< world rotation as Euler angles, each in 0..360
+  void SetEulerAngles(Vector3 degrees);
+  /// Product of the scales up the hierarchy (ignores skew from rotated non-uniform parents).
+  Vector3 LossyScale() const;
+  Matrix4 LocalToWorldMatrix() const;
+  Matrix4 WorldToLocalMatrix() const;
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const;  ///< rotation only
+
+  // --- axes ----------------------------------------------------------------------------
+  Vector3 Forward() const;  ///< world +z of this object
+  Vector3 Right() const;    ///< world +x
+  Vector3 Up() const;       ///< world +y
+  /// Turns the object so that its forward axis points along `direction` (world space),
+  /// keeping world up as up. A zero direction leaves the rotation unchanged.
+  void SetForward(Vector3 direction);
+  /// Turns the object so that its forward axis points at `worldPoint`.
+  void LookAt(Vector3 worldPoint, Vector3 worldUp = {0, 1, 0});
+  void LookAt(const Transform& target, Vector3 worldUp = {0, 1, 0}) { LookAt(target.Position(), worldUp); }
+  /// Rotates by Euler angles (degrees) about the local axes (selfSpace) or the world axes.
+  void Rotate(Vector3 eulerDegrees, bool selfSpace = true);
+  void Translate(Vector3 delta, bool selfSpace = true);
+
+  // --- hierarchy -----------------------------------------------------------------------
+  Transform* Parent() const { return _parent; }
+  /// Re-parents this transform (nullptr: the scene's top level). With `worldPositionStays`
+  /// the world position, rotation and scale are kept; otherwise the local values are.
+  /// A parent in another scene moves the object (and its children) into that scene.
+  /// Making an object its own ancestor throws.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  int ChildCount() const { return static_cast<int>(_children.size()); }
+  Transform& GetChild(int index) const;
+  const std::vector<Transform*>& Children() const { return _children; }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  /// Direct child by object name, or nullptr.
+  Transform* Find(std::string_view childName) const;
+  Transform& Root();
+  bool IsChildOf(const Transform& ancestor) const;
+
+  // --- engine bookkeeping (not for game code) ----------------------------------------
+  /// Unlinks from the parent without touching placement or activity: the object is dying.
+  void DetachFromParentForDestruction();
+
+ private:
+  friend class GameObject;
+  Vector3 _localPosition{0, 0, 0};
+  Quaternion _localRotation{1, 0, 0, 0};
+  Vector3 _localScale{1, 1, 1};
+  Transform* _parent = nullptr;        // owned by the scene, kept consistent by the engine
+  std::vector<Transform*> _children;   // sibling order
+};

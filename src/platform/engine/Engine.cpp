@@ -1,0 +1,308 @@
+// The running engine: construction of services and modules, and the frame in its fixed
+// order. Dispatch walks plain per-callback lists in creation order; an exception escaping a
+// callback is logged with the object and component and the next callback runs.
+#include "platform/engine/Engine.h"
+
+#include "platform/services/Audio.h"
+#include "platform/services/Backends.h"
+#include "platform/engine/EngineState.h"
+#include "platform/motion/Physics.h"
+#include "platform/services/ServiceState.h"
+#include "platform/services/Services.h"
+#include "platform/motion/Tween.h"
+#include "platform/ui/UI.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifndef TALLY_ASSETS_DIR
+#define TALLY_ASSETS_DIR "assets"
+#endif
+
+namespace {
+
+Engine* g_current = nullptr;
+
+// The real part of a frame is capped so that a stall (a breakpoint, a slow disk) does not
+// turn into one huge step of game time.
+constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
+// Physics steps tolerate float drift in the accumulated time.
+constexpr double kStepSlack = 1e-6;
+
+std::filesystem::path DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tallysnake";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "tallysnake";
+  return std::filesystem::current_path() / "tallysnake-data";
+}
+
+template <class F> void Dispatch(std::vector<Component*>& list, const char* name, F&& call) {
+  // Components added during the walk are not started yet, so the walk may stop at the
+  // size it began with; holes (null) are left by immediate destruction.
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c || !c->Runnable()) continue;
+    try {
+      call(*c);
+    } catch (...) {
+      engine_internal::Report(c, name, std::current_exception());
+    }
+  }
+}
+
+void RunStarts(Engine::State& st) {
+  std::vector<Component*>& batch = st.startBatch;
+  batch.clear();
+  batch.swap(st.pendingStart);  // Starts of objects made by a Start come next frame
+  for (size_t i = 0; i < batch.size(); ++i) {
+    Component* c = batch[i];
+    if (!c || c->dead || c->destroyMarked || c->started) continue;
+    if (!c->IsActiveAndEnabled()) {
+      st.pendingStart.push_back(c);  // Start waits until it is enabled on an active object
+      continue;
+    }
+    c->started = true;
+    if (c->callbackMask & kCallbackStart) {
+      try {
+        c->Start();
+      } catch (...) {
+        engine_internal::Report(c, "Start", std::current_exception());
+      }
+    }
+    engine_internal::RefreshRunnable(*c);
+  }
+  batch.clear();
+}
+
+void CompactHoles(Engine::State& st) {
+  if (!st.listsHaveHoles) return;
+  st.listsHaveHoles = false;
+  for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart})
+    list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+}
+
+struct FrameScope {
+  Engine::State& st;
+  explicit FrameScope(Engine::State& s) : st(s) { st.inFrame = true; }
+  ~FrameScope() {
+    st.inFrame = false;
+    Clock().inFixedStep = false;
+  }
+};
+
+}  // namespace
+
+// ===================================================================================
+// construction
+// ===================================================================================
+
+Engine::Engine(EngineConfig config) : _config(std::move(config)) {
+  if (g_current) throw std::logic_error("An Engine is already running; there is one Engine at a time");
+  g_current = this;
+  try {
+    if (_config.assetsFolder.empty()) _config.assetsFolder = TALLY_ASSETS_DIR;
+    if (_config.dataFolder.empty()) _config.dataFolder = DefaultDataFolder();
+    _project = std::make_unique<ProjectSettings>(ProjectSettings::Load(_config.assetsFolder / "project.json"));
+    _state = std::make_unique<State>(*this);
+
+    Clock() = ClockState{};
+    Clock().fixedDeltaTime = _project->fixedDeltaTime > 0 ? _project->fixedDeltaTime : 0.02f;
+    SetFrameInput(FrameInput{});
+
+    if (!_config.seedGiven)
+      _config.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    ServiceState::ResetForEngine(_config);
+    Random::InitState(_config.seed);
+    Debug::ClearCapture();
+
+    if (_config.inMemoryServices) {
+      _prefs = MakeMemoryPrefsBackend();
+      _analytics = std::make_unique<MemoryAnalyticsBackend>();
+    } else {
+      std::filesystem::create_directories(_config.dataFolder);
+      _prefs = MakeFilePrefsBackend(_config.dataFolder);
+      _analytics = MakeFileAnalyticsBackend(_config.dataFolder);
+    }
+    _haptics = std::make_unique<CountingHapticsBackend>();
+    _audio = MakeSilentAudioBackend();
+
+    _state->keepScene = Scene::Internal::Make("DontDestroyOnLoad", 0);
+    Scene::Internal::Loaded(*_state->keepScene) = true;
+    engine_internal::EnsureActiveScene();
+
+    _physics = std::make_unique<PhysicsWorld>(*this);
+    _tweens = std::make_unique<TweenSystem>(*this);
+    _ui = std::make_unique<UiSystem>(*this);
+    _gui = std::make_unique<GuiPass>();
+  } catch (...) {
+    _gui.reset();
+    _ui.reset();
+    _tweens.reset();
+    _physics.reset();
+    _state.reset();
+    g_current = nullptr;
+    throw;
+  }
+}
+
+Engine::~Engine() {
+  State& st = *_state;
+  try {
+    // Every object goes with its callbacks (colliders leave the physics world, sources stop)
+    // while the modules are still there; nothing made from here on wakes.
+    st.tearingDown = true;
+    for (int round = 0; round < 16; ++round) {
+      bool any = false;
+      std::vector<Scene*> all;
+      for (const auto& s : st.scenes) all.push_back(s.get());
+      if (st.keepScene) all.push_back(st.keepScene.get());
+      for (Scene* s : all)
+        for (GameObject* root : s->RootObjects()) {
+          engine_internal::Kill(*root);
+          any = true;
+        }
+      engine_internal::PurgeDead(false);
+      if (!any) break;
+    }
+    engine_internal::ReleaseAllRoutines();
+  } catch (...) {
+    // A destructor must not throw; the process is ending this engine either way.
+  }
+  st.scenes.clear();
+  st.keepScene.reset();
+  _gui.reset();
+  _ui.reset();
+  _tweens.reset();
+  _physics.reset();
+  _audio.reset();
+  _analytics.reset();
+  _haptics.reset();
+  _prefs.reset();
+  _state.reset();
+  g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
+  return *g_current;
+}
+
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+void Engine::SetScreenSize(int width, int height) {
+  if (width <= 0 || height <= 0)
+    throw std::invalid_argument("Screen size must be positive, not " + std::to_string(width) + "x" +
+                                std::to_string(height));
+  _config.screenWidth = width;
+  _config.screenHeight = height;
+}
+
+void Engine::SetPrefsBackend(std::unique_ptr<PrefsBackend> backend) { _prefs = std::move(backend); }
+void Engine::SetHapticsBackend(std::unique_ptr<HapticsBackend> backend) { _haptics = std::move(backend); }
+void Engine::SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend) { _analytics = std::move(backend); }
+void Engine::SetAudioBackend(std::unique_ptr<AudioBackend> backend) { _audio = std::move(backend); }
+
+// ===================================================================================
+// the frame
+// ===================================================================================
+
+void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
+  State& st = *_state;
+  if (st.inFrame) throw std::logic_error("Engine::Frame called from inside a frame");
+  ClockState& clock = Clock();
+  {
+    FrameScope scope(st);
+    ++st.routines.frameSerial;
+    const float real = std::isfinite(realDeltaSeconds) ? std::clamp(realDeltaSeconds, 0.0f, kMaxFrameSeconds) : 0.0f;
+    clock.unscaledDeltaTime = real;
+    clock.deltaTime = real * clock.timeScale;
+    clock.time += clock.deltaTime;
+    clock.unscaledTime += real;
+
+    // 1. input, then the UI system reads it (buttons, joystick)
+    SetFrameInput(input);
+    if (input.quitRequested) _quitRequested = true;
+    engine_detail::Guarded(nullptr, "UI input", [&] { _ui->ProcessInput(); });
+
+    // 2. pending Start calls
+    RunStarts(st);
+
+    // 3. physics steps
+    st.accumulator += clock.deltaTime;
+    const double step = clock.fixedDeltaTime;
+    while (clock.timeScale > 0 && st.accumulator + kStepSlack >= step) {
+      st.accumulator -= step;
+      clock.inFixedStep = true;
+      Dispatch(st.fixedList, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
+      engine_internal::ResumeWaiters(true);
+      engine_detail::Guarded(nullptr, "the physics step", [&] { _physics->Step(clock.fixedDeltaTime); });
+      clock.inFixedStep = false;
+    }
+    if (st.accumulator < 0) st.accumulator = 0;
+
+    // 4. Update
+    Dispatch(st.updateList, "Update", [](Component& c) { c.Update(); });
+
+    // 5. routines waiting a frame or seconds
+    engine_internal::ResumeWaiters(false);
+
+    // 6. tweens
+    engine_detail::Guarded(nullptr, "the tween step", [&] { _tweens->Update(clock.deltaTime, real); });
+
+    // 7. LateUpdate, rendering, the GUI pass, audio
+    Dispatch(st.lateList, "LateUpdate", [](Component& c) { c.LateUpdate(); });
+    if (onRender) engine_detail::Guarded(nullptr, "rendering", [&] { onRender(); });
+    _gui->labels.clear();
+    Dispatch(st.guiList, "OnGUI", [](Component& c) { c.OnGUI(); });
+    engine_detail::Guarded(nullptr, "the audio backend", [&] { _audio->Advance(real); });
+
+    // 8. destructions, then scene unloads and loads
+    engine_internal::RunDestructions();
+    engine_internal::ProcessSceneRequests();
+    CompactHoles(st);
+    ++clock.frameCount;
+  }
+  if (st.strictError) {
+    std::exception_ptr error = st.strictError;
+    st.strictError = nullptr;
+    std::rethrow_exception(error);
+  }
+}
+
+void Engine::RunFrames(int frames, float realDeltaSeconds) {
+  for (int i = 0; i < frames; ++i) Frame(realDeltaSeconds);
+}
+
+// ===================================================================================
+// state access and error reports
+// ===================================================================================
+
+namespace engine_internal {
+
+Engine::State& S() { return Engine::Current().Internal(); }
+
+Engine::State* SOrNull() { return g_current ? &g_current->Internal() : nullptr; }
+
+void Report(const Component* c, const char* callback, std::exception_ptr error) {
+  std::string what;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "an exception that is not a std::exception";
+  }
+  std::string line = std::string("Exception in ") + callback;
+  if (c) line += " of " + c->Describe();
+  line += ": " + what;
+  std::replace(line.begin(), line.end(), '\n', ' ');  // one line in the log
+  Debug::Log(line);
+  Engine::State* st = SOrNull();
+  if (st && st->engine.Config().strict && !st->strictError && !st->tearingDown) st->strictError = error;
+}
+
+}  // namespace engine_internal

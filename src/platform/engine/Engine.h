@@ -1,0 +1,121 @@
+// The running engine: owns the scenes, the clocks, the input of the frame, the services'
+// backends and the engine modules (physics, tweens, audio, UI input), and runs one frame
+// at a time in this order:
+//   1. input for this frame (then the UI system: buttons, joystick)
+//   2. pending Start calls, in creation order
+//   3. physics steps: accumulate dt x timeScale; while at least FixedDeltaTime is due:
+//      FixedUpdate on all, routines waiting for a physics step resume, then the physics
+//      step (body moves, overlap detection, enter events)
+//   4. Update on all enabled components of active objects, in creation order
+//   5. routines waiting one frame or a number of seconds resume
+//   6. tweens advance (scaled ones by DeltaTime, unscaled ones by real time)
+//   7. LateUpdate; rendering (by the window backend) and the GUI pass (OnGUI)
+//   8. end of frame: queued destructions, then scene unloads, then scene loads
+// There is one Engine at a time; the static facades (Time, Input, Prefs, ...) reach it.
+#pragma once
+
+#include "platform/core/Input.h"
+#include "platform/core/Scene.h"
+#include "platform/services/Services.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PhysicsWorld;
+class TweenSystem;
+class AudioBackend;
+class UiSystem;
+class GuiPass;
+
+/// Layers, tags and timing from assets/project.json.
+struct ProjectSettings {
+  std::vector<std::string> layers{"Default"};  ///< index = layer number
+  std::vector<std::string> tags{"Untagged", "MainCamera"};
+  float fixedDeltaTime = 0.02f;
+  /// Reads the file; a missing file gives the defaults, a broken one throws DataError.
+  static ProjectSettings Load(const std::filesystem::path& file);
+  int LayerIndex(std::string_view name) const;  ///< -1 for an unknown name
+};
+
+struct EngineConfig {
+  std::filesystem::path assetsFolder;  ///< default: the source tree's assets/
+  std::filesystem::path dataFolder;    ///< default: $XDG_DATA_HOME/tallysnake
+  std::uint64_t seed = 0;
+  bool seedGiven = false;              ///< false: seed from the clock
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  bool headless = true;
+  /// Tests: an exception escaping a callback fails (rethrown from Frame) instead of
+  /// being logged and skipped.
+  bool strict = false;
+  bool echoLogToStderr = true;
+  /// Memory-only preferences and analytics (tests that must not touch a data folder).
+  bool inMemoryServices = false;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The running engine; throws if there is none.
+  static Engine& Current();
+  static bool HasCurrent();
+
+  /// Runs one frame of `realDeltaSeconds` real time with this frame's input.
+  void Frame(float realDeltaSeconds, const FrameInput& input = {});
+  /// Convenience for tests: `frames` frames of `realDeltaSeconds` with no input.
+  void RunFrames(int frames, float realDeltaSeconds = 1.0f / 60.0f);
+
+  /// Loads a scene at once, outside the frame (start-up and tests): as if requested and
+  /// the frame had ended. The first load with Single replaces all. Inside a frame (from a
+  /// callback) it throws std::logic_error: use SceneManager::LoadScene there.
+  void LoadSceneNow(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+
+  const EngineConfig& Config() const { return _config; }
+  const ProjectSettings& Project() const { return *_project; }
+  bool QuitRequested() const { return _quitRequested; }
+  void RequestQuit() { _quitRequested = true; }
+  void SetScreenSize(int width, int height);
+
+  PhysicsWorld& Physics() { return *_physics; }
+  TweenSystem& Tweens() { return *_tweens; }
+  UiSystem& Ui() { return *_ui; }
+  GuiPass& Gui() { return *_gui; }
+
+  // Service backends, replaceable (tests, the window backend).
+  void SetPrefsBackend(std::unique_ptr<PrefsBackend> backend);
+  void SetHapticsBackend(std::unique_ptr<HapticsBackend> backend);
+  void SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend);
+  void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
+  PrefsBackend& PrefsStore() { return *_prefs; }
+  HapticsBackend& HapticsDevice() { return *_haptics; }
+  AnalyticsBackend& AnalyticsService() { return *_analytics; }
+  AudioBackend& Audio() { return *_audio; }
+
+  /// Called after LateUpdate, before the GUI pass: the window backend draws.
+  std::function<void()> onRender;
+
+  struct State;  // everything else; defined in the engine's .cpp files
+  State& Internal() { return *_state; }
+
+ private:
+  EngineConfig _config;
+  std::unique_ptr<ProjectSettings> _project;
+  std::unique_ptr<State> _state;
+  std::unique_ptr<PhysicsWorld> _physics;
+  std::unique_ptr<TweenSystem> _tweens;
+  std::unique_ptr<UiSystem> _ui;
+  std::unique_ptr<GuiPass> _gui;
+  std::unique_ptr<PrefsBackend> _prefs;
+  std::unique_ptr<HapticsBackend> _haptics;
+  std::unique_ptr<AnalyticsBackend> _analytics;
+  std::unique_ptr<AudioBackend> _audio;
+  bool _quitRequested = false;
+};

@@ -1,0 +1,606 @@
+// Scene and template files to objects and back: the loader builds every object dormant,
+// reads every field, then resolves references once all ids of the file are known, so a
+// reference may point forwards. Any error undoes what was built and names file, object
+// and field. Template files are parsed once and kept.
+#include "platform/files/SceneFiles.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/files/JsonFieldVisitors.h"
+#include "platform/core/Object.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Scene.h"
+#include "platform/services/Services.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+using nlohmann::json;
+using namespace scenefiles_detail;
+namespace fs = std::filesystem;
+
+namespace SceneFiles {
+
+namespace {
+
+void CheckName(std::string_view name, const char* what) {
+  if (!SceneManager::IsValidSceneName(name))
+    throw DataError(std::string("Refused ") + what + " name \"" + std::string(name) +
+                    "\": only plain identifiers (letters, digits and _, not starting with a digit) are allowed");
+}
+
+struct ParsedFile {
+  std::string path;
+  json doc;
+};
+
+std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DataError(path.string() + ": " + what + " file not found or not readable");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  auto file = std::make_shared<ParsedFile>();
+  file->path = path.string();
+  try {
+    file->doc = json::parse(buffer.str());
+  } catch (const json::exception& e) {
+    std::string message = e.what();
+    // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+    if (auto cut = message.find("] "); cut != std::string::npos) message = message.substr(cut + 2);
+    throw DataError(file->path + ": bad JSON: " + message);
+  }
+  if (!file->doc.is_object()) throw DataError(file->path + ": expected a JSON object at the top level");
+  return file;
+}
+
+std::map<std::string, std::shared_ptr<const ParsedFile>>& TemplateCache() {
+  static std::map<std::string, std::shared_ptr<const ParsedFile>> cache;
+  return cache;
+}
+
+/// The parsed template file, read and shape-checked on first use.
+std::shared_ptr<const ParsedFile> LoadTemplateFile(std::string_view name) {
+  const fs::path path = TemplatePath(name);
+  auto& cache = TemplateCache();
+  if (auto it = cache.find(path.string()); it != cache.end()) return it->second;
+  auto file = ReadJsonFile(path, "template");
+  for (const auto& item : file->doc.items())
+    if (item.key() != "object")
+      throw DataError(file->path + ": unknown top-level key \"" + item.key() + "\" (a template holds one \"object\")");
+  auto it = file->doc.find("object");
+  if (it == file->doc.end() || !it->is_object())
+    throw DataError(file->path + ": a template file holds one object under \"object\"");
+  cache[path.string()] = file;
+  return file;
+}
+
+std::string Describe(const std::string& path, const std::string& id) {
+  std::string text = "object '" + path + "'";
+  if (!id.empty()) text += " (id \"" + id + "\")";
+  return text;
+}
+
+const std::set<std::string> kObjectKeys{"id", "name", "layer", "tag", "active", "transform", "components", "children"};
+const std::set<std::string> kInstanceKeys{"template", "id",        "name",      "layer",   "tag",
+                                          "active",   "transform", "overrides", "children"};
+
+/// One load: a scene file, a template copy or an object copy.
+class Builder final : public LoadContext {
+ public:
+  explicit Builder(Scene& scene) : _scene(scene) {}
+
+  ~Builder() override {
+    if (_committed) return;
+    // Undo a half-built load: roots last-made first, so nothing is left in the scene.
+    for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) engine_detail::DestroyImmediate(**it);
+  }
+
+  std::vector<GameObject*> Commit() {
+    _committed = true;
+    return std::move(_created);
+  }
+
+  void AddPending(PendingRef ref) override { _pending.push_back(std::move(ref)); }
+
+  void CheckTemplate(const std::string& name, const Where& where) override {
+    if (!SceneManager::IsValidSceneName(name))
+      Fail(where, "refused template name \"" + name + "\": only plain identifiers are allowed");
+    std::error_code ec;
+    const fs::path path = TemplatePath(name);
+    if (!fs::exists(path, ec)) Fail(where, "template \"" + name + "\" not found (" + path.string() + ")");
+    LoadTemplateFile(name);
+  }
+
+  /// Builds one object node (plain or template instance) and its children.
+  GameObject* Build(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
+                    const std::string& parentPath, std::vector<std::string>& templateStack) {
+    Where where{file.path, Describe(parentPath.empty() ? "?" : parentPath + "/?", ""), "", ""};
+    if (!node.is_object()) Fail(where, "expected an object, got " + KindOf(node));
+    const std::string id = StringKey(node, "id", where);
+    const std::string name = StringKey(node, "name", where);
+    std::string shown = name;
+    if (shown.empty() && node.contains("template") && node["template"].is_string()) shown = node["template"].get<std::string>();
+    const std::string path = (parentPath.empty() ? "" : parentPath + "/") + (shown.empty() ? "?" : shown);
+    where.object = Describe(path, id);
+    if (!id.empty() && (id.find_first_of("/.#@") != std::string::npos))
+      Fail(where, "id \"" + id + "\" may not contain '/', '.', '#' or '@'");
+
+    GameObject* object = nullptr;
+    if (node.contains("template")) {
+      CheckKeys(node, kInstanceKeys, where);
+      object = BuildInstance(node, file, scope, parent, parentPath, templateStack, where);
+      if (!name.empty()) object->name = name;
+    } else {
+      CheckKeys(node, kObjectKeys, where);
+      if (!node.contains("name")) Fail(where, "an object needs a \"name\"");
+      object = &engine_detail::CreateDormantObject(name, _scene);
+      Created(*object, parent);
+      ApplyComponents(node, file, scope, *object, where);
+    }
+    if (!id.empty()) {
+      if (scope.ids.count(id)) Fail(where, "id \"" + id + "\" is used twice in this file");
+      scope.ids[id] = object;
+      object->sceneId = id;
+    }
+    ApplyPlacement(node, *object, where);
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array()) Fail(where, "\"children\" must be a list of objects, got " + KindOf(*it));
+      for (const json& child : *it) Build(child, file, scope, object, path, templateStack);
+    }
+    return object;
+  }
+
+  /// A copy of a template at the top level (or under `parent`) in a new id scope.
+  GameObject* BuildTemplate(std::string_view templateName, std::vector<std::string>& templateStack,
+                            GameObject* parent, const Where& where) {
+    const std::string name(templateName);
+    if (std::find(templateStack.begin(), templateStack.end(), name) != templateStack.end()) {
+      std::string chain;
+      for (const auto& t : templateStack) chain += t + " -> ";
+      Fail(where, "template cycle: " + chain + name);
+    }
+    std::shared_ptr<const ParsedFile> file;
+    try {
+      file = LoadTemplateFile(name);
+    } catch (const DataError& e) {
+      Fail(where, e.what());
+    }
+    _files.push_back(file);  // keep it alive while its pending references wait
+    auto& scope = *_scopes.emplace_back(std::make_unique<Scope>());
+    templateStack.push_back(name);
+    const std::size_t firstPending = _pending.size();
+    GameObject* root = Build(file->doc.at("object"), *file, scope, parent, "", templateStack);
+    templateStack.pop_back();
+    // The copy's own references are resolved now, before any override can resize a list
+    // that a queued reference points into.
+    for (std::size_t i = firstPending; i < _pending.size(); ++i) Resolve(_pending[i]);
+    _pending.resize(firstPending);
+    return root;
+  }
+
+  Scope& NewScope() { return *_scopes.emplace_back(std::make_unique<Scope>()); }
+
+  /// Resolves every queued reference; errors name where the reference was written.
+  void ResolveAll() {
+    for (PendingRef& ref : _pending) Resolve(ref);
+    _pending.clear();
+  }
+
+  /// Copies: targets by index, remapped into the copy where they lie inside it.
+  std::vector<Object*> copyTable;
+  std::unordered_map<const Object*, Object*> copyMap;
+
+  void Created(GameObject& object, GameObject* parent) {
+    _created.push_back(&object);
+    if (parent)
+      object.transform.SetParent(&parent->transform, false);
+    else
+      _roots.push_back(&object);
+  }
+
+ private:
+  static std::string StringKey(const json& node, const char* key, const Where& where) {
+    auto it = node.find(key);
+    if (it == node.end()) return "";
+    if (!it->is_string()) Fail(where, std::string("\"") + key + "\" must be a string, got " + KindOf(*it));
+    return it->get<std::string>();
+  }
+
+  static void CheckKeys(const json& node, const std::set<std::string>& allowed, const Where& where) {
+    for (const auto& item : node.items()) {
+      if (allowed.count(item.key())) continue;
+      std::string list;
+      for (const auto& k : allowed) list += (list.empty() ? "" : ", ") + k;
+      Fail(where, "unknown key \"" + item.key() + "\" (allowed: " + list + ")");
+    }
+  }
+
+  GameObject* BuildInstance(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
+                            const std::string& parentPath, std::vector<std::string>& templateStack,
+                            const Where& where) {
+    const json& t = node["template"];
+    if (!t.is_string()) Fail(where, "\"template\" must be a template name, got " + KindOf(t));
+    const std::string templateName = t.get<std::string>();
+    if (!SceneManager::IsValidSceneName(templateName))
+      Fail(where, "refused template name \"" + templateName + "\": only plain identifiers are allowed");
+    GameObject* root = nullptr;
+    try {
+      root = BuildTemplate(templateName, templateStack, parent, where);
+    } catch (const DataError& e) {
+      // A fault inside the template file also names the place that uses it.
+      const std::string inner = e.what();
+      if (inner.rfind(where.file + ":", 0) == 0) throw;
+      Fail(where, "in template \"" + templateName + "\": " + inner);
+    }
+    if (auto it = node.find("overrides"); it != node.end()) {
+      if (!it->is_object()) Fail(where, "\"overrides\" must be an object, got " + KindOf(*it));
+      for (const auto& item : it->items()) ApplyOverride(item.key(), item.value(), *root, file, scope, where);
+    }
+    (void)parentPath;
+    return root;
+  }
+
+  /// "Type" (on the instance's root) or "child/path:Type".
+  void ApplyOverride(const std::string& key, const json& fields, GameObject& root, const ParsedFile& file,
+                     Scope& scope, const Where& instanceWhere) {
+    Where where = instanceWhere;
+    where.component = key;
+    std::string path, typeName = key;
+    if (auto colon = key.rfind(':'); colon != std::string::npos) {
+      path = key.substr(0, colon);
+      typeName = key.substr(colon + 1);
+    }
+    GameObject* target = &root;
+    std::size_t start = 0;
+    while (!path.empty() && start <= path.size()) {
+      const std::size_t slash = path.find('/', start);
+      const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      Transform* child = target->transform.Find(part);
+      if (!child) Fail(where, "the template has no child \"" + part + "\" under '" + target->name + "'");
+      target = &child->gameObject;
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    Component* component = nullptr;
+    for (const auto& c : target->Components())
+      if (ComponentTypeName(*c) == typeName) {
+        component = c.get();
+        break;
+      }
+    if (!component) Fail(where, "'" + target->name + "' in the template has no component " + typeName);
+    if (!fields.is_object()) Fail(where, "an override is an object of fields, got " + KindOf(fields));
+    if (auto enabled = fields.find("enabled"); enabled != fields.end()) {
+      if (!enabled->is_boolean()) Fail(where, "\"enabled\" must be true or false, got " + KindOf(*enabled));
+      component->SetEnabled(enabled->get<bool>());
+    }
+    JsonLoadVisitor visitor(fields, where, *this, scope, {"enabled"});
+    component->Fields(visitor);
+    visitor.Finish();
+    (void)file;
+  }
+
+  void ApplyComponents(const json& node, const ParsedFile& file, Scope& scope, GameObject& object,
+                       const Where& objectWhere) {
+    auto it = node.find("components");
+    if (it == node.end()) return;
+    if (!it->is_array()) Fail(objectWhere, "\"components\" must be a list, got " + KindOf(*it));
+    for (const json& c : *it) {
+      Where where = objectWhere;
+      if (!c.is_object()) Fail(where, "a component is an object with a \"type\", got " + KindOf(c));
+      auto type = c.find("type");
+      if (type == c.end() || !type->is_string()) Fail(where, "a component needs a \"type\" name");
+      const std::string typeName = type->get<std::string>();
+      where.component = typeName;
+      if (typeName == "Transform") Fail(where, "the Transform is set by the object's \"transform\" key");
+      const ComponentType* registered = ComponentRegistry::Find(typeName);
+      if (!registered || !registered->addDormant) Fail(where, "unknown component type \"" + typeName + "\"");
+      Component& component = registered->addDormant(object);
+      if (auto enabled = c.find("enabled"); enabled != c.end()) {
+        if (!enabled->is_boolean()) Fail(where, "\"enabled\" must be true or false, got " + KindOf(*enabled));
+        if (!enabled->get<bool>()) component.SetEnabled(false);
+      }
+      JsonLoadVisitor visitor(c, where, *this, scope, {"type", "enabled"});
+      component.Fields(visitor);
+      visitor.Finish();
+    }
+    (void)file;
+  }
+
+  void ApplyPlacement(const json& node, GameObject& object, const Where& where) {
+    if (auto it = node.find("layer"); it != node.end()) {
+      if (!it->is_string()) Fail(where, "\"layer\" must be a layer name, got " + KindOf(*it));
+      try {
+        object.SetLayer(it->get<std::string>());
+      } catch (const DataError&) {
+        Fail(where, "unknown layer \"" + it->get<std::string>() + "\" (see assets/project.json)");
+      }
+    }
+    if (auto it = node.find("tag"); it != node.end()) {
+      if (!it->is_string()) Fail(where, "\"tag\" must be a tag name, got " + KindOf(*it));
+      const std::string tag = it->get<std::string>();
+      if (Engine::HasCurrent()) {
+        const auto& tags = Engine::Current().Project().tags;
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+          Fail(where, "unknown tag \"" + tag + "\" (see assets/project.json)");
+      }
+      object.tag = tag;
+    }
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) Fail(where, "\"active\" must be true or false, got " + KindOf(*it));
+      object.SetActive(it->get<bool>());
+    }
+    if (auto it = node.find("transform"); it != node.end()) {
+      Where tw = where;
+      tw.component = "Transform";
+      if (!it->is_object()) Fail(tw, "\"transform\" must be an object, got " + KindOf(*it));
+      TransformFields fields{object.transform.LocalPosition(), object.transform.LocalRotation(),
+                             object.transform.LocalScale()};
+      Scope none;
+      JsonLoadVisitor visitor(*it, tw, *this, none, {});
+      fields.Fields(visitor);
+      visitor.Finish();
+      object.transform.SetLocalPosition(fields.position);
+      object.transform.SetLocalRotation(fields.rotation);
+      object.transform.SetLocalScale(fields.scale);
+    }
+  }
+
+  struct TransformFields {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+    void Fields(FieldVisitor& v) {
+      v("position", position);
+      v("rotation", rotation);
+      v("scale", scale);
+    }
+  };
+
+  Object* ResolveCopied(const PendingRef& ref) {
+    const std::size_t index = std::stoul(ref.text.substr(1));
+    Object* original = copyTable.at(index);
+    auto it = copyMap.find(original);
+    return it != copyMap.end() ? it->second : original;
+  }
+
+  GameObject* ResolveObject(const PendingRef& ref, const std::string& id) {
+    auto it = ref.scope->ids.find(id);
+    if (it == ref.scope->ids.end())
+      Fail(ref.where, "dangling reference \"" + ref.text + "\": no object with id \"" + id + "\" in this file");
+    return it->second;
+  }
+
+  Component* FindComponent(const PendingRef& ref, GameObject& object, const std::string& typeName) {
+    for (const auto& c : object.Components())
+      if (ComponentTypeName(*c) == typeName) return c.get();
+    Fail(ref.where, "dangling reference \"" + ref.text + "\": '" + object.name + "' has no component " + typeName);
+  }
+
+  void Resolve(PendingRef& ref) {
+    if (ref.text[0] == '@') {
+      Object* target = ResolveCopied(ref);
+      switch (ref.kind) {
+        case PendingRef::Kind::Slot: ref.slot->Assign(target); break;
+        case PendingRef::Kind::Prefab: ref.prefab->object = Ref<GameObject>(dynamic_cast<GameObject*>(target)); break;
+        case PendingRef::Kind::Action: {
+          ref.action->target = Ref<Component>(dynamic_cast<Component*>(target));
+          ref.action->method = ref.text.substr(ref.text.find('.') + 1);
+          break;
+        }
+      }
+      return;
+    }
+    // "#id", "#id/Type", "#id/Type.Method"
+    const std::string body = ref.text.substr(1);
+    const std::size_t slash = body.find('/');
+    const std::string id = body.substr(0, slash);
+    std::string typeName = slash == std::string::npos ? "" : body.substr(slash + 1);
+    if (id.empty()) Fail(ref.where, "reference \"" + ref.text + "\" names no id");
+    GameObject* object = ResolveObject(ref, id);
+
+    if (ref.kind == PendingRef::Kind::Prefab) {
+      if (!typeName.empty()) Fail(ref.where, "a template field takes \"#id\" of an object, not \"" + ref.text + "\"");
+      ref.prefab->object = Ref<GameObject>(object);
+      return;
+    }
+    if (ref.kind == PendingRef::Kind::Action) {
+      const std::size_t dot = typeName.rfind('.');
+      if (typeName.empty() || dot == std::string::npos || dot == 0 || dot + 1 == typeName.size())
+        Fail(ref.where, "expected an action \"#id/Type.Method\", got \"" + ref.text + "\"");
+      const std::string method = typeName.substr(dot + 1);
+      typeName = typeName.substr(0, dot);
+      Component* component = FindComponent(ref, *object, typeName);
+      if (!ComponentRegistry::FindAction(typeName, method))
+        Fail(ref.where, typeName + " has no registered action \"" + method + "\"");
+      ref.action->target = Ref<Component>(component);
+      ref.action->method = method;
+      return;
+    }
+    const RefSlot& slot = *ref.slot;
+    const std::string wanted = DemangledTypeName(slot.TargetType().name());
+    if (!typeName.empty()) {
+      Component* component =
+          typeName == "Transform" ? &object->transform : FindComponent(ref, *object, typeName);
+      if (!slot.Assign(component))
+        Fail(ref.where, "\"" + ref.text + "\" is a " + typeName + ", but the field takes a " + wanted);
+      return;
+    }
+    if (slot.Assign(object) || slot.Assign(&object->transform)) return;
+    for (const auto& c : object->Components())
+      if (slot.Assign(c.get())) return;
+    Fail(ref.where, "\"" + ref.text + "\": '" + object->name + "' has no " + wanted);
+  }
+
+  Scene& _scene;
+  bool _committed = false;
+  std::vector<GameObject*> _created;
+  std::vector<GameObject*> _roots;
+  std::vector<PendingRef> _pending;
+  std::vector<std::unique_ptr<Scope>> _scopes;
+  std::vector<std::shared_ptr<const ParsedFile>> _files;
+};
+
+std::shared_ptr<const ParsedFile> ReadSceneFile(std::string_view sceneName) {
+  const fs::path path = ScenePath(sceneName);
+  auto file = ReadJsonFile(path, "scene");
+  for (const auto& item : file->doc.items())
+    if (item.key() != "objects")
+      throw DataError(file->path + ": unknown top-level key \"" + item.key() + "\" (a scene holds \"objects\")");
+  auto it = file->doc.find("objects");
+  if (it == file->doc.end() || !it->is_array())
+    throw DataError(file->path + ": a scene file holds a list of objects under \"objects\"");
+  return file;
+}
+
+std::vector<GameObject*> LoadInto(const ParsedFile& file, Scene& scene) {
+  Builder builder(scene);
+  Scope& scope = builder.NewScope();
+  std::vector<std::string> templateStack;
+  for (const json& node : file.doc.at("objects")) builder.Build(node, file, scope, nullptr, "", templateStack);
+  builder.ResolveAll();
+  return builder.Commit();
+}
+
+json DumpHierarchy(const GameObject& object, const DumpIds& ids) {
+  json out = json::object();
+  out["id"] = ids.ids.at(&object);
+  out["name"] = object.name;
+  out["layer"] = object.LayerName();
+  out["tag"] = object.tag;
+  out["active"] = object.ActiveSelf();
+  const Transform& t = object.transform;
+  const Vector3 p = t.LocalPosition(), s = t.LocalScale();
+  out["transform"] = {{"position", json::array({FloatJson(p.x), FloatJson(p.y), FloatJson(p.z)})},
+                      {"rotation", EulerJson(t.LocalRotation())},
+                      {"scale", json::array({FloatJson(s.x), FloatJson(s.y), FloatJson(s.z)})}};
+  json components = json::array();
+  for (const auto& c : object.Components()) {
+    if (dynamic_cast<const Transform*>(c.get())) continue;
+    json entry = json::object();
+    JsonDumpVisitor visitor(entry, &ids, nullptr);
+    c->Fields(visitor);
+    entry["type"] = ComponentTypeName(*c);
+    if (!c->Enabled()) entry["enabled"] = false;
+    components.push_back(std::move(entry));
+  }
+  out["components"] = std::move(components);
+  json children = json::array();
+  for (const Transform* child : t.Children()) children.push_back(DumpHierarchy(child->gameObject, ids));
+  out["children"] = std::move(children);
+  return out;
+}
+
+}  // namespace
+
+std::filesystem::path ScenePath(std::string_view sceneName) {
+  CheckName(sceneName, "scene");
+  return Application::AssetsFolder() / "scenes" / (std::string(sceneName) + ".json");
+}
+
+std::filesystem::path TemplatePath(std::string_view templateName) {
+  CheckName(templateName, "template");
+  return Application::AssetsFolder() / "templates" / (std::string(templateName) + ".json");
+}
+
+void Validate(std::string_view sceneName) {
+  auto file = ReadSceneFile(sceneName);
+  // Field names and types are only known to the components themselves, so the check
+  // builds the scene dormant (no callback runs) and takes it down again at once. With
+  // no scene loaded yet there is nowhere to build; the load itself checks then.
+  if (!Engine::HasCurrent() || SceneManager::LoadedScenes().empty()) return;
+  std::vector<GameObject*> built = LoadInto(*file, SceneManager::GetActiveScene());
+  for (auto it = built.rbegin(); it != built.rend(); ++it)
+    if (!(*it)->transform.Parent()) engine_detail::DestroyImmediate(**it);
+}
+
+std::vector<GameObject*> LoadDormant(std::string_view sceneName, Scene& scene) {
+  auto file = ReadSceneFile(sceneName);
+  return LoadInto(*file, scene);
+}
+
+std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateName, Scene& scene) {
+  Builder builder(scene);
+  std::vector<std::string> templateStack;
+  Where where{"template:" + std::string(templateName), "", "", ""};
+  if (!SceneManager::IsValidSceneName(templateName))
+    Fail(where, "refused template name: only plain identifiers are allowed");
+  builder.BuildTemplate(templateName, templateStack, nullptr, where);
+  builder.ResolveAll();
+  return builder.Commit();
+}
+
+std::vector<GameObject*> CloneDormant(const GameObject& original, Scene& scene) {
+  Builder builder(scene);
+  // Copy the hierarchy first so that every reference into it has its copy to point at.
+  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+  std::vector<std::pair<const GameObject*, GameObject*>> pending{{&original, nullptr}};
+  while (!pending.empty()) {
+    auto [source, parent] = pending.back();
+    pending.pop_back();
+    GameObject& copy = engine_detail::CreateDormantObject(source->name, scene);
+    builder.Created(copy, parent);
+    copy.tag = source->tag;
+    copy.layer = source->layer;
+    copy.sceneId = source->sceneId;
+    copy.SetActive(source->ActiveSelf());
+    copy.transform.SetLocalPosition(source->transform.LocalPosition());
+    copy.transform.SetLocalRotation(source->transform.LocalRotation());
+    copy.transform.SetLocalScale(source->transform.LocalScale());
+    builder.copyMap[source] = &copy;
+    builder.copyMap[&source->transform] = &copy.transform;
+    pairs.emplace_back(source, &copy);
+    const auto& children = source->transform.Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(&(*it)->gameObject, &copy);
+  }
+  std::vector<std::pair<Component*, Component*>> components;
+  for (auto& [source, copy] : pairs) {
+    for (const auto& c : source->Components()) {
+      if (dynamic_cast<const Transform*>(c.get())) continue;
+      const Component& component = *c;
+      const ComponentType* type = ComponentRegistry::Find(typeid(component));
+      if (!type || !type->addDormant)
+        throw DataError("Cannot copy " + c->Describe() + ": its component type is not registered");
+      Component& made = type->addDormant(*copy);
+      if (!c->Enabled()) made.SetEnabled(false);
+      builder.copyMap[c.get()] = &made;
+      components.emplace_back(c.get(), &made);
+    }
+  }
+  Scope none;
+  for (auto& [source, made] : components) {
+    json fields = json::object();
+    JsonDumpVisitor dump(fields, nullptr, &builder.copyTable);
+    source->Fields(dump);
+    Where where{"copy of '" + original.name + "'", Describe(made->gameObject.name, ""), ComponentTypeName(*made), ""};
+    JsonLoadVisitor load(fields, where, builder, none, {});
+    made->Fields(load);
+    load.Finish();
+  }
+  builder.ResolveAll();
+  return builder.Commit();
+}
+
+nlohmann::json Dump(const Scene& scene) {
+  std::vector<const GameObject*> roots;
+  for (GameObject* o : scene.RootObjects()) roots.push_back(o);
+  DumpIds ids;
+  ids.Assign(roots);
+  json objects = json::array();
+  for (const GameObject* o : roots) objects.push_back(DumpHierarchy(*o, ids));
+  return json{{"objects", std::move(objects)}};
+}
+
+nlohmann::json DumpObject(const GameObject& object) {
+  DumpIds ids;
+  ids.Assign({&object});
+  return DumpHierarchy(object, ids);
+}
+
+void ClearTemplateCache() { TemplateCache().clear(); }
+
+}  // namespace SceneFiles

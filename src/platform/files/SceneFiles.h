@@ -1,0 +1,61 @@
+// Scene and template files (JSON) to objects and back. The loader creates objects dormant
+// (no Awake yet), sets every field, resolves every reference, and hands the created objects
+// to the engine, which wakes them in creation order. Errors name file, object and field.
+//
+// File shape (a template file holds one object under "object"):
+//   { "objects": [
+//       { "id": "snake", "name": "Snake", "layer": "Snake", "tag": "Untagged", "active": true,
+//         "transform": { "position": [0,0,0], "rotation": [0,90,0], "scale": [1,1,1] },
+//         "components": [ { "type": "Snake", "_camera": "#cameraRig" } ],
+//         "children": [ ... ] },
+//       { "template": "Wallet2", "id": "food1", "transform": {...},
+//         "overrides": { "SnakePartEntity": { "_partDigit": 4 }, "child/path:Text": {...} } } ] }
+// References: "#id" (an object, its Transform, or the first component of the wanted type)
+// and "#id/Type"; templates: "template:Name". Ids are local to their file.
+#pragma once
+
+#include "platform/core/Object.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+class GameObject;
+class Scene;
+class Transform;
+
+namespace SceneFiles {
+
+/// assets/scenes/NAME.json; refuses a name that is not a plain identifier (DataError).
+std::filesystem::path ScenePath(std::string_view sceneName);
+/// assets/templates/NAME.json; same rule for the name.
+std::filesystem::path TemplatePath(std::string_view templateName);
+
+/// Reads and checks a scene file without creating anything (also used by LoadScene at the
+/// request, so that a broken file fails where it was asked for). Throws DataError.
+void Validate(std::string_view sceneName);
+
+/// Creates the scene's objects in `scene`, dormant, and returns them in creation order
+/// (parents before children). Throws DataError; on error nothing is left in the scene.
+std::vector<GameObject*> LoadDormant(std::string_view sceneName, Scene& scene);
+
+/// A copy of a template (cached after the first read), dormant, at the top level of
+/// `scene`. Returns the created objects, root first.
+std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateName, Scene& scene);
+
+/// A copy of an existing object and its children, dormant, at the top level of `scene`;
+/// references into the copied hierarchy are remapped to the copy.
+std::vector<GameObject*> CloneDormant(const GameObject& original, Scene& scene);
+
+/// The objects of a scene with their components and fields, in the scene-file format.
+nlohmann::json Dump(const Scene& scene);
+/// One object (and its children) in the scene-file format.
+nlohmann::json DumpObject(const GameObject& object);
+
+/// Forgets cached templates (tests that write template files).
+void ClearTemplateCache();
+
+}  // namespace SceneFiles

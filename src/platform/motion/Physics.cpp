@@ -1,0 +1,752 @@
+// Box colliders, rigid bodies and the physics world's step: body moves, then overlap
+// detection through a uniform grid for colliders without a body, then the enter events
+// for pairs that began to overlap, in creation order.
+#include "platform/motion/Physics.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+REGISTER_COMPONENT(BoxCollider);
+REGISTER_COMPONENT(Rigidbody);
+
+// [SECTION] Oriented boxes ------------------------------------------------------------------
+
+namespace {
+
+struct WorldBox {
+  Vector3 center{0, 0, 0};
+  Vector3 axis[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit axes
+  Vector3 half{0.5f, 0.5f, 0.5f};
+  Vector3 min{0, 0, 0};  // enclosing axis-aligned box
+  Vector3 max{0, 0, 0};
+};
+
+void FinishBounds(WorldBox& box) {
+  Vector3 reach{0, 0, 0};
+  for (int i = 0; i < 3; ++i) reach += glm::abs(box.axis[i]) * box.half[i];
+  box.min = box.center - reach;
+  box.max = box.center + reach;
+}
+
+// The separating-axis test over the 15 candidate axes. The small inflation of the
+// absolute rotation terms keeps near-parallel edge pairs from producing a zero cross axis
+// that would "separate" overlapping boxes; touching boxes count as overlapping.
+bool ObbOverlap(const WorldBox& a, const WorldBox& b) {
+  constexpr float kParallel = 1e-6f;
+  float r[3][3];
+  float absR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = glm::dot(a.axis[i], b.axis[j]);
+      absR[i][j] = std::fabs(r[i][j]) + kParallel;
+    }
+  const Vector3 d = b.center - a.center;
+  const float t[3] = {glm::dot(d, a.axis[0]), glm::dot(d, a.axis[1]), glm::dot(d, a.axis[2])};
+  const Vector3& ea = a.half;
+  const Vector3& eb = b.half;
+  // Rounding of rotated boxes that exactly touch must not turn a contact into a miss.
+  auto separated = [](float dist, float reach) { return std::fabs(dist) > reach * (1 + 1e-5f) + 1e-6f; };
+
+  for (int i = 0; i < 3; ++i) {
+    float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+    if (separated(t[i], ea[i] + rb)) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+    float dist = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+    if (separated(dist, ra + eb[j])) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+      float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+      float dist = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+      if (separated(dist, ra + rb)) return false;
+    }
+  }
+  return true;
+}
+
+bool AabbOverlap(const WorldBox& a, const WorldBox& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+         a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+WorldBox BoxOf(const BoxCollider& collider) {
+  const Matrix4 m = collider.transform.LocalToWorldMatrix();
+  WorldBox box;
+  box.center = Vector3(m * Vector4(collider.center, 1));
+  for (int i = 0; i < 3; ++i) {
+    Vector3 column(m[i]);
+    float length = glm::length(column);
+    box.axis[i] = length > 1e-12f ? column / length : Vector3(i == 0, i == 1, i == 2);
+    box.half[i] = std::fabs(collider.size[i]) * 0.5f * length;
+  }
+  FinishBounds(box);
+  return box;
+}
+
+}  // namespace
+
+bool Physics::BoxesOverlap(Vector3 centerA, Vector3 halfA, const Quaternion& rotA, Vector3 centerB, Vector3 halfB,
+                           const Quaternion& rotB) {
+  WorldBox a, b;
+  const glm::mat3 ma = glm::mat3_cast(glm::normalize(rotA));
+  const glm::mat3 mb = glm::mat3_cast(glm::normalize(rotB));
+  a.center = centerA;
+  b.center = centerB;
+  a.half = glm::abs(halfA);
+  b.half = glm::abs(halfB);
+  for (int i = 0; i < 3; ++i) {
+    a.axis[i] = ma[i];
+    b.axis[i] = mb[i];
+  }
+  return ObbOverlap(a, b);
+}
+
+// [SECTION] Components ------------------------------------------------------------------------
+
+Rigidbody* BoxCollider::AttachedRigidbody() const { return gameObject.GetComponentInParent<Rigidbody>(); }
+
+void BoxCollider::Fields(FieldVisitor& v) {
+  v("center", center);
+  v("size", size);
+  v("isTrigger", isTrigger);
+}
+
+void BoxCollider::OnEnable() { Engine::Current().Physics().Register(*this); }
+
+void BoxCollider::OnDisable() {
+  if (registeredWorld) registeredWorld->Unregister(*this);
+}
+
+BoxCollider::~BoxCollider() {
+  if (registeredWorld) registeredWorld->Unregister(*this);
+}
+
+void Rigidbody::MovePosition(Vector3 position) {
+  hasPendingMove = true;
+  pendingPosition = position;
+}
+
+void Rigidbody::MoveRotation(Quaternion rotation) {
+  hasPendingRotation = true;
+  pendingRotation = rotation;
+}
+
+namespace {
+void RequirePositiveMass(const Rigidbody& body) {
+  if (!(body.mass > 0))
+    throw DataError(body.Describe() + ": mass is " + std::to_string(body.mass) +
+                    "; a rigid body needs a mass greater than 0 (set \"mass\" in the scene file).");
+}
+}  // namespace
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+  switch (mode) {
+    case ForceMode::Force:
+      RequirePositiveMass(*this);
+      accumulatedForce += force;
+      break;
+    case ForceMode::Acceleration:
+      accumulatedForce += force * mass;
+      break;
+    case ForceMode::Impulse:
+      RequirePositiveMass(*this);
+      velocity += force / mass;
+      break;
+    case ForceMode::VelocityChange:
+      velocity += force;
+      break;
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    if (constraints & (kFreezePositionX << axis)) velocity[axis] = 0;
+}
+
+void Rigidbody::Fields(FieldVisitor& v) {
+  v("isKinematic", isKinematic);
+  v("useGravity", useGravity);
+  v("mass", mass);
+  if (v.IsLoading() && !(mass > 0))
+    throw DataError("Rigidbody: 'mass' must be greater than 0, not " + std::to_string(mass));
+  v("velocity", velocity);
+  v("angularVelocity", angularVelocity);
+  int raw = static_cast<int>(constraints);
+  v("constraints", raw);
+  if (v.IsLoading() && (raw < 0 || (static_cast<unsigned>(raw) & ~static_cast<unsigned>(kFreezeAll)) != 0))
+    throw DataError("Rigidbody: 'constraints' must be a sum of 2, 4, 8 (freeze position x, y, z) and 16, 32, 64 "
+                    "(freeze rotation x, y, z), not " + std::to_string(raw));
+  constraints = static_cast<unsigned>(raw);
+}
+
+void Rigidbody::OnEnable() { Engine::Current().Physics().Register(*this); }
+
+void Rigidbody::OnDisable() {
+  if (registeredWorld) registeredWorld->Unregister(*this);
+}
+
+Rigidbody::~Rigidbody() {
+  if (registeredWorld) registeredWorld->Unregister(*this);
+}
+
+// [SECTION] The world -------------------------------------------------------------------------
+
+namespace {
+
+// The transform chain a collider's world box was computed from. Comparing the local
+// values (a few loads per level) is far cheaper than recomputing the world matrix, which
+// is what keeps thousands of resting colliders cheap.
+constexpr int kChainDepth = 4;
+struct ChainLink {
+  const Transform* transform = nullptr;
+  Vector3 position{0, 0, 0};
+  Quaternion rotation{1, 0, 0, 0};
+  Vector3 scale{1, 1, 1};
+};
+
+struct CellRange {
+  int x0 = 0, y0 = 0, z0 = 0, x1 = -1, y1 = -1, z1 = -1;
+  long long Cells() const {
+    return static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1);
+  }
+  bool operator==(const CellRange&) const = default;
+};
+
+struct ColliderEntry {
+  // Read by every step's check of a resting collider: kept together at the front.
+  BoxCollider* collider = nullptr;  // null: a free slot
+  Rigidbody* body = nullptr;
+  std::uint64_t attachVersion = 0;
+  Vector3 center{0, 0, 0}, size{0, 0, 0};
+  int chainDepth = 0;  // -1: deeper than kChainDepth, recomputed every step
+  bool boxValid = false;
+  bool inGrid = false;  // where a collider without a body sits in the broadphase
+  bool oversize = false;
+  ChainLink chain[kChainDepth];
+
+  std::uint32_t serial = 0;
+  int oversizeIndex = -1;
+  CellRange range;
+  WorldBox box;
+  std::shared_ptr<Object::Life> life;
+  std::shared_ptr<Object::Life> bodyLife;
+};
+
+// The few values that tell a resting top-level collider without a body has not moved,
+// packed so that checking thousands of them streams through a small array.
+struct RestingCheck {
+  const BoxCollider* collider = nullptr;  // null: not resting, take the full path
+  const Transform* transform = nullptr;
+  Vector3 center{0, 0, 0}, size{0, 0, 0};
+  Vector3 position{0, 0, 0};
+  Quaternion rotation{1, 0, 0, 0};
+  Vector3 scale{1, 1, 1};
+  std::uint64_t attachVersion = 0;
+
+  bool Unchanged(std::uint64_t version) const {
+    const Transform& t = *transform;
+    return attachVersion == version && t.Parent() == nullptr && collider->center == center &&
+           collider->size == size && t.LocalPosition() == position && t.LocalRotation() == rotation &&
+           t.LocalScale() == scale;
+  }
+};
+
+struct BodyEntry {
+  Rigidbody* body = nullptr;
+  std::shared_ptr<Object::Life> life;
+};
+
+struct PairRef {
+  std::uint64_t key;
+  int slotA, slotB;
+};
+
+struct PendingEvent {
+  long long orderA, orderB;
+  BoxCollider* a;
+  BoxCollider* b;
+  std::shared_ptr<Object::Life> lifeA, lifeB;
+  Rigidbody* bodyA;
+  Rigidbody* bodyB;
+  std::shared_ptr<Object::Life> bodyLifeA, bodyLifeB;
+  bool trigger;
+};
+
+// A hashed uniform grid of the colliders that have no body. Cell lists keep their
+// capacity, so a resting or slowly re-inserted set of colliders allocates nothing.
+class Grid {
+ public:
+  static constexpr float kCell = 4.0f;
+  static constexpr long long kOversizeCells = 64;
+
+  CellRange RangeOf(const WorldBox& box) const {
+    CellRange r;
+    r.x0 = Coord(box.min.x);
+    r.y0 = Coord(box.min.y);
+    r.z0 = Coord(box.min.z);
+    r.x1 = Coord(box.max.x);
+    r.y1 = Coord(box.max.y);
+    r.z1 = Coord(box.max.z);
+    return r;
+  }
+
+  void Insert(const CellRange& r, int slot) {
+    if ((_count + r.Cells()) * 2 > static_cast<long long>(_buckets.size()) * 3) Grow();
+    ForEachCell(r, [&](std::uint64_t key) { _buckets[Bucket(key)].push_back({key, slot}); });
+    _count += r.Cells();
+  }
+
+  void Remove(const CellRange& r, int slot) {
+    ForEachCell(r, [&](std::uint64_t key) {
+      auto& items = _buckets[Bucket(key)];
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].key == key && items[i].slot == slot) {
+          items[i] = items.back();
+          items.pop_back();
+          break;
+        }
+    });
+    _count -= r.Cells();
+  }
+
+  template <class F> void Query(const CellRange& r, F&& visit) const {
+    if (_buckets.empty()) return;
+    ForEachCell(r, [&](std::uint64_t key) {
+      for (const Item& item : _buckets[Bucket(key)])
+        if (item.key == key) visit(item.slot);
+    });
+  }
+
+ private:
+  struct Item {
+    std::uint64_t key;
+    int slot;
+  };
+
+  static int Coord(float v) {
+    float c = std::floor(v / kCell);
+    if (!(c > -1e6f)) c = -1e6f;  // also catches NaN
+    if (c > 1e6f) c = 1e6f;
+    return static_cast<int>(c);
+  }
+  static std::uint64_t Key(int x, int y, int z) {
+    auto part = [](int v) { return static_cast<std::uint64_t>(v + (1 << 20)) & 0x1FFFFFu; };
+    return (part(x) << 42) | (part(y) << 21) | part(z);
+  }
+  std::size_t Bucket(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - _bits));
+  }
+  template <class F> static void ForEachCell(const CellRange& r, F&& f) {
+    for (int x = r.x0; x <= r.x1; ++x)
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int z = r.z0; z <= r.z1; ++z) f(Key(x, y, z));
+  }
+  void Grow() {
+    std::vector<std::vector<Item>> old;
+    old.swap(_buckets);
+    _bits = std::max(_bits + 1, 8);
+    _buckets.resize(std::size_t{1} << _bits);
+    for (auto& items : old)
+      for (const Item& item : items) _buckets[Bucket(item.key)].push_back(item);
+  }
+
+  std::vector<std::vector<Item>> _buckets;
+  int _bits = 7;
+  long long _count = 0;
+};
+
+bool IsDynamic(const Rigidbody* body) { return body && !body->isKinematic; }
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  Engine& engine;
+  std::vector<ColliderEntry> colliders;
+  std::vector<RestingCheck> resting;  // per slot, beside colliders
+  std::vector<int> freeColliders;
+  std::vector<BodyEntry> bodies;
+  std::vector<int> freeBodies;
+  std::uint32_t nextSerial = 1;
+  std::uint64_t bodyVersion = 1;  // bumped whenever a body comes or goes
+
+  Grid grid;
+  std::vector<int> oversize;            // slots of big colliders without a body
+  std::vector<int> bodyColliders;       // scratch: slots of colliders with a body
+  std::vector<std::uint32_t> stamps;    // per slot: the last query that saw it
+  std::uint32_t stamp = 0;
+  std::vector<PairRef> current;
+  std::vector<std::uint64_t> previous;  // sorted pair keys of the last step
+  std::vector<PendingEvent> events;
+  bool stepping = false;
+
+  explicit Impl(Engine& e) : engine(e) {}
+
+  void RemoveFromBroadphase(int slot) {
+    ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+    if (e.inGrid) grid.Remove(e.range, slot);
+    if (e.oversize) {
+      int last = oversize.back();
+      oversize[static_cast<std::size_t>(e.oversizeIndex)] = last;
+      colliders[static_cast<std::size_t>(last)].oversizeIndex = e.oversizeIndex;
+      oversize.pop_back();
+    }
+    e.inGrid = e.oversize = false;
+    e.oversizeIndex = -1;
+  }
+
+  void PlaceInBroadphase(int slot) {
+    ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+    CellRange r = grid.RangeOf(e.box);
+    if (e.inGrid && r == e.range) return;
+    RemoveFromBroadphase(slot);
+    if (r.Cells() > Grid::kOversizeCells) {
+      e.oversize = true;
+      e.oversizeIndex = static_cast<int>(oversize.size());
+      oversize.push_back(slot);
+    } else {
+      grid.Insert(r, slot);
+      e.inGrid = true;
+      e.range = r;
+    }
+  }
+
+  // True when the collider's world box may have changed since it was computed.
+  static bool ChainChanged(const ColliderEntry& e) {
+    if (!e.boxValid || e.chainDepth < 0) return true;
+    if (e.center != e.collider->center || e.size != e.collider->size) return true;
+    const Transform* t = e.chain[0].transform;  // the collider's own, without a load through it
+    for (int i = 0; i < e.chainDepth; ++i, t = t->Parent()) {
+      const ChainLink& link = e.chain[i];
+      if (t != link.transform || t->LocalPosition() != link.position || t->LocalRotation() != link.rotation ||
+          t->LocalScale() != link.scale)
+        return true;
+    }
+    return t != nullptr;
+  }
+
+  static void Remember(ColliderEntry& e) {
+    e.center = e.collider->center;
+    e.size = e.collider->size;
+    const Transform* t = &e.collider->transform;
+    int depth = 0;
+    for (; t && depth < kChainDepth; ++depth, t = t->Parent())
+      e.chain[depth] = {t, t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
+    e.chainDepth = t ? -1 : depth;
+  }
+
+  void MoveBodies(float dt, Vector3 gravity) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      BodyEntry& entry = bodies[i];
+      if (!entry.body) continue;
+      if (!entry.life->target) {  // freed without unregistering (cannot normally happen)
+        entry = {};
+        freeBodies.push_back(static_cast<int>(i));
+        ++bodyVersion;
+        continue;
+      }
+      Rigidbody& body = *entry.body;
+      Transform& t = body.transform;
+      if (!body.isKinematic) {
+        if (body.useGravity) body.velocity += gravity * dt;
+        // Forces can only have been added with a positive mass (AddForce checks it).
+        if (body.accumulatedForce != Vector3(0)) body.velocity += body.accumulatedForce / body.mass * dt;
+        for (int axis = 0; axis < 3; ++axis) {
+          if (body.constraints & (kFreezePositionX << axis)) body.velocity[axis] = 0;
+          if (body.constraints & (kFreezeRotationX << axis)) body.angularVelocity[axis] = 0;
+        }
+      }
+      if (body.hasPendingMove) {
+        t.SetPosition(body.pendingPosition);
+      } else if (!body.isKinematic && body.velocity != Vector3(0)) {
+        t.SetPosition(t.Position() + body.velocity * dt);
+      }
+      if (body.hasPendingRotation) {
+        t.SetRotation(glm::normalize(body.pendingRotation));
+      } else if (!body.isKinematic && body.angularVelocity != Vector3(0)) {
+        float angle = glm::length(body.angularVelocity) * dt;
+        Quaternion turn = glm::angleAxis(angle, glm::normalize(body.angularVelocity));
+        t.SetRotation(glm::normalize(turn * t.Rotation()));
+      }
+      body.hasPendingMove = body.hasPendingRotation = false;
+      body.accumulatedForce = Vector3(0);
+    }
+  }
+
+  // Brings every collider's body link and world box up to date and lists those with a
+  // body; colliders without one go to (or stay in) the grid.
+  void Refresh() {
+    bodyColliders.clear();
+    constexpr std::size_t kAhead = 4;
+    const std::size_t count = colliders.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      // Colliders and transforms lie wherever their objects were made; ask for them a
+      // few entries early. (A collider always leaves the world before it is freed: its
+      // OnDisable or destructor unregisters it, so no life check is needed here.)
+      if (i + kAhead < count) {
+        const RestingCheck& ahead = resting[i + kAhead];
+        __builtin_prefetch(ahead.collider);
+        __builtin_prefetch(ahead.transform);
+      }
+      const RestingCheck& quick = resting[i];
+      if (quick.collider && quick.Unchanged(bodyVersion)) continue;
+      ColliderEntry& e = colliders[i];
+      if (!e.collider) continue;
+      const int slot = static_cast<int>(i);
+      const bool changed = ChainChanged(e);
+      if (changed || e.attachVersion != bodyVersion || (e.body && !e.bodyLife->target)) {
+        Rigidbody* body = e.collider->AttachedRigidbody();
+        if (body != e.body) {
+          e.body = body;
+          e.bodyLife = body ? body->LifeRecord() : nullptr;
+        }
+        e.attachVersion = bodyVersion;
+      }
+      if (changed) {
+        e.box = BoxOf(*e.collider);
+        e.boxValid = true;
+        Remember(e);
+      }
+      if (e.body) {
+        if (e.inGrid || e.oversize) RemoveFromBroadphase(slot);
+        bodyColliders.push_back(slot);
+      } else if (changed || !(e.inGrid || e.oversize)) {
+        PlaceInBroadphase(slot);
+      }
+      RestingCheck& r = resting[i];
+      r = RestingCheck{};
+      if (!e.body && e.chainDepth == 1) {
+        r.collider = e.collider;
+        r.transform = e.chain[0].transform;
+        r.center = e.center;
+        r.size = e.size;
+        r.position = e.chain[0].position;
+        r.rotation = e.chain[0].rotation;
+        r.scale = e.chain[0].scale;
+        r.attachVersion = e.attachVersion;
+      }
+    }
+  }
+
+  void Consider(int slotA, int slotB) {
+    const ColliderEntry& a = colliders[static_cast<std::size_t>(slotA)];
+    const ColliderEntry& b = colliders[static_cast<std::size_t>(slotB)];
+    if (a.body && a.body == b.body) return;  // one body's colliders never pair
+    if (!AabbOverlap(a.box, b.box) || !ObbOverlap(a.box, b.box)) return;
+    const bool aFirst = a.serial < b.serial;
+    const std::uint64_t lo = aFirst ? a.serial : b.serial, hi = aFirst ? b.serial : a.serial;
+    current.push_back({(lo << 32) | hi, aFirst ? slotA : slotB, aFirst ? slotB : slotA});
+  }
+
+  void Detect(bool broadphase) {
+    current.clear();
+    const std::size_t n = bodyColliders.size();
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) Consider(bodyColliders[i], bodyColliders[j]);
+    if (stamps.size() < colliders.size()) stamps.resize(colliders.size(), 0);
+    for (int slot : bodyColliders) {
+      if (!broadphase) {
+        for (std::size_t s = 0; s < colliders.size(); ++s)
+          if (colliders[s].collider && !colliders[s].body) Consider(slot, static_cast<int>(s));
+        continue;
+      }
+      ++stamp;
+      if (stamp == 0) {  // wrapped: forget the old stamps
+        std::fill(stamps.begin(), stamps.end(), 0);
+        stamp = 1;
+      }
+      const WorldBox& box = colliders[static_cast<std::size_t>(slot)].box;
+      grid.Query(grid.RangeOf(box), [&](int other) {
+        if (stamps[static_cast<std::size_t>(other)] == stamp) return;
+        stamps[static_cast<std::size_t>(other)] = stamp;
+        Consider(slot, other);
+      });
+      for (int other : oversize) Consider(slot, other);
+    }
+    std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
+  }
+
+  void CollectNewPairs() {
+    events.clear();
+    std::size_t p = 0;
+    for (const PairRef& pair : current) {
+      while (p < previous.size() && previous[p] < pair.key) ++p;
+      if (p < previous.size() && previous[p] == pair.key) continue;
+      const ColliderEntry& a = colliders[static_cast<std::size_t>(pair.slotA)];
+      const ColliderEntry& b = colliders[static_cast<std::size_t>(pair.slotB)];
+      const bool trigger = a.collider->isTrigger || b.collider->isTrigger;
+      if (!trigger && !IsDynamic(a.body) && !IsDynamic(b.body)) continue;  // no event for this pair
+      long long orderA = a.collider->creationIndex, orderB = b.collider->creationIndex;
+      const bool swap = orderB < orderA;
+      const ColliderEntry& first = swap ? b : a;
+      const ColliderEntry& second = swap ? a : b;
+      events.push_back({std::min(orderA, orderB), std::max(orderA, orderB), first.collider, second.collider,
+                        first.life, second.life, first.body, second.body, first.bodyLife, second.bodyLife,
+                        trigger});
+    }
+    previous.clear();
+    for (const PairRef& pair : current) previous.push_back(pair.key);
+    std::sort(events.begin(), events.end(), [](const PendingEvent& x, const PendingEvent& y) {
+      return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
+    });
+  }
+
+  // Calls the contact callback on the receiver's object. Everything is re-checked before
+  // each call, since an earlier callback may have destroyed or switched off either side.
+  static void Deliver(const PendingEvent& ev, bool toA) {
+    const auto& selfLife = toA ? ev.lifeA : ev.lifeB;
+    const auto& otherLife = toA ? ev.lifeB : ev.lifeA;
+    const auto& otherBodyLife = toA ? ev.bodyLifeB : ev.bodyLifeA;
+    const unsigned mask = ev.trigger ? kCallbackTrigger : kCallbackCollision;
+    for (std::size_t i = 0;; ++i) {
+      if (!selfLife->target || !otherLife->target) return;
+      BoxCollider& self = *(toA ? ev.a : ev.b);
+      BoxCollider& other = *(toA ? ev.b : ev.a);
+      GameObject& object = self.gameObject;
+      if (!object.ActiveInHierarchy() || object.IsDestroyMarked() || object.IsDormant()) return;
+      const auto& components = object.Components();
+      if (i >= components.size()) return;
+      Component* c = components[i].get();
+      if (!(c->callbackMask & mask) || c->dead || !c->IsActiveAndEnabled()) continue;
+      if (ev.trigger) {
+        engine_detail::Guarded(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+      } else {
+        Rigidbody* otherBody = toA ? ev.bodyB : ev.bodyA;
+        if (otherBody && !otherBodyLife->target) otherBody = nullptr;
+        const Collision collision{otherBody ? otherBody->gameObject : other.gameObject, other, otherBody};
+        engine_detail::Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(collision); });
+      }
+    }
+  }
+
+  void Dispatch() {
+    for (const PendingEvent& ev : events) {
+      Deliver(ev, true);
+      Deliver(ev, false);
+    }
+    events.clear();  // drops the life records it held; the capacity stays
+  }
+
+  void ReleaseCollider(int slot) {
+    RemoveFromBroadphase(slot);
+    ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+    if (e.collider && e.life->target) {
+      e.collider->registeredWorld = nullptr;
+      e.collider->physicsSlot = -1;
+    }
+    e.collider = nullptr;
+    resting[static_cast<std::size_t>(slot)] = RestingCheck{};
+    e.life.reset();
+    e.body = nullptr;
+    e.bodyLife.reset();
+    e.boxValid = false;
+    freeColliders.push_back(slot);
+  }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : _impl(std::make_unique<Impl>(engine)) {}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Components that outlive the world must not call back into it.
+  for (ColliderEntry& e : _impl->colliders)
+    if (e.collider && e.life->target) {
+      e.collider->registeredWorld = nullptr;
+      e.collider->physicsSlot = -1;
+    }
+  for (BodyEntry& e : _impl->bodies)
+    if (e.body && e.life->target) {
+      e.body->registeredWorld = nullptr;
+      e.body->physicsSlot = -1;
+    }
+}
+
+void PhysicsWorld::Step(float dt) {
+  Impl& w = *_impl;
+  w.stepping = true;
+  w.MoveBodies(dt, gravity);
+  w.Refresh();
+  w.Detect(useBroadphase);
+  w.CollectNewPairs();
+  w.stepping = false;
+  w.Dispatch();
+}
+
+void PhysicsWorld::Register(BoxCollider& collider) {
+  if (collider.registeredWorld == this) return;
+  if (collider.registeredWorld) collider.registeredWorld->Unregister(collider);
+  Impl& w = *_impl;
+  int slot;
+  if (!w.freeColliders.empty()) {
+    slot = w.freeColliders.back();
+    w.freeColliders.pop_back();
+  } else {
+    slot = static_cast<int>(w.colliders.size());
+    w.colliders.emplace_back();
+    w.resting.emplace_back();
+  }
+  ColliderEntry& e = w.colliders[static_cast<std::size_t>(slot)];
+  e = ColliderEntry{};
+  w.resting[static_cast<std::size_t>(slot)] = RestingCheck{};
+  e.collider = &collider;
+  e.life = collider.LifeRecord();
+  e.serial = w.nextSerial++;
+  collider.registeredWorld = this;
+  collider.physicsSlot = slot;
+}
+
+void PhysicsWorld::Unregister(BoxCollider& collider) {
+  if (collider.registeredWorld != this || collider.physicsSlot < 0) return;
+  Impl& w = *_impl;
+  const int slot = collider.physicsSlot;
+  if (static_cast<std::size_t>(slot) >= w.colliders.size() || w.colliders[static_cast<std::size_t>(slot)].collider != &collider)
+    return;
+  w.ReleaseCollider(slot);
+  collider.registeredWorld = nullptr;
+  collider.physicsSlot = -1;
+}
+
+void PhysicsWorld::Register(Rigidbody& body) {
+  if (body.registeredWorld == this) return;
+  if (body.registeredWorld) body.registeredWorld->Unregister(body);
+  Impl& w = *_impl;
+  int slot;
+  if (!w.freeBodies.empty()) {
+    slot = w.freeBodies.back();
+    w.freeBodies.pop_back();
+  } else {
+    slot = static_cast<int>(w.bodies.size());
+    w.bodies.emplace_back();
+  }
+  w.bodies[static_cast<std::size_t>(slot)] = {&body, body.LifeRecord()};
+  body.registeredWorld = this;
+  body.physicsSlot = slot;
+  ++w.bodyVersion;
+}
+
+void PhysicsWorld::Unregister(Rigidbody& body) {
+  if (body.registeredWorld != this || body.physicsSlot < 0) return;
+  Impl& w = *_impl;
+  const auto slot = static_cast<std::size_t>(body.physicsSlot);
+  if (slot < w.bodies.size() && w.bodies[slot].body == &body) {
+    w.bodies[slot] = {};
+    w.freeBodies.push_back(static_cast<int>(slot));
+  }
+  body.registeredWorld = nullptr;
+  body.physicsSlot = -1;
+  ++w.bodyVersion;
+}
+
+int PhysicsWorld::ColliderCount() const {
+  return static_cast<int>(_impl->colliders.size() - _impl->freeColliders.size());
+}
+
+int PhysicsWorld::BodyCount() const { return static_cast<int>(_impl->bodies.size() - _impl->freeBodies.size()); }
+
+int PhysicsWorld::ContactCount() const { return static_cast<int>(_impl->previous.size()); }

@@ -1,0 +1,127 @@
+// Parsing of materials.json and the shared, read-once table. A broken file is a level
+// maker's mistake: the error names the file, the material and the key.
+#include "platform/render/MaterialTable.h"
+
+// GameObject.h first: Scene.h, reached through Engine.h, needs the complete type.
+#include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/services/Services.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Color ParseColor(const nlohmann::json& value, const std::string& where) {
+  if (value.is_string()) {
+    const std::string s = value.get<std::string>();
+    if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+      float channels[4] = {1, 1, 1, 1};
+      bool ok = true;
+      for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+        if (hi < 0 || lo < 0) ok = false;
+        else channels[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+      }
+      if (ok) return Color{channels[0], channels[1], channels[2], channels[3]};
+    }
+    throw DataError(where + ": colour \"" + s + "\" is not #rrggbb or #rrggbbaa");
+  }
+  if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
+    float channels[4] = {1, 1, 1, 1};
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (!value[i].is_number()) throw DataError(where + ": colour channel " + std::to_string(i) + " is not a number");
+      float c = value[i].get<float>();
+      if (!(c >= 0 && c <= 1))
+        throw DataError(where + ": colour channel " + std::to_string(i) + " is " + value[i].dump() +
+                        ", outside 0..1");
+      channels[i] = c;
+    }
+    return Color{channels[0], channels[1], channels[2], channels[3]};
+  }
+  throw DataError(where + ": colour must be [r, g, b, a] (0..1) or \"#rrggbb\", got " + value.dump());
+}
+
+bool ParseBool(const nlohmann::json& value, const std::string& where) {
+  if (!value.is_boolean()) throw DataError(where + " must be true or false, got " + value.dump());
+  return value.get<bool>();
+}
+
+}  // namespace
+
+MaterialTable MaterialTable::Parse(std::string_view text, const std::string& source) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    throw DataError(source + ": not valid JSON: " + e.what());
+  }
+  if (!doc.is_object() || !doc.contains("materials") || !doc["materials"].is_object())
+    throw DataError(source + ": expected {\"materials\": {\"Name\": {...}}}");
+  MaterialTable table;
+  table._source = source;
+  for (const auto& [name, entry] : doc["materials"].items()) {
+    const std::string where = source + ": material \"" + name + "\"";
+    if (!entry.is_object()) throw DataError(where + " must be an object");
+    Material m;
+    m.name = name;
+    for (const auto& [key, value] : entry.items()) {
+      if (key == "color")
+        m.color = ParseColor(value, where + " color");
+      else if (key == "lit")
+        m.lit = ParseBool(value, where + " lit");
+      else if (key == "transparent")
+        m.transparent = ParseBool(value, where + " transparent");
+      else
+        throw DataError(where + ": unknown key \"" + key + "\" (known: color, lit, transparent)");
+    }
+    table._materials.emplace(name, std::move(m));
+  }
+  return table;
+}
+
+MaterialTable MaterialTable::Load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw DataError(file.string() + ": cannot be read (the named materials live there)");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), file.string());
+}
+
+const MaterialTable& MaterialTable::Shared() {
+  // Read once per assets folder and kept for the life of the program, so a Material
+  // reference stays valid even when a test starts an engine on another folder.
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::unique_ptr<MaterialTable>> tables;
+  static const MaterialTable* last = nullptr;
+  static std::filesystem::path lastFolder;
+  std::lock_guard lock(mutex);
+  std::filesystem::path folder =
+      Engine::HasCurrent() ? Application::AssetsFolder() : std::filesystem::path(TALLY_ASSETS_DIR);
+  if (last && folder == lastFolder) return *last;
+  auto& slot = tables[folder];
+  if (!slot) slot = std::make_unique<MaterialTable>(Load(folder / "materials.json"));
+  last = slot.get();
+  lastFolder = folder;
+  return *slot;
+}
+
+const Material& MaterialTable::Find(std::string_view name) const {
+  auto it = _materials.find(name);
+  if (it == _materials.end())
+    throw DataError("Unknown material \"" + std::string(name) + "\": add it to " + _source);
+  return it->second;
+}
+
+bool MaterialTable::Exists(std::string_view name) const { return _materials.find(name) != _materials.end(); }

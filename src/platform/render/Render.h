@@ -1,0 +1,142 @@
+// What the renderer draws, as plain data components: cameras, meshes by name, materials by
+// name, the light, line renderers, particle effects, outlines and animators. The window
+// backend (platform/sdl) reads them every frame; headless runs simply do not draw.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/base/Math.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// A perspective camera. The main camera is the enabled camera on an object tagged
+/// "MainCamera", else the first enabled camera.
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;  ///< vertical, degrees
+  float nearClip = 0.3f;
+  float farClip = 500;
+  Color backgroundColor{0.55f, 0.8f, 0.95f, 1};
+  static Camera* Main();
+  void Fields(FieldVisitor& v) override;
+};
+
+/// The mesh of the object, by name: "box", "wallet", "cylinder", "sphere", "capsule",
+/// "plane", "diamond", "key", "door", "hand", "arrow", "water", "road" (a ribbon along the
+/// SplineComputer of the same object).
+class MeshFilter : public Component {
+ public:
+  std::string mesh = "box";
+  void Fields(FieldVisitor& v) override;
+};
+
+/// Draws the MeshFilter's mesh with the named materials (the first is used for the whole
+/// mesh). `blobShadow` puts a soft round shadow on the ground under the object.
+class MeshRenderer : public Component {
+ public:
+  std::vector<std::string> materials{"Default"};
+  bool blobShadow = false;
+  /// Replaces the first material (MaterialSetter and friends).
+  void SetMaterial(std::string_view name);
+  void Fields(FieldVisitor& v) override;
+};
+
+/// A named material of assets/materials.json: colour, lit or unlit, transparent.
+struct Material {
+  std::string name;
+  Color color{1, 1, 1, 1};
+  bool lit = true;
+  bool transparent = false;
+  void Fields(FieldVisitor& v);
+  /// The material of that name; an unknown name throws DataError naming it.
+  static const Material& Find(std::string_view name);
+  static bool Exists(std::string_view name);
+};
+
+/// The scene's directional light (the first enabled one is used).
+class Light : public Component {
+ public:
+  Color color{1, 0.97f, 0.92f, 1};
+  float intensity = 1;
+  Color ambient{0.55f, 0.6f, 0.7f, 1};
+  void Fields(FieldVisitor& v) override;
+};
+
+class LineRenderer : public Component {
+ public:
+  std::vector<Vector3> positions;  ///< world space
+  float width = 0.2f;
+  Color color{1, 1, 1, 0.9f};
+  void SetPosition(int index, Vector3 position);  ///< grows the list when needed
+  int PositionCount() const { return static_cast<int>(positions.size()); }
+  void Fields(FieldVisitor& v) override;
+};
+
+/// A burst particle effect of billboards. Play() emits `burstCount` particles at the
+/// object's position with random directions; the effect runs `duration` seconds.
+class ParticleSystem : public Component {
+ public:
+  float duration = 1;
+  bool loop = false;
+  bool playOnAwake = false;
+  Color startColor{1, 1, 1, 1};
+  Color materialColor{1, 1, 1, 1};
+  float startLifetime = 0.8f;
+  float startSpeed = 4;
+  float startSize = 0.25f;
+  float gravityModifier = 1;
+  int burstCount = 24;
+  /// Confetti on a screen canvas: particles then live in screen pixels (y down, like
+  /// Rect), start at the pivot of the object's RectTransform, move in the screen plane
+  /// and fall down the screen. Speed and size are still given in canvas units (converted
+  /// by the canvas scale at emission), gravity is 100 canvas units/s^2 per g.
+  bool screenSpace = false;
+
+  /// Plays this effect from the start (a fresh burst) and, with `withChildren`, those of
+  /// its active children (an inactive object's effect would sit frozen mid-air).
+  void Play(bool withChildren = true);
+  /// Ends emission; particles in flight live out their lifetime but no longer count.
+  void Stop(bool withChildren = true);
+  /// From Play until its duration has passed and its particles have died (a looping
+  /// effect until Stop); false once stopped.
+  bool IsPlaying() const;
+
+  struct Particle {
+    Vector3 position, velocity;
+    Color color;
+    float age = 0, lifetime = 1, size = 0.2f;
+  };
+  const std::vector<Particle>& Particles() const { return _particles; }
+
+  void Awake() override;
+  void Update() override;  ///< simulates the particles (scaled time)
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  void Emit();
+  std::vector<Particle> _particles;
+  float _playTime = -1;  // seconds into the current run, -1 when not emitting
+  bool _stopped = true;  // Stop called (or never played)
+  float _pixelsPerUnit = 1;  // screen space: the canvas scale at the last emission
+};
+
+/// Mesh outline: an inverted hull in `color`, drawn while the component is enabled.
+class Outline : public Component {
+ public:
+  Color color{0.95f, 0.15f, 0.2f, 1};
+  float width = 0.06f;  ///< world units
+  void Fields(FieldVisitor& v) override;
+};
+
+/// Plays named states on its base layer. The renderer animates a few procedural states
+/// ("Walk", "Idle", "Dance", "Punch").
+class Animator : public Component {
+ public:
+  std::string state = "Idle";
+  float stateTime = 0;  ///< seconds in the current state
+  void Play(std::string_view stateName);
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+};

@@ -1,0 +1,180 @@
+// Audio as data: the clip registry, the sources that hand their clips to the engine's
+// AudioBackend, and the silent backend used headless, which keeps time as if it played so
+// that IsPlaying answers the same with and without a sound device.
+#include "platform/services/Audio.h"
+
+// GameObject.h first: Scene.h, reached through Engine.h, needs the complete type.
+#include "platform/core/GameObject.h"
+#include "platform/services/Backends.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+REGISTER_COMPONENT(AudioSource);
+REGISTER_COMPONENT(AudioListener);
+
+// --- clips ------------------------------------------------------------------------------
+
+namespace {
+
+struct ClipRegistry {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+};
+
+ClipRegistry& Clips() {
+  static ClipRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void AudioClip::Register(std::shared_ptr<const AudioClip> clip) {
+  if (!clip) throw DataError("AudioClip::Register: no clip given");
+  if (clip->name.empty()) throw DataError("AudioClip::Register: a clip needs a name");
+  if (clip->sampleRate <= 0)
+    throw DataError("AudioClip \"" + clip->name + "\": sample rate " + std::to_string(clip->sampleRate) +
+                    " must be positive");
+  ClipRegistry& registry = Clips();
+  std::lock_guard lock(registry.mutex);
+  // Re-registering a name replaces the clip: the synthesiser may rebuild its sounds.
+  registry.clips[clip->name] = std::move(clip);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Find(std::string_view name) {
+  ClipRegistry& registry = Clips();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.clips.find(name);
+  return it == registry.clips.end() ? nullptr : it->second;
+}
+
+// --- sources ------------------------------------------------------------------------------
+
+namespace {
+float ClampVolume(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float ClampPitch(float p) { return std::clamp(p, 0.1f, 3.0f); }
+}  // namespace
+
+void AudioSource::Play() {
+  std::shared_ptr<const AudioClip> found = AudioClip::Find(clip);
+  if (!found)
+    throw DataError("AudioSource on " + gameObject.Describe() + ": clip \"" + clip +
+                    "\" is not registered (set the source's clip to a registered name)");
+  AudioBackend& backend = Engine::Current().Audio();
+  if (backendVoice >= 0) backend.Stop(backendVoice);
+  backendVoice = backend.Start(std::move(found), loop, ClampVolume(volume), ClampPitch(pitch));
+  _sentVolume = volume;
+  _sentPitch = pitch;
+  _sentLoop = loop;
+}
+
+void AudioSource::Stop() {
+  if (backendVoice < 0) return;
+  if (Engine::HasCurrent()) Engine::Current().Audio().Stop(backendVoice);
+  backendVoice = -1;
+}
+
+bool AudioSource::IsPlaying() const {
+  if (backendVoice < 0 || !Engine::HasCurrent()) return false;
+  return Engine::Current().Audio().IsPlaying(backendVoice);
+}
+
+void AudioSource::Awake() {
+  if (playOnAwake && !clip.empty()) Play();
+}
+
+void AudioSource::Update() {
+  // Game code sets volume, pitch and loop as plain fields; the voice hears of a change
+  // here, once per frame, instead of through setters the fields would need.
+  if (backendVoice < 0) return;
+  if (volume == _sentVolume && pitch == _sentPitch && loop == _sentLoop) return;
+  AudioBackend& backend = Engine::Current().Audio();
+  if (!backend.IsPlaying(backendVoice)) {
+    backendVoice = -1;
+    return;
+  }
+  backend.SetParams(backendVoice, ClampVolume(volume), ClampPitch(pitch), loop);
+  _sentVolume = volume;
+  _sentPitch = pitch;
+  _sentLoop = loop;
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::OnDestroy() { Stop(); }
+
+void AudioSource::Fields(FieldVisitor& v) {
+  v("clip", clip);
+  v("loop", loop);
+  v("volume", volume);
+  v("pitch", pitch);
+  v("playOnAwake", playOnAwake);
+}
+
+void AudioListener::Fields(FieldVisitor& v) { (void)v; }
+
+// --- the silent backend ---------------------------------------------------------------------
+
+namespace {
+
+class SilentAudioBackend final : public AudioBackend {
+ public:
+  int Start(std::shared_ptr<const AudioClip> clip, bool loop, float volume, float pitch) override {
+    Voice voice;
+    voice.length = clip ? clip->LengthSeconds() : 0;
+    voice.loop = loop;
+    voice.volume = volume;
+    voice.pitch = ClampPitch(pitch);
+    int id = _nextId++;
+    _voices.emplace(id, voice);
+    return id;
+  }
+
+  void Stop(int voice) override { _voices.erase(voice); }
+
+  bool IsPlaying(int voice) const override { return _voices.count(voice) != 0; }
+
+  void SetParams(int voice, float volume, float pitch, bool loop) override {
+    auto it = _voices.find(voice);
+    if (it == _voices.end()) return;
+    it->second.volume = volume;
+    it->second.pitch = ClampPitch(pitch);
+    it->second.loop = loop;
+  }
+
+  void Advance(float realSeconds) override {
+    if (!(realSeconds > 0)) return;
+    for (auto it = _voices.begin(); it != _voices.end();) {
+      Voice& v = it->second;
+      // Position in clip seconds: a pitch of 2 plays the clip twice as fast.
+      v.position += realSeconds * v.pitch;
+      if (v.loop) {
+        if (v.length > 0) v.position = std::fmod(v.position, v.length);
+        ++it;
+      } else if (v.position >= v.length) {
+        it = _voices.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+ private:
+  struct Voice {
+    float length = 0;    // clip seconds
+    float position = 0;  // clip seconds played
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+  };
+  std::map<int, Voice> _voices;
+  int _nextId = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakeSilentAudioBackend() { return std::make_unique<SilentAudioBackend>(); }

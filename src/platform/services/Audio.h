@@ -1,0 +1,68 @@
+// Audio as data: clips registered by name (the game synthesises its own), sources that
+// play them (loop, volume, pitch), listeners. The AudioBackend of the engine makes the
+// sound: silent headless, SDL's audio device in a window.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Mono samples in -1..1.
+struct AudioClip {
+  std::string name;
+  int sampleRate = 44100;
+  std::vector<float> samples;
+  float LengthSeconds() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
+
+  static void Register(std::shared_ptr<const AudioClip> clip);
+  static std::shared_ptr<const AudioClip> Find(std::string_view name);
+};
+
+class AudioSource : public Component {
+ public:
+  std::string clip;  ///< name of a registered AudioClip
+  bool loop = false;
+  float volume = 1;  ///< 0..1
+  float pitch = 1;   ///< 0.1..3, playback speed
+  bool playOnAwake = false;
+
+  /// Plays the clip from the start (an unknown clip name throws DataError).
+  void Play();
+  void Stop();
+  bool IsPlaying() const;
+
+  void Awake() override;
+  /// Forwards changes of volume, pitch and loop to the playing voice.
+  void Update() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void Fields(FieldVisitor& v) override;
+
+  int backendVoice = -1;  ///< the backend's voice, -1 when not playing
+
+ private:
+  float _sentVolume = 1;  // what the backend was last told
+  float _sentPitch = 1;
+  bool _sentLoop = false;
+};
+
+class AudioListener : public Component {
+ public:
+  void Fields(FieldVisitor& v) override;
+};
+
+/// Mixes the voices. Voices are numbered by the backend.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual int Start(std::shared_ptr<const AudioClip> clip, bool loop, float volume, float pitch) = 0;
+  virtual void Stop(int voice) = 0;
+  virtual bool IsPlaying(int voice) const = 0;
+  virtual void SetParams(int voice, float volume, float pitch, bool loop) = 0;
+  /// Called once per frame with real time (the silent backend ends voices by time).
+  virtual void Advance(float realSeconds) { (void)realSeconds; }
+};

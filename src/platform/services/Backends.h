@@ -1,0 +1,48 @@
+// The stock service backends the engine starts with. The window backend replaces some of
+// them (audio, haptics); tests replace any.
+#pragma once
+
+#include "platform/services/Audio.h"
+#include "platform/services/Services.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// prefs.json in `folder`: loaded at once; every write rewrites it atomically (temp file,
+/// fsync, rename, fsync of the folder). A corrupt or unreadable file is logged, renamed to
+/// prefs.json.corrupt, and the store starts empty.
+std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::filesystem::path& folder);
+std::unique_ptr<PrefsBackend> MakeMemoryPrefsBackend();
+
+/// Appends one JSON line per event to analytics.jsonl in `folder`, with the frame number.
+std::unique_ptr<AnalyticsBackend> MakeFileAnalyticsBackend(const std::filesystem::path& folder);
+
+/// Keeps events in memory (tests read them back).
+class MemoryAnalyticsBackend : public AnalyticsBackend {
+ public:
+  struct Event {
+    std::string type;  ///< "design" or "level_start"
+    std::string name;  ///< design events
+    float value = 0;   ///< design events
+    int level = 0;     ///< level_start
+    long long frame = 0;
+  };
+  bool initialized = true;
+  std::vector<Event> events;
+  bool IsInitialized() const override { return initialized; }
+  void DesignEvent(std::string_view name, float value) override;
+  void LevelStarted(int level) override;
+};
+
+/// Counts pulses (headless and tests); the window backend rumbles.
+class CountingHapticsBackend : public HapticsBackend {
+ public:
+  int light = 0;
+  int heavy = 0;
+  void Pulse(bool isHeavy) override { (isHeavy ? heavy : light)++; }
+};
+
+/// Plays nothing; voices end when their clip would have ended (looping ones never).
+std::unique_ptr<AudioBackend> MakeSilentAudioBackend();
