@@ -1,0 +1,26 @@
+// Only the snake's layer collects: food wallets and robbers pass through diamonds.
+#include "level/Diamond.h"
+
+#include "persistence/PrefsWrapper.h"
+#include "platform/core/GameObject.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
+#include "ui/InGameUI.h"
+#include "ui/UIcontroller.h"
+
+REGISTER_COMPONENT(Diamond);
+
+void Diamond::OnTriggerEnter(BoxCollider& other) {
+  if (other.gameObject.LayerName() != "Snake") return;
+  PickUpWithUI();
+}
+
+void Diamond::OnCollisionEnter(const Collision& collision) { Debug::Log(collision.gameObject.name); }
+
+void Diamond::PickUpWithUI() {
+  PickUp(gameObject, _vfx, transform.Position(), true);
+  PrefsWrapper::SetDiamonds(PrefsWrapper::Diamonds() + 1);
+  UIcontroller::Instance().InGameUI().UpdateDiamondsPrefsWrapper();
+  Haptics::Light();
+}
