@@ -97,6 +97,9 @@ void SnakePartEntity::GrowUp(SnakePartFactory::PrefabNumberAgregator agregator, 
 void SnakePartEntity::InitSnakePart(Snake& snake, int digit, Ref<Transform> forwardPart) {
   _movement = Ref<SnakePartMovemet>(GetComponent<SnakePartMovemet>());
   _snake = Ref<Snake>(snake);
+  // Templates worth more than the start digit come outlined, to mark food as danger from
+  // the first frame; a wallet that joins the chain never outweighs its own head.
+  if (auto* outline = GetComponent<Outline>()) outline->SetEnabled(false);
   ChangeDigit(digit);
   if (!_isHeadPart && forwardPart) SetSnakeMovementFrowardPart(forwardPart);
   if (_digitCanvasLook) _digitCanvasLook->SetCameraTransform(snake.GetCameraTransform());

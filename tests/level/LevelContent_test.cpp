@@ -32,7 +32,8 @@ TEST(WalletTemplates, EachDigitHasItsOwnLookAndTheRequiredParts) {
     EXPECT_FALSE(box->isTrigger);
     auto* outline = wallet.GetComponent<Outline>();
     ASSERT_NE(outline, nullptr);
-    EXPECT_FALSE(outline->Enabled());
+    // Dangers are marked from the first frame: the head starts at 2.
+    EXPECT_EQ(outline->Enabled(), row.digit > 2);
     EXPECT_EQ(wallet.LayerName(), "Snake");
     Transform& label = entity->GetDigitCanvasTransform();
     EXPECT_NE(&label, &wallet.transform);

@@ -145,6 +145,26 @@ TEST(OulineRechecker, OnlyWalletsWorthMoreThanTheNewHeadAreOutlined) {
   EXPECT_FALSE(bed.Head().gameObject.GetComponent<Outline>()->Enabled());
 }
 
+TEST(OulineRechecker, FoodKeepsItsTemplatesMarkUntilTheHeadGrowsButChainPartsNeverShowIt) {
+  Bed bed(Level(1, 16));
+  // Laid after the head's growth to the carried digit: the templates' own state shows.
+  Outline* lying8 = bed.Food(8, {5, 0, 5}).gameObject.GetComponent<Outline>();
+  Outline* lying32 = bed.Food(32, {-5, 0, 5}).gameObject.GetComponent<Outline>();
+  Outline* lying2 = bed.Food(2, {5, 0, -5}).gameObject.GetComponent<Outline>();
+  EXPECT_TRUE(lying8->Enabled());
+  EXPECT_TRUE(lying32->Enabled());
+  EXPECT_FALSE(lying2->Enabled());
+  // A 4 joins, a second 4 merges with it into an 8: neither is marked as a danger.
+  bed.FeedHead(4);
+  bed.Seconds(1.0f);
+  bed.FeedHead(4);
+  bed.Seconds(1.5f);
+  ASSERT_EQ(bed.Digits(), (std::vector<int>{8, 16}));
+  for (const Ref<SnakePartEntity>& part : bed.snake->SnakeParts())
+    EXPECT_FALSE(part->gameObject.GetComponent<Outline>()->Enabled()) << "part " << part->PartDigit();
+  EXPECT_TRUE(lying8->Enabled()) << "the head has not grown since the 8 was laid";
+}
+
 TEST(SnakeActionsVisualizer, EffectsTakeTheirScaleFromThePart) {
   Bed bed(Level(1, 2));
   SnakePartEntity& head = bed.Head();
