@@ -23,7 +23,8 @@ template <class T> T Integer(const std::string& option, const std::string& text,
 const char* CommandLine::Usage() {
   return "usage: tallysnake [--headless] [--scene NAME]... [--frames N] [--fps 60] [--seed S]\n"
          "                  [--data-dir DIR] [--screen WxH] [--record FILE | --replay FILE]\n"
-         "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n";
+         "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
+         "                  [--gles] [--insets T,R,B,L]\n";
 }
 
 CommandLine CommandLine::Parse(int argc, char** argv) {
@@ -88,6 +89,22 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       cl.screenshotFile = nonEmpty();
     } else if (option == "--font") {
       cl.fontPath = nonEmpty();
+    } else if (option == "--gles") {
+      flag();
+      cl.gles = true;
+    } else if (option == "--insets") {
+      const std::string v = value();
+      std::array<int, 4> insets{};
+      std::size_t start = 0;
+      for (int k = 0; k < 4; ++k) {
+        const std::size_t comma = v.find(',', start);
+        const bool last = k == 3;
+        if (last != (comma == std::string::npos))
+          throw UsageError("--insets expects four pixel counts TOP,RIGHT,BOTTOM,LEFT, e.g. 96,0,48,0, got \"" + v + "\"");
+        insets[k] = Integer<int>("--insets", v.substr(start, last ? std::string::npos : comma - start), 0, 4096);
+        start = comma + 1;
+      }
+      cl.insets = insets;
     } else if (option == "--bot") {
       flag();
       cl.bot = true;
@@ -105,6 +122,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (cl.levels && !cl.bot) throw UsageError("--levels needs --bot");
   if (cl.headless && !cl.screenshotFile.empty())
     throw UsageError("--screenshot needs the window: drop --headless (under Xvfb or SDL_VIDEODRIVER=offscreen)");
+  if (cl.headless && cl.gles) throw UsageError("--gles needs the window: drop --headless");
   if (cl.scenes.empty()) cl.scenes.push_back("StartMenuScene");
   return cl;
 }

@@ -2,6 +2,7 @@
 // gives one clear line before anything starts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,12 @@ struct CommandLine {
   std::string dumpFile;
   std::string screenshotFile;
   std::string fontPath;
+  /// Ask for an OpenGL ES 3.0 context, the one phones give (the default when the build sets
+  /// TALLY_DEFAULT_GLES).
+  bool gles = false;
+  /// Safe-area insets in drawable pixels (a notch, rounded corners, a home bar): top, right,
+  /// bottom, left. The HUD keeps out of them.
+  std::optional<std::array<int, 4>> insets;
   bool bot = false;
   std::optional<int> levels;  ///< with --bot: stop once this many levels have ended
   bool help = false;

@@ -79,6 +79,12 @@ void WriteDump(const std::string& path) {
   if (ec) throw DataError(path + ": cannot write the dump (" + ec.message() + ")");
 }
 
+#ifdef TALLY_DEFAULT_GLES
+constexpr bool kDefaultGles = true;
+#else
+constexpr bool kDefaultGles = false;
+#endif
+
 int Run(const CommandLine& cl) {
   std::optional<InputRecord> replay;
   if (!cl.replayFile.empty()) replay = InputRecord::Read(cl.replayFile);
@@ -107,6 +113,8 @@ int Run(const CommandLine& cl) {
     config.screenWidth = *cl.screenWidth;
     config.screenHeight = *cl.screenHeight;
   }
+
+  if (cl.insets) config.safeInsets = ScreenInsets{(*cl.insets)[0], (*cl.insets)[1], (*cl.insets)[2], (*cl.insets)[3]};
 
   Engine engine(config);
   if (config.seedGiven) Random::InitState(config.seed);
@@ -145,6 +153,9 @@ int Run(const CommandLine& cl) {
     } else if (bot) {
       input = bot->Next(frame, device);
     }
+    // A replay repeats its record and the autopilot plays on its own: a window losing
+    // focus under them must not pause the game and end the run's likeness to its record.
+    if (replayer || bot) input.appPaused = input.appResumed = false;
     if (recorder) {
       FrameInput recorded = input;
       recorded.pointerPosition /= screenPerRecord();
@@ -181,6 +192,7 @@ int Run(const CommandLine& cl) {
     options.frames = cl.frames ? static_cast<int>(*cl.frames) : -1;
     options.screenshotPath = cl.screenshotFile;
     options.fontPath = cl.fontPath;
+    options.gles = cl.gles || kDefaultGles;
     // A record is a list of frames; only the fixed frame time replays it as it was made.
     options.fixedFrameTime = !cl.replayFile.empty();
     long long seen = 0;

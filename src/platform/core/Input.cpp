@@ -41,4 +41,6 @@ bool Input::GetMouseButtonUp(int button) { return button == 0 && Frame().pointer
 Vector2 Input::PointerPosition() { return Frame().pointerPosition; }
 bool Input::GetKeyDown(Key key) { return KeyBit(Frame().keysDown, key); }
 bool Input::GetKey(Key key) { return KeyBit(Frame().keysHeld, key); }
+bool Input::AppPaused() { return Frame().appPaused; }
+bool Input::AppResumed() { return Frame().appResumed; }
 const FrameInput& Input::Current() { return Frame(); }

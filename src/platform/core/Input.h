@@ -26,10 +26,20 @@ struct FrameInput {
   bool pointerWentDown = false;  ///< pressed this frame
   bool pointerHeld = false;      ///< down at the end of this frame
   bool pointerWentUp = false;    ///< released this frame
+  /// The release was the system's, not the player's (the app lost focus or went to the
+  /// background mid-touch): it ends a drag but clicks nothing.
+  bool pointerCancelled = false;
   Vector2 pointerPosition{0, 0}; ///< screen pixels, origin at the top left, y down
   std::bitset<static_cast<int>(Key::Count)> keysDown;  ///< went down this frame
   std::bitset<static_cast<int>(Key::Count)> keysHeld;  ///< down at the end of this frame
   bool quitRequested = false;    ///< the window was closed
+  /// The app was sent to the background (a phone) or its window lost focus (a desktop) in
+  /// this frame: the game pauses and makes sure progress is on disk. Like `quitRequested`,
+  /// it comes from the device even while a replay or the autopilot drives the pointer.
+  bool appPaused = false;
+  /// The app came back to the foreground or regained focus in this frame. The game stays
+  /// paused until the player resumes.
+  bool appResumed = false;
 };
 
 class Input {
@@ -43,6 +53,9 @@ class Input {
   static Vector2 PointerPosition();
   static bool GetKeyDown(Key key);
   static bool GetKey(Key key);
+  /// The app went to the background or lost focus / came back, in this frame.
+  static bool AppPaused();
+  static bool AppResumed();
   /// The whole frame's input (for the UI system and recorders).
   static const FrameInput& Current();
 };

@@ -48,6 +48,8 @@ struct EngineConfig {
   bool seedGiven = false;              ///< false: seed from the clock
   int screenWidth = 1080;
   int screenHeight = 1920;
+  ScreenInsets safeInsets;             ///< drawable pixels (--insets)
+  float dpi = 0;                       ///< the display's dots per inch; 0 = unknown
   bool headless = true;
   /// Tests: an exception escaping a callback fails (rethrown from Frame) instead of
   /// being logged and skipped.
@@ -83,6 +85,8 @@ class Engine {
   bool QuitRequested() const { return _quitRequested; }
   void RequestQuit() { _quitRequested = true; }
   void SetScreenSize(int width, int height);
+  void SetSafeInsets(ScreenInsets insets) { _config.safeInsets = insets; }
+  void SetDpi(float dpi) { _config.dpi = dpi > 0 ? dpi : 0; }
 
   PhysicsWorld& Physics() { return *_physics; }
   TweenSystem& Tweens() { return *_tweens; }

@@ -138,8 +138,7 @@ void ParticleSystem::Emit() {
       Rect r = UiLayout::ScreenRect(*rect);
       origin = {r.x + r.width * rect->pivot.x, r.y + r.height * (1 - rect->pivot.y), 0};
       const Canvas* canvas = UiLayout::RootCanvasOf(transform);
-      unit = canvas ? canvas->ScaleFactor() : UiLayout::ScaleFor({1080, 1920}, static_cast<float>(Screen::Width()),
-                                                                   static_cast<float>(Screen::Height()));
+      unit = canvas ? canvas->ScaleFactor() : UiLayout::ScreenScaleFor({1080, 1920});
     } else {
       origin.z = 0;
     }

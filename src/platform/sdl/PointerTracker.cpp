@@ -19,9 +19,12 @@ Vector2 TouchToDrawable(Vector2 normalised, int drawableWidth, int drawableHeigh
 void PointerTracker::BeginFrame() {
   _wentDown = false;
   _wentUp = false;
+  _cancelled = false;
 }
 
 void PointerTracker::Press(Owner owner, Vector2 position) {
+  // A new press after a cancel in the same frame is the player's own again.
+  _cancelled = false;
   _owner = owner;
   _position = position;
   _wentDown = true;
@@ -62,12 +65,15 @@ void PointerTracker::FingerUp(long long finger, Vector2 position) {
 }
 
 void PointerTracker::Cancel() {
-  if (_owner != Owner::None) Release(_position);
+  if (_owner == Owner::None) return;
+  Release(_position);
+  _cancelled = true;
 }
 
 void PointerTracker::Fill(FrameInput& input) const {
   input.pointerWentDown = _wentDown;
   input.pointerHeld = _owner != Owner::None;
   input.pointerWentUp = _wentUp;
+  input.pointerCancelled = _wentUp && _cancelled;
   input.pointerPosition = _position;
 }

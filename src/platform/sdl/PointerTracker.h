@@ -28,7 +28,8 @@ class PointerTracker {
   void FingerMove(long long finger, Vector2 position);
   void FingerUp(long long finger, Vector2 position);
 
-  /// The window lost focus: a held pointer is released where it is.
+  /// The system took the touch away (the window lost focus, the app went to the
+  /// background): a held pointer is released where it is, as a cancel that clicks nothing.
   void Cancel();
 
   /// Writes the pointer fields of the frame's input.
@@ -46,4 +47,5 @@ class PointerTracker {
   Vector2 _position{0, 0};
   bool _wentDown = false;
   bool _wentUp = false;
+  bool _cancelled = false;
 };

@@ -49,6 +49,12 @@ class SdlAudioBackend final : public AudioBackend {
     Lock lock(_device);
     _state->mixer.SetParams(voice, volume, pitch, loop);
   }
+  // A paused device stops calling the mixer, so every voice holds its place until the
+  // app comes back.
+  void SetSuspended(bool suspended) override {
+    AudioBackend::SetSuspended(suspended);
+    SDL_PauseAudioDevice(_device, suspended ? 1 : 0);
+  }
 
  private:
   struct Lock {

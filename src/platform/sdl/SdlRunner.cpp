@@ -168,11 +168,15 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 
+  // A portrait game: a phone keeps it upright (either way up) however it is held.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+
   Window win;
   const bool offscreen = EnvIs("SDL_VIDEODRIVER", "offscreen");
   const int samples = EnvInt("TALLY_MSAA", offscreen ? 0 : 4);
-  if (!win.Open(options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960,
-                EnvIs("TALLY_GLES", "1"), samples, false)) {
+  const bool wantGles = options.gles || EnvIs("TALLY_GLES", "1");
+  if (!win.Open(options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960, wantGles,
+                samples, false)) {
     std::fprintf(stderr, "tallysnake: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: %s\n", SDL_GetError());
     return 1;
   }
@@ -198,11 +202,22 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
   engine.SetAudioBackend(audio ? std::move(audio) : MakeSilentAudioBackend());
   engine.SetHapticsBackend(MakeSdlHapticsBackend());
 
+  const char* contextName = win.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
+  if (options.contextName) *options.contextName = contextName;
+  if (wantGles != win.gles)
+    std::fprintf(stderr, "tallysnake: no %s context here; running on %s\n", wantGles ? "OpenGL ES 3.0" : "OpenGL 3.3",
+                 contextName);
+
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
   auto refreshSize = [&] {
     win.DrawableSize(drawW, drawH);
     SDL_GetWindowSize(win.window, &winW, &winH);
     engine.SetScreenSize(drawW, drawH);
+    // SDL gives the display's DPI in its own coordinates; the canvas works in drawable
+    // pixels, which a high-DPI display has more of.
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(win.window), &dpi, nullptr, nullptr) == 0 && dpi > 0 && winH > 0)
+      engine.SetDpi(dpi * static_cast<float>(drawH) / static_cast<float>(winH));
   };
   refreshSize();
 
@@ -234,17 +249,36 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
     const double cpuStart = options.frameCpuMilliseconds ? ProcessCpuMilliseconds() : 0;
     FrameInput device;
     pointer.BeginFrame();
+    if (options.beforeEvents) options.beforeEvents(frame);
+    auto pause = [&] {
+      device.appPaused = true;
+      pointer.Cancel();
+      held.reset();
+    };
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    bool suspending = false;
+    while (!suspending && SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT: device.quitRequested = true; break;
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING: device.quitRequested = true; break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+          pause();
+          engine.Audio().SetSuspended(true);
+          // On a phone the next read of events may block until the app is back: run the
+          // frame that pauses and saves first.
+          suspending = true;
+          break;
+        case SDL_APP_WILLENTERFOREGROUND:
+        case SDL_APP_DIDENTERFOREGROUND:
+          device.appResumed = true;
+          engine.Audio().SetSuspended(false);
+          break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
             refreshSize();
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            pointer.Cancel();
-            held.reset();
-          }
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pause();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device.appResumed = true;
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

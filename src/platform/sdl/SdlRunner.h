@@ -19,6 +19,14 @@ struct WindowOptions {
   std::string screenshotPath;  ///< write the last frame as a PNG here when set
   std::string fontPath;        ///< overrides the DejaVu Sans Bold path
   bool debugDraw = false;      ///< draw Debug::DrawLine lines
+  /// Ask for an OpenGL ES 3.0 context first (phones have only that); desktop GL 3.3 is
+  /// then the fallback. TALLY_GLES=1 in the environment asks the same.
+  bool gles = false;
+  /// Tests: called at the start of every frame, before the window's events are read, so a
+  /// test can push device events (touches, life-cycle events) into the live window.
+  std::function<void(long long frame)> beforeEvents;
+  /// When set, receives what the window runs on: "OpenGL ES 3.0" or "OpenGL 3.3".
+  std::string* contextName = nullptr;
   /// Every frame advances the engine by exactly 1 / target rate, whatever the wall clock
   /// did (still paced to real time in a window), so a replay repeats its headless run.
   bool fixedFrameTime = false;
@@ -37,6 +45,13 @@ using InputFilter = std::function<FrameInput(long long frame, const FrameInput& 
 
 /// Runs the game in a window. Returns the process exit code (0 on a clean quit; 1 with one
 /// line on stderr when no window, GL context, font or screenshot file can be had).
+///
+/// Phones' moments: when the app goes to the background (or, on a desktop, the window
+/// loses focus) the frame's input says `appPaused`, a held touch is cancelled and the
+/// sound stops; reading events stops there for that frame, so the frame that pauses and
+/// saves runs before the system suspends the app. Coming back says `appResumed` and the
+/// sound goes on. The system's "terminating" ends the run like closing the window.
+/// Portrait is asked for; the display's DPI goes to Screen::Dpi().
 ///
 /// Frames run at Application::TargetFrameRate() with real frame times. Under
 /// SDL_VIDEODRIVER=offscreen (no display; screenshots, render tests, benchmarks) nobody

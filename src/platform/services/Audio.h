@@ -65,4 +65,11 @@ class AudioBackend {
   virtual void SetParams(int voice, float volume, float pitch, bool loop) = 0;
   /// Called once per frame with real time (the silent backend ends voices by time).
   virtual void Advance(float realSeconds) { (void)realSeconds; }
+  /// The app is in the background (true) or back (false): a device stops making sound
+  /// while suspended and resumes where it was. Voices keep their state.
+  virtual void SetSuspended(bool suspended) { _suspended = suspended; }
+  bool Suspended() const { return _suspended; }
+
+ private:
+  bool _suspended = false;
 };

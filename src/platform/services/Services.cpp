@@ -235,6 +235,27 @@ void Analytics::LevelStarted(int level) { Engine::Current().AnalyticsService().L
 
 int Screen::Width() { return Engine::HasCurrent() ? Engine::Current().Config().screenWidth : 1080; }
 int Screen::Height() { return Engine::HasCurrent() ? Engine::Current().Config().screenHeight : 1920; }
+ScreenInsets Screen::SafeInsets() {
+  if (!Engine::HasCurrent()) return {};
+  const EngineConfig& config = Engine::Current().Config();
+  ScreenInsets in = config.safeInsets;
+  // Insets larger than the screen (a bad --insets, a rotated phone reporting stale ones)
+  // would turn the canvas inside out; keep at least a pixel of safe area.
+  auto fit = [](int& a, int& b, int size) {
+    a = std::max(a, 0);
+    b = std::max(b, 0);
+    if (a + b >= size) {
+      const int room = std::max(size - 1, 0);
+      const int total = a + b;
+      a = total > 0 ? static_cast<int>(static_cast<long long>(a) * room / total) : 0;
+      b = std::min(b, room - a);
+    }
+  };
+  fit(in.top, in.bottom, config.screenHeight);
+  fit(in.left, in.right, config.screenWidth);
+  return in;
+}
+float Screen::Dpi() { return Engine::HasCurrent() ? Engine::Current().Config().dpi : 0.0f; }
 
 int Application::TargetFrameRate() { return ForCurrentEngine().targetFrameRate; }
 void Application::SetTargetFrameRate(int fps) { ForCurrentEngine().targetFrameRate = fps; }

@@ -28,8 +28,7 @@ REGISTER_COMPONENT(Popup);
 
 float Canvas::ScaleFactor() const {
   if (worldSpace) return 1;
-  return UiLayout::ScaleFor(referenceResolution, static_cast<float>(Screen::Width()),
-                            static_cast<float>(Screen::Height()));
+  return UiLayout::ScreenScaleFor(referenceResolution);
 }
 
 void Canvas::Fields(FieldVisitor& v) {
@@ -168,8 +167,9 @@ void Popup::Open() {
   rect.sizeDelta = {0, 0};
   Backdrop backdrop{Ref<GameObject>(object), Ref<RectTransform>(rect), {0, 0}};
   if (asSibling) {
-    // Stretched over the parent, then widened and shifted so that it covers the canvas.
-    Rect canvasRect = UiLayout::CanvasRect(*canvas);
+    // Stretched over the parent, then widened and shifted so that it covers the whole
+    // screen, the safe-area insets included.
+    Rect canvasRect = UiLayout::FullScreenRect();
     float scale = canvas->ScaleFactor();
     Rect parentRect = canvasRect;
     if (const RectTransform* parentRt = parent->gameObject.GetComponent<RectTransform>())
@@ -263,14 +263,49 @@ Rect CanvasRectFor(Vector2 referenceResolution, float screenWidth, float screenH
   return rect;
 }
 
+namespace {
+
+// A screen canvas inside the safe area, at the scale ScreenScaleFor gives: on screens wider
+// than the reference it keeps the reference's aspect, centred, as CanvasRectFor does.
+Rect ScreenCanvasRect(Vector2 referenceResolution) {
+  const Rect safe = SafeScreenRect();
+  Rect rect = safe;
+  const float scale = ScreenScaleFor(referenceResolution);
+  if (referenceResolution.x > 0 && referenceResolution.y > 0 && safe.height > 0 && scale > 0) {
+    const float widest = safe.height * referenceResolution.x / referenceResolution.y;
+    if (safe.width > widest) {
+      rect.width = widest;
+      rect.x = safe.x + (safe.width - widest) / 2;
+    }
+  }
+  return rect;
+}
+
+}  // namespace
+
 Rect CanvasRect(const Canvas& canvas) {
   if (canvas.worldSpace) {
     Vector2 size = canvas.referenceResolution;
     if (const RectTransform* own = canvas.gameObject.GetComponent<RectTransform>()) size = own->sizeDelta;
     return Rect{0, 0, size.x, size.y};
   }
-  return CanvasRectFor(canvas.referenceResolution, static_cast<float>(Screen::Width()),
-                       static_cast<float>(Screen::Height()));
+  return ScreenCanvasRect(canvas.referenceResolution);
+}
+
+Rect FullScreenRect() { return Rect{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())}; }
+
+Rect SafeScreenRect() {
+  const ScreenInsets in = Screen::SafeInsets();
+  return Rect{static_cast<float>(in.left), static_cast<float>(in.top),
+              static_cast<float>(std::max(Screen::Width() - in.left - in.right, 0)),
+              static_cast<float>(std::max(Screen::Height() - in.top - in.bottom, 0))};
+}
+
+float ScreenScaleFor(Vector2 referenceResolution) {
+  const Rect safe = SafeScreenRect();
+  float scale = ScaleFor(referenceResolution, safe.width, safe.height);
+  if (const float dpi = Screen::Dpi(); dpi > 0) scale = std::min(scale, dpi / 25.4f * kMaxMillimetresPerUnit);
+  return scale;
 }
 
 Rect ChildRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition,
@@ -318,9 +353,8 @@ Rect RectBelow(const Transform& t, const Canvas* root, const Rect& rootRect, flo
 Rect ScreenRect(const RectTransform& rect) {
   const Canvas* root = RootCanvasOf(rect.transform);
   if (root) return RectBelow(rect.transform, root, CanvasRect(*root), root->ScaleFactor());
-  Vector2 reference{1080, 1920};
-  auto w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-  return RectBelow(rect.transform, nullptr, CanvasRectFor(reference, w, h), ScaleFor(reference, w, h));
+  const Vector2 reference{1080, 1920};
+  return RectBelow(rect.transform, nullptr, ScreenCanvasRect(reference), ScreenScaleFor(reference));
 }
 
 namespace {
@@ -462,7 +496,8 @@ void UiSystem::ProcessInput() {
     button->pressed = false;
     s.pressed.Reset();
     Rect rect;
-    if (input.pointerWentUp && button->interactable && HitRect(*button, pointer, rect)) button->Click();
+    if (input.pointerWentUp && !input.pointerCancelled && button->interactable && HitRect(*button, pointer, rect))
+      button->Click();
   } else {
     s.pressed.Reset();
   }

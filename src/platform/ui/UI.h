@@ -188,9 +188,20 @@ Rect ChildRect(const Rect& parent, Vector2 anchorMin, Vector2 anchorMax, Vector2
 float ScaleFor(Vector2 referenceResolution, float screenWidth, float screenHeight);
 /// The canvas rectangle in pixels for a reference resolution on a screen (see above).
 Rect CanvasRectFor(Vector2 referenceResolution, float screenWidth, float screenHeight);
-/// The rectangle of a canvas: pixels for screen canvases on the current screen, canvas
-/// units (origin 0, 0) for world-space ones.
+/// The rectangle of a canvas: pixels for screen canvases on the current screen (inside its
+/// safe area), canvas units (origin 0, 0) for world-space ones.
 Rect CanvasRect(const Canvas& canvas);
+/// The current screen in pixels, less its safe-area insets (Screen::SafeInsets).
+Rect SafeScreenRect();
+/// The whole current screen in pixels, insets included (what a backdrop dims).
+Rect FullScreenRect();
+/// Largest physical size of one canvas unit, in millimetres: on big screens (tablets,
+/// monitors) with a known DPI the canvas gains units instead of growing its buttons past
+/// what a hand needs. A 1920-unit-high phone canvas is about 0.08 mm a unit.
+inline constexpr float kMaxMillimetresPerUnit = 0.13f;
+/// Pixels per canvas unit for a screen canvas on the current screen: the safe area's
+/// height over the reference height, capped by kMaxMillimetresPerUnit when the DPI is known.
+float ScreenScaleFor(Vector2 referenceResolution);
 /// The canvas above an element (the nearest, its own included), or nullptr.
 Canvas* CanvasOf(const RectTransform& rect);
 /// The outermost canvas above an element: the one whose rectangle the layout starts from.
