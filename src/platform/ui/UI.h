@@ -198,7 +198,7 @@ Rect FullScreenRect();
 /// Largest physical size of one canvas unit, in millimetres: on big screens (tablets,
 /// monitors) with a known DPI the canvas gains units instead of growing its buttons past
 /// what a hand needs. A 1920-unit-high phone canvas is about 0.08 mm a unit.
-inline constexpr float kMaxMillimetresPerUnit = 0.13f;
+inline constexpr float kMaxMillimetresPerUnit = 0.14f;
 /// Pixels per canvas unit for a screen canvas on the current screen: the safe area's
 /// height over the reference height, capped by kMaxMillimetresPerUnit when the DPI is known.
 float ScreenScaleFor(Vector2 referenceResolution);
