@@ -1,9 +1,9 @@
 #include "ui/AppLifecycle.h"
 
 #include "flow/GameMonitor.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/core/Registry.h"
 #include "ui/InGameUI.h"
 #include "ui/PauseMenu.h"
 #include "ui/UIcontroller.h"

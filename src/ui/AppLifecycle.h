@@ -3,8 +3,8 @@
 // pause button does, and stays paused when it comes back until the player resumes.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class AppLifecycle : public Component {
  public:

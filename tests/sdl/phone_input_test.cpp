@@ -3,12 +3,12 @@
 // change nothing, and the moments a phone imposes (background, return, termination) pause,
 // keep the pause and lose no progress.
 #include "flow/GameMonitor.h"
-#include "platform/Backends.h"
-#include "platform/Engine.h"
-#include "platform/GameObject.h"
-#include "platform/Scene.h"
-#include "platform/Services.h"
-#include "platform/UI.h"
+#include "platform/services/Backends.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/services/Services.h"
+#include "platform/ui/UI.h"
 #include "platform/sdl/SdlRunner.h"
 #include "snake/Snake.h"
 #include "ui/PauseMenu.h"

@@ -4,7 +4,7 @@
 #include "flow/FlowKit.h"
 
 #include "flow/GameMonitor.h"
-#include "platform/Time.h"
+#include "platform/core/Time.h"
 #include "ui/AppLifecycle.h"
 #include "ui/PauseMenu.h"
 #include "ui/UIcontroller.h"
