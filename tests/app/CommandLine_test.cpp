@@ -26,6 +26,14 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(cl.fontPath, "f.ttf");
 }
 
+TEST(CommandLine, ReadsThePhoneOptions) {
+  const CommandLine cl = CommandLine::Parse({"--gles", "--insets", "132,8,60,0"});
+  EXPECT_TRUE(cl.gles);
+  ASSERT_TRUE(cl.insets);
+  EXPECT_EQ(*cl.insets, (std::array<int, 4>{132, 8, 60, 0}));
+  EXPECT_FALSE(CommandLine::Parse(std::vector<std::string>{}).insets);
+}
+
 TEST(CommandLine, DefaultsToTheStartMenuAndSixtyFramesASecond) {
   const CommandLine cl = CommandLine::Parse(std::vector<std::string>{});
   EXPECT_EQ(cl.scenes, std::vector<std::string>{"StartMenuScene"});
@@ -69,4 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--headless", "--screenshot", "x.png"}, "--screenshot needs the window"},
                       BadArgs{{"--headless=yes"}, "--headless takes no value"},
                       BadArgs{{"--data-dir", ""}, "needs a non-empty value"},
+                      BadArgs{{"--insets", "10,0,10"}, "--insets expects four pixel counts"},
+                      BadArgs{{"--insets", "10,0,10,0,5"}, "--insets expects four pixel counts"},
+                      BadArgs{{"--insets", "10,-1,10,0"}, "--insets expects a whole number from 0"},
+                      BadArgs{{"--insets", "a,b,c,d"}, "--insets expects a whole number"},
+                      BadArgs{{"--headless", "--gles"}, "--gles needs the window"},
                       BadArgs{{"--warp"}, "unknown option \"--warp\""}));
