@@ -90,8 +90,15 @@ void Snake::GrowUpPartByDigit(SnakePartEntity& partToGrowUp, int partnerDigit) {
 
 // A death hides every part while a routine may still be waiting; growing a hidden part
 // would spawn a visible wallet over the death effect, so the routine gives up instead.
-static bool StillInPlay(const Ref<SnakePartEntity>& part) {
-  return part && part->gameObject.ActiveInHierarchy() && !part->gameObject.IsDestroyMarked();
+// The road entry hides only the tail: a merge or eat under way then still completes
+// (hidden parts grow hidden), so the head reaches the finish with every digit it earned.
+bool Snake::StillInPlay(const Ref<SnakePartEntity>& part) const {
+  if (!part || part->gameObject.IsDestroyMarked()) return false;
+  if (part->gameObject.ActiveInHierarchy()) return true;
+  if (!_isTailHidden) return false;
+  for (const Ref<SnakePartEntity>& p : _snakeParts)
+    if (p && p->IsHeadPart() && p->gameObject.ActiveInHierarchy()) return true;
+  return false;
 }
 
 Routine Snake::OnPartEated(Ref<SnakePartEntity> food) {
@@ -151,6 +158,7 @@ Routine Snake::AppendPart(int foodDigit) {
       throw DataError("wallet template for digit " + std::to_string(row.digit) + " has no SnakePartEntity (" +
                       copy.Describe() + ")");
     part->InitSnakePart(*this, row.digit, Ref<Transform>(forward->transform));
+    if (_isTailHidden) copy.SetActive(false);  // a new tail part joins the hidden tail
     _snakeParts.emplace_back(part);
     _visualizator->ApplyVfxOnAppendPart(*part);
     ReorganizeMovementOfParts();
@@ -215,6 +223,7 @@ void Snake::ChangeNotMainPartsMovemingPattern() {
 }
 
 void Snake::DestroyTail() {
+  _isTailHidden = true;
   for (const Ref<SnakePartEntity>& part : _snakeParts)
     if (!part->IsHeadPart()) part->gameObject.SetActive(false);
 }

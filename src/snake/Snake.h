@@ -60,6 +60,8 @@ class Snake : public Component {
  private:
   void SortParts();
   void GrowUpPartByDigit(SnakePartEntity& partToGrowUp, int partnerDigit);
+  /// The part exists and is shown, or is hidden only because the tail is (the head shows).
+  bool StillInPlay(const Ref<SnakePartEntity>& part) const;
 
   Ref<Transform> _camera;                       // the camera rig (CameraController)
   std::vector<Ref<SnakePartEntity>> _snakeParts;
@@ -69,4 +71,5 @@ class Snake : public Component {
   bool _isCombining = false;
   bool _isAppending = false;
   int _testDigit = 2;                           // debug key only
+  bool _isTailHidden = false;                   // DestroyTail has hidden the tail
 };

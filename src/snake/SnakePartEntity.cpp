@@ -53,7 +53,10 @@ void SnakePartEntity::Start() {
 
 void SnakePartEntity::GrowUp(SnakePartFactory::PrefabNumberAgregator agregator, SnakeActionsVisualizer& visual,
                              Snake& snake, bool isOnStart) {
+  // A tail part hidden by the road entry grows into a hidden part, without an effect.
+  const bool hidden = !_isHeadPart && !gameObject.ActiveInHierarchy();
   GameObject& copy = Instantiate(agregator.prefab, transform.Position(), Quaternion{1, 0, 0, 0});
+  if (hidden) copy.SetActive(false);
   auto* newPart = copy.GetComponent<SnakePartEntity>();
   if (!newPart)
     throw DataError("wallet template for digit " + std::to_string(agregator.digit) +
@@ -69,7 +72,7 @@ void SnakePartEntity::GrowUp(SnakePartFactory::PrefabNumberAgregator agregator, 
   } else {
     // The new digit is always the double of this one, whatever row was passed in.
     newPart->InitSnakePart(snake, _partDigit * 2, forward);
-    visual.ApplyVfxOnGrowUp(*newPart);
+    if (!hidden) visual.ApplyVfxOnGrowUp(*newPart);
   }
 
   copy.transform.SetLocalScale(copy.transform.LocalScale() * agregator.scaleFactor);

@@ -206,6 +206,11 @@ void SplineFollower::SetSpline(SplineComputer* computer) {
     follow = true;
     _percent = computer->Project(transform.Position());
     _started = true;
+    const SplineComputer::Sample s = computer->Evaluate(_percent);
+    _joinOffset = transform.Position() - (s.position + s.right * motionOffset.x + s.up * motionOffset.y);
+    _joinRotation = transform.Rotation();
+    _joinElapsed = 0;
+    _joining = joinTime > 0;
   }
 }
 
@@ -218,8 +223,20 @@ void SplineFollower::Update() {
   }
   _percent = computer->Travel(_percent, static_cast<double>(followSpeed) * Time::DeltaTime());
   const SplineComputer::Sample s = computer->Evaluate(_percent);
-  transform.SetPosition(s.position + s.right * motionOffset.x + s.up * motionOffset.y);
-  transform.SetRotation(Math::LookRotation(s.forward, s.up));
+  Vector3 position = s.position + s.right * motionOffset.x + s.up * motionOffset.y;
+  Quaternion rotation = Math::LookRotation(s.forward, s.up);
+  if (_joining) {
+    // What is left of the gap shrinks smoothly to nothing, so the object neither jumps at
+    // the hand-over nor snaps at the end of the glide.
+    _joinElapsed += Time::DeltaTime();
+    const float u = std::clamp(_joinElapsed / joinTime, 0.0f, 1.0f);
+    const float left = 1 - u * u * (3 - 2 * u);
+    position += _joinOffset * left;
+    rotation = Math::Slerp(rotation, _joinRotation, left);
+    _joining = u < 1;
+  }
+  transform.SetPosition(position);
+  transform.SetRotation(rotation);
 }
 
 void SplineFollower::Fields(FieldVisitor& v) {
@@ -227,4 +244,7 @@ void SplineFollower::Fields(FieldVisitor& v) {
   v("followSpeed", followSpeed);
   v("motionOffset", motionOffset);
   v("follow", follow);
+  v("joinTime", joinTime);
+  if (v.IsLoading() && !(joinTime >= 0))
+    throw DataError("SplineFollower: field 'joinTime' is " + std::to_string(joinTime) + "; it must be 0 or more seconds");
 }

@@ -64,10 +64,14 @@ class SplineFollower : public Component {
   float followSpeed = 5;          ///< world units per second
   Vector2 motionOffset{0, 0};     ///< x along the curve's right axis, y along its up axis
   bool follow = true;             ///< false: the follower stands still (SetSpline sets it)
+  /// Seconds (scaled time) over which an object handed a spline glides from where it stood
+  /// onto the curve, position and facing, instead of jumping there; 0 jumps at once.
+  float joinTime = 0;
 
   /// Starts following (and sets `follow`): from the curve point nearest to the object. Each frame it then
   /// advances followSpeed x Time::DeltaTime() world units along the curve, puts the object
   /// on the curve plus the motion offset and turns it along the curve; it stops at the end.
+  /// With a `joinTime` the object glides from where it stood onto the curve over that time.
   /// A spline set through the scene file starts the same way at the first frame.
   void SetSpline(SplineComputer* computer);
   double Percent() const { return _percent; }
@@ -79,4 +83,8 @@ class SplineFollower : public Component {
  private:
   double _percent = 0;
   bool _started = false;
+  Vector3 _joinOffset{0, 0, 0};        // where the object stood, less its place on the curve
+  Quaternion _joinRotation{1, 0, 0, 0};  // its facing then
+  float _joinElapsed = 0;              // seconds since SetSpline
+  bool _joining = false;               // gliding onto the curve (SetSpline with joinTime > 0)
 };

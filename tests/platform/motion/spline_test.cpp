@@ -164,4 +164,40 @@ TEST_F(Splines, AFollowerWithoutASplineStaysAndOneSetInTheFileStartsNearest) {
   EXPECT_LT(glm::length(idle.transform.Position() - Vector3(0, 0, 3.5f)), 1e-3f);
 }
 
+TEST_F(Splines, AJoinTimeGlidesOntoTheCurveInsteadOfJumping) {
+  // The snake crosses the road's entry off the centre line, facing sideways.
+  SplineComputer& s = Road({{0, 0, 0}, {0, 0, 100}});
+  SplineFollower& f = Rider({4, 0, 10}, 5);
+  f.transform.SetRotation(Math::Euler({0, 90, 0}));
+  f.joinTime = 0.5f;
+  f.SetSpline(&s);
+  engine.RunFrames(1, kFrame);  // 10% of the glide: smoothstep leaves 97.2% of the gap
+  EXPECT_NEAR(f.transform.Position().x, 4 * 0.972f, 1e-3f);
+  EXPECT_NEAR(f.transform.Position().z, 10.25f, 1e-3f) << "it already rides along the curve";
+  EXPECT_GT(f.transform.Forward().x, 0.9f) << "still facing about where it faced";
+  engine.RunFrames(4, kFrame);  // half way: half the gap
+  EXPECT_NEAR(f.transform.Position().x, 2.0f, 1e-3f);
+  engine.RunFrames(5, kFrame);
+  EXPECT_NEAR(f.transform.Position().x, 0.0f, 1e-4f);
+  EXPECT_TRUE(Math::ApproximatelyEqual(f.transform.Forward(), {0, 0, 1}));
+  EXPECT_NEAR(f.transform.Position().z, 12.5f, 5e-3f);
+
+  SplineFollower& jumper = Rider({4, 0, 10}, 5);
+  jumper.SetSpline(&s);  // no join time: straight onto the curve
+  engine.RunFrames(1, kFrame);
+  EXPECT_NEAR(jumper.transform.Position().x, 0.0f, 1e-4f);
+}
+
+TEST_F(Splines, ARideUnderWayTakesPointsMovedUnderIt) {
+  // As a road bent a frame after the level starts: the rider is already on it.
+  SplineComputer& s = Road({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}, {0, 0, 30}});
+  SplineFollower& f = Rider({0, 0, 0}, 10);
+  f.SetSpline(&s);
+  engine.RunFrames(1, kFrame);
+  for (int i : {2, 3}) s.SetPointPosition(i, s.GetPointPosition(i) + Vector3{6, 0, 0});
+  engine.RunFrames(80, kFrame);
+  EXPECT_TRUE(f.ReachedEnd());
+  EXPECT_TRUE(Math::ApproximatelyEqual(f.transform.Position(), {6, 0, 30})) << Math::ToString(f.transform.Position());
+}
+
 }  // namespace

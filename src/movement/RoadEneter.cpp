@@ -1,0 +1,41 @@
+// The road switch. The head's digit plays no part in it: any head may ride the road.
+#include "movement/RoadEneter.h"
+
+#include "movement/CameraController.h"
+#include "movement/MoveControllerSwitcher.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Spline.h"
+#include "snake/Snake.h"
+
+#include <string>
+
+REGISTER_COMPONENT(RoadEneter);
+
+void RoadEneter::Fields(FieldVisitor& v) { v("_spline", _spline); }
+
+void RoadEneter::OnTriggerEnter(BoxCollider& other) {
+  GameObject& body = other.gameObject;
+  if (body.LayerName() != "Snake") return;
+  auto* snake = body.GetComponent<Snake>();
+  if (!snake) return;
+
+  snake->DestroyTail();
+  auto* follower = body.GetComponent<SplineFollower>();
+  if (!follower)
+    throw MissingReferenceError(Describe() + ": the snake '" + body.name +
+                                "' has no SplineFollower to ride the road; add one to its root object");
+  follower->SetSpline(&*_spline);
+
+  Ref<Transform> camera = snake->GetCameraTransform();
+  auto* rig = camera->GetComponent<CameraController>();
+  if (!rig)
+    throw MissingReferenceError("the snake's _camera '" + camera->gameObject.name + "' carries no CameraController");
+  rig->OnEnterRoad();
+
+  snake->ChangeNotMainPartsMovemingPattern();
+  MoveControllerSwitcher(Ref<Transform>(snake->transform)).SwitchToRoadController();
+  Debug::Log(std::to_string(snake->SnakeParts().size()) + " after road enter");
+}
