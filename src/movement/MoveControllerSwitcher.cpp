@@ -2,7 +2,7 @@
 
 #include "movement/HeadSnakeMovement.h"
 #include "movement/OnRoadMovement.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 #include "snake/Snake.h"
 
 MoveControllerSwitcher::MoveControllerSwitcher(Ref<Transform> headSnake) : _headSnake(std::move(headSnake)) {}

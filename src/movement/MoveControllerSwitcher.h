@@ -2,7 +2,7 @@
 // used once by the road's entry trigger.
 #pragma once
 
-#include "platform/Transform.h"
+#include "platform/core/Transform.h"
 
 class MoveControllerSwitcher {
  public:

@@ -2,11 +2,11 @@
 // snake back to the centre line and straight ahead on its own.
 #include "movement/OnRoadMovement.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Spline.h"
-#include "platform/Time.h"
-#include "platform/UI.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
+#include "platform/motion/Spline.h"
+#include "platform/ui/UI.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
 #include "ui/InGameUI.h"

@@ -3,8 +3,8 @@
 // snake's root object at the road entry, so its defaults are the values in force.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class SplineFollower;
 class Joystick;

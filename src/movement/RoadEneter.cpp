@@ -3,11 +3,11 @@
 
 #include "movement/CameraController.h"
 #include "movement/MoveControllerSwitcher.h"
-#include "platform/GameObject.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Services.h"
-#include "platform/Spline.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/motion/Physics.h"
+#include "platform/motion/Spline.h"
+#include "platform/services/Services.h"
 #include "snake/Snake.h"
 
 #include <string>

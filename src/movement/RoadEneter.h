@@ -3,8 +3,8 @@
 // gives way to road movement and the camera moves to its road view.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class SplineComputer;
 

@@ -3,10 +3,10 @@
 // read the moved points, so the road seen is the road ridden.
 #include "movement/SplineRoadRandomizer.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Services.h"
-#include "platform/Spline.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/motion/Spline.h"
+#include "platform/services/Services.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // fourth to sixth control points move together sideways by a whole number of units.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Routine.h"
 
 class SplineComputer;
 

@@ -3,7 +3,7 @@
 #include "movement/OnRoadMovement.h"
 #include "movement/RoadEneter.h"
 #include "movement/SplineRoadRandomizer.h"
-#include "platform/Spline.h"
+#include "platform/motion/Spline.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>
