@@ -124,7 +124,10 @@ Routine Snake::OnPartEated(Ref<SnakePartEntity> food) {
     co_await WaitForSeconds{0.1f};
     if (!self) co_return;
   }
-  // Only the kept digit of the food takes part: the food object is gone by now.
+  // The part at idx is read again: the debug key may have replaced it during the wave
+  // (the replacement takes its place in the list). Only the kept digit of the food takes
+  // part: the food object is gone by now.
+  if (idx < static_cast<int>(_snakeParts.size())) grower = _snakeParts[idx];
   if (StillInPlay(grower)) GrowUpPartByDigit(*grower, foodDigit);
   _isEating = false;
 }
@@ -191,7 +194,11 @@ Routine Snake::CombinePartsInsideSnakeIfItPossible() {
   co_await WaitForSeconds{0.2f};
   if (!self) co_return;
   // A death while the part was moving, or the debug key replacing the head: no merge.
+  // The moving part follows again (its new forward part was linked by the replacement);
+  // left switched off it would stay frozen where the slide ended.
   if (!StillInPlay(moving) || !StillInPlay(partner)) {
+    if (StillInPlay(moving))
+      if (Ref<SnakePartMovemet> follower = moving->Movement()) follower->SetEnabled(true);
     _isCombining = false;
     co_return;
   }

@@ -1,7 +1,7 @@
 // A subscriber of the Mediator for commands of type T. Callbacks need an identity so that
 // DeleteSubscriber can find the one it was given: copies of one callback are equal, two
-// callbacks made separately from lambdas are not, and two Bind()s of the same object and
-// method are equal (as two delegates of one target and method would be).
+// callbacks made separately from lambdas are not, and two made from one plain function or
+// two Bind()s of the same object and method are equal (as two delegates would be).
 //
 //   auto onTap = MediatorCallback<SingleClickCommand>::Bind(*this, &Hud::OnTap);
 //   Mediator::Subscribe(onTap);  ...  Mediator::DeleteSubscriber(onTap);
@@ -28,17 +28,23 @@ class MediatorCallback {
   MediatorCallback(std::nullptr_t) {}
   /// A free callback; an empty function makes a null callback.
   MediatorCallback(Function function) {
-    if (function) _entry = std::make_shared<Entry>(Entry{std::move(function), {}, nullptr, nullptr, nullptr});
+    if (function) _entry = std::make_shared<Entry>(Entry{std::move(function), {}, nullptr, nullptr, nullptr, nullptr});
   }
   /// A free callback from any callable taking a `const T&` (a lambda, a function).
   template <class F>
     requires(std::is_invocable_v<F&, const T&> && !std::is_same_v<std::decay_t<F>, MediatorCallback> &&
-             !std::is_same_v<std::decay_t<F>, Function>)
+             !std::is_same_v<std::decay_t<F>, Function> && !std::is_same_v<std::decay_t<F>, void (*)(const T&)>)
   MediatorCallback(F&& function) : MediatorCallback(Function(std::forward<F>(function))) {}
+  /// A plain function: two callbacks made from the same function are equal, as two
+  /// delegates of one static method would be, so DeleteSubscriber(&OnTap) finds the
+  /// Subscribe(&OnTap) made earlier.
+  MediatorCallback(void (*function)(const T&)) {
+    if (function) _entry = std::make_shared<Entry>(Entry{function, {}, nullptr, nullptr, nullptr, function});
+  }
   /// A callback that is skipped once `owner` has been destroyed.
   MediatorCallback(const Object& owner, Function function) {
     if (function)
-      _entry = std::make_shared<Entry>(Entry{std::move(function), owner.LifeRecord(), nullptr, nullptr, nullptr});
+      _entry = std::make_shared<Entry>(Entry{std::move(function), owner.LifeRecord(), nullptr, nullptr, nullptr, nullptr});
   }
   /// `method` of `owner`, skipped once `owner` has been destroyed.
   template <class C>
@@ -50,7 +56,7 @@ class MediatorCallback {
     auto key = std::make_shared<void (C::*)(const T&)>(method);
     callback._entry = std::make_shared<Entry>(Entry{[target, method](const T& command) { (target->*method)(command); },
                                                     owner.LifeRecord(), static_cast<const void*>(&owner), key,
-                                                    &SameMethod<C>});
+                                                    &SameMethod<C>, nullptr});
     return callback;
   }
 
@@ -62,6 +68,7 @@ class MediatorCallback {
     if (!_entry || !other._entry) return false;
     const Entry& a = *_entry;
     const Entry& b = *other._entry;
+    if (a.freeFunction || b.freeFunction) return a.freeFunction == b.freeFunction;
     return a.ownerIdentity && a.ownerIdentity == b.ownerIdentity && a.sameMethod == b.sameMethod &&
            a.sameMethod(a.methodKey.get(), b.methodKey.get());
   }
@@ -85,6 +92,7 @@ class MediatorCallback {
     const void* ownerIdentity;          // set by Bind only
     std::shared_ptr<const void> methodKey;
     bool (*sameMethod)(const void*, const void*);
+    void (*freeFunction)(const T&);  // set for plain functions only: their identity
   };
 
   template <class C>

@@ -121,8 +121,10 @@ void Utils::SetLayer(Transform& trfrmLayerSetTo, std::string_view layer) {
 int Utils::GetLayerInt(std::string_view layer) { return Engine::Current().Project().LayerIndex(layer); }
 
 int Utils::FrameDelayMilliseconds() {
-  // In double so that a frame of exactly 16 ms does not come out as 15.
-  return static_cast<int>(static_cast<double>(Time::DeltaTime()) * 1000.0 + 1e-9);
+  // The frame time is a float: 0.02 s is stored as 0.0199999996, which a plain cut would
+  // turn into 19 ms. A tenth of a microsecond of slack absorbs that and nothing a real
+  // frame time could mean (16.7 ms still gives 16).
+  return static_cast<int>(std::floor(static_cast<double>(Time::DeltaTime()) * 1000.0 + 1e-4));
 }
 
 WaitForSecondsRealtime Utils::FrameDelay() {

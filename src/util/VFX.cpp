@@ -41,5 +41,8 @@ VFX& VFX::SetMaterialColor(Color color) {
 void VFX::PlayAndDestroy() {
   ParticleSystem& ps = Effect("PlayAndDestroy");
   ps.Play();
-  Destroy(ps.gameObject, ps.duration);
+  // The whole spawned copy goes, not only the object that carries the particles: an
+  // effect whose particles sit on a child would otherwise leave its root behind.
+  GameObject* spawned = _vfxInstantiated.Get();
+  Destroy(spawned ? *spawned : ps.gameObject, ps.duration);
 }

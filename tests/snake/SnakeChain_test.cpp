@@ -127,6 +127,49 @@ TEST(SnakeChain, DebugKeyDoublesTheHead) {
   EXPECT_EQ(bed.Digits(), (std::vector<int>{16}));
 }
 
+FrameInput KeyQ() {
+  FrameInput q;
+  q.keysDown.set(static_cast<int>(Key::Q));
+  return q;
+}
+
+TEST(SnakeChain, TheDebugKeyDuringAMergeSlideLeavesTheSlidingPartFollowing) {
+  Bed bed(Carrying(8));
+  Eat(bed, {4});  // [4, 8]
+  bed.FeedHead(4);
+  bed.Seconds(0.4f);  // [8, 8], the lower 8 is sliding onto the head
+  ASSERT_TRUE(bed.snake->IsCombining());
+  Ref<SnakePartEntity> sliding = bed.snake->SnakeParts()[0];
+  ASSERT_FALSE(sliding->Movement()->Enabled()) << "a sliding part does not follow";
+  bed.Step(1, KeyQ());
+  bed.Seconds(1.0f);
+  ASSERT_TRUE(sliding);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{8, 16})) << "the head doubled; the merge gave up";
+  EXPECT_FALSE(bed.snake->IsCombining());
+  EXPECT_TRUE(sliding->Movement()->Enabled()) << "the slide gave up; the part follows again";
+  EXPECT_EQ(sliding->Movement()->ForwardPart().Get(), &bed.Head().transform);
+
+  // It keeps up with the head instead of staying where the slide ended.
+  const Vector3 before = sliding->transform.Position();
+  bed.root->transform.SetPosition(bed.root->transform.Position() + Vector3{0, 0, 20});
+  bed.Seconds(1.0f);
+  EXPECT_GT(glm::length(sliding->transform.Position() - before), 5.0f);
+}
+
+TEST(SnakeChain, TheDebugKeyDuringAnEatWaveGrowsThePartNowAtThatPlace) {
+  Bed bed(Carrying(8));
+  bed.FeedHead(8);  // idx is the head; the wave punches it, then waits 0.1 s
+  bed.Step(2);
+  ASSERT_TRUE(bed.snake->IsEating());
+  Ref<SnakePartEntity> before(bed.Head());
+  bed.Step(1, KeyQ());
+  ASSERT_FALSE(before) << "the debug key replaced the head";
+  bed.Seconds(1.0f);
+  // Q made the head a 16 in the old one's place; that part grows (a growth always
+  // doubles), where the part chosen before the wave would have been gone.
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{32})) << "the replacement at the eaten place grows";
+}
+
 TEST(SnakeChain, RoadAndFinishHooks) {
   Bed bed(Carrying(16));
   Eat(bed, {4, 2});

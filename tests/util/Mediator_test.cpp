@@ -20,6 +20,11 @@ struct GoneCommand : ICommand {
   int value = 0;
 };
 struct BindCommand : ICommand {};
+struct FreeCommand : ICommand {};
+
+int g_freeHeard = 0;
+void OnFreeA(const FreeCommand&) { g_freeHeard += 1; }
+void OnFreeB(const FreeCommand&) { g_freeHeard += 10; }
 
 using Calls = std::vector<std::string>;
 
@@ -185,4 +190,23 @@ TEST_F(UtilTest, BindingsOfTheSameObjectAndMethodAreOneSubscriber) {
   EXPECT_EQ(listener.heard, 100) << "only the other method is left";
   Mediator::DeleteSubscriber(MediatorCallback<BindCommand>::Bind(listener, &Listener::OnOther));
   EXPECT_FALSE(Mediator::HasEntry<BindCommand>());
+}
+
+TEST_F(UtilTest, APlainFunctionIsFoundAgainByDeleteSubscriber) {
+  g_freeHeard = 0;
+  Mediator::Subscribe<FreeCommand>(&OnFreeA);
+  Mediator::Subscribe<FreeCommand>(OnFreeB);
+  Mediator::Subscribe<FreeCommand>(&OnFreeA);
+  EXPECT_TRUE(MediatorCallback<FreeCommand>(&OnFreeA) == MediatorCallback<FreeCommand>(OnFreeA));
+  EXPECT_FALSE(MediatorCallback<FreeCommand>(&OnFreeA) == MediatorCallback<FreeCommand>(&OnFreeB));
+  EXPECT_FALSE(MediatorCallback<FreeCommand>(&OnFreeA) ==
+               MediatorCallback<FreeCommand>([](const FreeCommand&) { g_freeHeard += 100; }));
+
+  Mediator::DeleteSubscriber<FreeCommand>(&OnFreeA);  // a new callback of the same function
+  EXPECT_EQ(Mediator::SubscriberCount<FreeCommand>(), 2) << "one occurrence of A went";
+  Mediator::Publish(FreeCommand{});
+  EXPECT_EQ(g_freeHeard, 11) << "A once (its first subscription), then B";
+  Mediator::DeleteSubscriber<FreeCommand>(OnFreeA);
+  Mediator::DeleteSubscriber<FreeCommand>(&OnFreeB);
+  EXPECT_FALSE(Mediator::HasEntry<FreeCommand>());
 }

@@ -255,7 +255,9 @@ TEST_F(UtilTest, FrameDelayWaitsTheScaledFrameTimeInWholeMilliseconds) {
     float frame;
     float timeScale;
     int expectedMs;
-  } cases[] = {{0.0167f, 1, 16}, {1.0f / 60, 1, 16}, {0.016f, 1, 16}, {0.05f, 0.5f, 25}, {0.0167f, 0, 0}};
+  } cases[] = {{0.0167f, 1, 16}, {1.0f / 60, 1, 16}, {0.016f, 1, 16}, {0.05f, 0.5f, 25}, {0.0167f, 0, 0},
+                 // frame times a float stores just below their whole milliseconds
+                 {0.02f, 1, 20}, {0.03f, 1, 30}, {0.04f, 0.5f, 20}, {0.0199f, 1, 19}};
   for (const Case& c : cases) {
     Time::SetTimeScale(c.timeScale);
     auto& probe = GameObject::Create("Probe").AddComponent<FrameDelayProbe>();

@@ -43,6 +43,27 @@ TEST_F(UtilTest, SummonColourPlayAndDestroyLeavesNothingBehind) {
   EXPECT_FALSE(copy) << "gone once its duration has passed";
 }
 
+TEST_F(UtilTest, PlayAndDestroyRemovesTheWholeCopyWhenTheParticlesSitOnAChild) {
+  GameObject& root = GameObject::Create("Burst");
+  GameObject& child = GameObject::Create("Particles");
+  child.transform.SetParent(&root.transform, false);
+  child.AddComponent<ParticleSystem>().duration = 0.2f;
+  root.SetActive(false);
+  Prefab prefab;
+  prefab.object = Ref<GameObject>(root);
+
+  VFX vfx(prefab);
+  vfx.SummonEffect({0, 0, 0});
+  Ref<GameObject> copy = vfx.Instantiated();
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->transform.ChildCount(), 1);
+  Ref<GameObject> particles(copy->transform.GetChild(0).gameObject);
+  vfx.PlayAndDestroy();
+  for (int i = 0; i < 15; ++i) engine.Frame(kStep);  // 0.3 s
+  EXPECT_FALSE(particles);
+  EXPECT_FALSE(copy) << "the spawned root goes with its particles";
+}
+
 TEST_F(UtilTest, EachSummonSpawnsANewCopyAndForgetsTheOld) {
   VFX vfx(EffectTemplate(1));
   vfx.SummonEffect({0, 0, 0});
