@@ -86,7 +86,7 @@ void FoodSpawner::PrepareAndSpawnFood() {
   }
 
   // Exponent of the carried digit: log2 in double, narrowed to float, truncated.
-  const int carried = PrefsWrapper::LastLevelDigit();
+  const int carried = PrefsWrapper::CarriedDigit();
   const int n = carried >= 1 ? static_cast<int>(static_cast<float>(std::log2(static_cast<double>(carried)))) : 1;
   if (n >= 4)
     for (int i = 0; i < _specialFoodEatingCount; ++i) SpawnAndPrepareSpecialFood(DigitOf(Random::Range(n - 2, n)));

@@ -3,6 +3,7 @@
 #include "platform/services/Services.h"
 
 #include <limits>
+#include <string>
 
 // Reads never write the default back: a fresh install keeps an empty store.
 int PrefsWrapper::Level() { return Prefs::GetInt("Level", 1); }
@@ -10,6 +11,16 @@ void PrefsWrapper::SetLevel(int value) { Prefs::SetInt("Level", value); }
 int PrefsWrapper::MaxLevelReached() { return Prefs::GetInt("MaxLevelReached", 1); }
 void PrefsWrapper::SetMaxLevelReached(int value) { Prefs::SetInt("MaxLevelReached", value); }
 int PrefsWrapper::LastLevelDigit() { return Prefs::GetInt("LastLevelDigit", 2); }
+
+int PrefsWrapper::CarriedDigit() {
+  const int stored = LastLevelDigit();
+  const bool powerOfTwo = stored >= 2 && (stored & (stored - 1)) == 0;
+  if (powerOfTwo && stored <= kMaxCarriedDigit) return stored;
+  const int used = powerOfTwo ? kMaxCarriedDigit : 2;
+  Debug::Log("LastLevelDigit " + std::to_string(stored) + " is not a head digit (a power of two from 2 to " +
+             std::to_string(kMaxCarriedDigit) + "); the level starts with " + std::to_string(used));
+  return used;
+}
 void PrefsWrapper::SetLastLevelDigit(int value) { Prefs::SetInt("LastLevelDigit", value); }
 int PrefsWrapper::Diamonds() { return Prefs::GetInt("Diamond", 0); }
 void PrefsWrapper::SetDiamonds(int value) { Prefs::SetInt("Diamond", value); }

@@ -13,6 +13,13 @@ class PrefsWrapper {
   /// "LastLevelDigit", default 2: the head digit carried into the next level.
   static int LastLevelDigit();
   static void SetLastLevelDigit(int value);
+  /// The largest head digit a level starts with: its deadly food (up to eight times as
+  /// much) and a few doublings of the head must still fit a digit's 32 bits.
+  static constexpr int kMaxCarriedDigit = 1 << 26;
+  /// LastLevelDigit as a head can carry it: a power of two from 2 to kMaxCarriedDigit.
+  /// Anything else (an edited or damaged store: 3, 0, -2) starts from 2, a larger power
+  /// of two from kMaxCarriedDigit; either is said in the log. The stored value is kept.
+  static int CarriedDigit();
   /// "Diamond" (singular), default 0: the diamond balance.
   static int Diamonds();
   static void SetDiamonds(int value);

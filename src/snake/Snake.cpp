@@ -211,7 +211,7 @@ Routine Snake::CombinePartsInsideSnakeIfItPossible() {
 }
 
 void Snake::GrowUpOnStart() {
-  const int digit = PrefsWrapper::LastLevelDigit();
+  const int digit = PrefsWrapper::CarriedDigit();
   if (digit == 2) return;
   auto row = _factory->GetPrefabAgregatorByDigit(digit);
   GetMainPart().GrowUp(row, *_visualizator, *this, true);

@@ -66,7 +66,13 @@ TEST(FoodSpawner, SpecialDigitsFollowTheCarriedDigit) {
     int carried;
     std::set<int> edible, deadly;
   };
-  const Case cases[] = {{2, {}, {4, 8, 16}}, {8, {}, {16, 32, 64}}, {16, {4, 8}, {32, 64, 128}}};
+  const Case cases[] = {{2, {}, {4, 8, 16}},
+                        {8, {}, {16, 32, 64}},
+                        {16, {4, 8}, {32, 64, 128}},
+                        // a store no head can carry counts as 2, a huge power of two as 2^26
+                        {3, {}, {4, 8, 16}},
+                        {-2, {}, {4, 8, 16}},
+                        {1 << 30, {1 << 24, 1 << 25}, {1 << 27, 1 << 28, 1 << 29}}};
   for (const Case& c : cases) {
     Bed::Options o;
     o.carriedDigit = c.carried;

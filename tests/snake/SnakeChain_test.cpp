@@ -1,5 +1,6 @@
 // The chain: eating grows the part of equal digit or inserts a new part by value, after a
 // wave down the chain; equal parts then merge pairwise, 0.3 s apiece, until none repeat.
+#include "persistence/PrefsWrapper.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,24 @@ TEST(SnakeChain, TheCarriedDigitReplacesTheHeadBeforeTheFirstFrame) {
   EXPECT_TRUE(bed.Head().IsHeadPart());
   EXPECT_EQ(bed.Head().transform.Parent(), &bed.root->transform);
   EXPECT_TRUE(FindObjectsOfType<ParticleSystem>().size() <= 1u);  // only the death effect: no grow-up burst
+}
+
+TEST(SnakeChain, ACarriedDigitNoHeadCanHaveStartsFromTwoOrTheLargestCarried) {
+  const struct {
+    int stored;
+    int head;
+  } cases[] = {{3, 2}, {0, 2}, {-2, 2}, {96, 2}, {1 << 30, PrefsWrapper::kMaxCarriedDigit},
+               {PrefsWrapper::kMaxCarriedDigit, PrefsWrapper::kMaxCarriedDigit}, {4, 4}};
+  for (const auto& c : cases) {
+    Bed bed(Carrying(c.stored));
+    EXPECT_EQ(bed.Digits(), (std::vector<int>{c.head})) << "stored " << c.stored;
+    const std::string said = "LastLevelDigit " + std::to_string(c.stored) + " is not a head digit";
+    const auto& lines = Debug::Captured();
+    const bool logged = std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.rfind(said, 0) == 0; });
+    EXPECT_EQ(logged, c.stored != c.head) << "stored " << c.stored;
+    EXPECT_EQ(PrefsWrapper::LastLevelDigit(), c.stored) << "the store itself is left as it is";
+  }
 }
 
 TEST(SnakeChain, DebugKeyDoublesTheHead) {
