@@ -69,6 +69,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       cl.frames = Integer<long long>(option, value(), 0, 1000000000LL);
     } else if (option == "--fps") {
       cl.fps = Integer<int>(option, value(), 1, 1000);
+      cl.fpsGiven = true;
     } else if (option == "--seed") {
       cl.seed = Integer<std::uint64_t>(option, value(), 0, UINT64_MAX);
     } else if (option == "--data-dir") {
@@ -123,6 +124,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (cl.headless && !cl.screenshotFile.empty())
     throw UsageError("--screenshot needs the window: drop --headless (under Xvfb or SDL_VIDEODRIVER=offscreen)");
   if (cl.headless && cl.gles) throw UsageError("--gles needs the window: drop --headless");
+  cl.scenesGiven = !cl.scenes.empty();
   if (cl.scenes.empty()) cl.scenes.push_back("StartMenuScene");
   return cl;
 }

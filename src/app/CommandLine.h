@@ -18,8 +18,10 @@ class UsageError : public std::runtime_error {
 struct CommandLine {
   bool headless = false;
   std::vector<std::string> scenes;  ///< first replaces all, the rest load additively
+  bool scenesGiven = false;         ///< false: `scenes` holds the default
   std::optional<long long> frames;  ///< stop after this many frames
   int fps = 60;                     ///< headless frame rate (fixed frame time 1/fps)
+  bool fpsGiven = false;            ///< false: `fps` holds the default
   std::optional<std::uint64_t> seed;
   std::string dataDir;
   std::optional<int> screenWidth;

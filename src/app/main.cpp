@@ -85,9 +85,27 @@ constexpr bool kDefaultGles = true;
 constexpr bool kDefaultGles = false;
 #endif
 
-int Run(const CommandLine& cl) {
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+int Run(const CommandLine& given) {
+  CommandLine cl = given;
   std::optional<InputRecord> replay;
   if (!cl.replayFile.empty()) replay = InputRecord::Read(cl.replayFile);
+  if (replay) {
+    // A replay is only exact on the scenes and frame rate it was made with.
+    if (!replay->scenes.empty()) {
+      if (!cl.scenesGiven)
+        cl.scenes = replay->scenes;
+      else if (cl.scenes != replay->scenes)
+        throw DataError(cl.replayFile + ": the record was made on the scenes \"" + Joined(replay->scenes) +
+                        "\", not \"" + Joined(cl.scenes) + "\"; drop --scene to replay it");
+    }
+    if (replay->fps && !cl.fpsGiven) cl.fps = *replay->fps;
+  }
 
   EngineConfig config;
   config.headless = cl.headless;
@@ -133,7 +151,16 @@ int Run(const CommandLine& cl) {
     recorder->Result().seed = config.seed;
     recorder->Result().screenWidth = config.screenWidth;
     recorder->Result().screenHeight = config.screenHeight;
+    recorder->Result().fps = cl.fps;
+    recorder->Result().scenes = cl.scenes;
   }
+  // The fixed frame time of headless runs; a record notes every frame that took another.
+  const float fixedSeconds = 1.0f / static_cast<float>(cl.fps);
+  auto frameSeconds = [&](long long frame, float measured) {
+    if (replayer) return replayer->FrameSeconds(frame, fixedSeconds);
+    if (recorder) recorder->RecordFrameTime(frame, measured, fixedSeconds);
+    return measured;
+  };
   std::optional<Autopilot> bot;
   if (cl.bot) bot.emplace(config.seed + 1);
 
@@ -170,16 +197,17 @@ int Run(const CommandLine& cl) {
   if (cl.headless) {
     // Without --frames: a replay runs to its last event, the bot until its levels are
     // done (at most an hour of game time per level), anything else for ten seconds.
+    // (a record's frames are bounded, so the sums below cannot overflow)
     long long frames = 600;
     if (cl.frames)
       frames = *cl.frames;
     else if (replay)
-      frames = replay->LastFrame() + 2;
+      frames = replay->frames ? *replay->frames : replay->LastFrame() + 2;
     else if (cl.levels)
       frames = 60LL * 3600 * *cl.levels;
-    const float dt = 1.0f / static_cast<float>(cl.fps);
     for (long long frame = 0; frame < frames && !engine.QuitRequested() && !levelsDone(); ++frame) {
-      engine.Frame(dt, filter(frame, FrameInput{}));
+      const FrameInput input = filter(frame, FrameInput{});
+      engine.Frame(frameSeconds(frame, fixedSeconds), input);
       framesRun = frame + 1;
     }
   } else {
@@ -195,6 +223,7 @@ int Run(const CommandLine& cl) {
     options.gles = cl.gles || kDefaultGles;
     // A record is a list of frames; only the fixed frame time replays it as it was made.
     options.fixedFrameTime = !cl.replayFile.empty();
+    options.frameTime = frameSeconds;
     long long seen = 0;
     const InputFilter windowed = [&](long long frame, const FrameInput& device) {
       seen = frame + 1;
@@ -209,7 +238,10 @@ int Run(const CommandLine& cl) {
 #endif
   }
 
-  if (recorder) recorder->Result().Save(cl.recordFile);
+  if (recorder) {
+    recorder->Result().frames = framesRun;
+    recorder->Result().Save(cl.recordFile);
+  }
   if (!cl.dumpFile.empty()) WriteDump(cl.dumpFile);
   if (cl.bot)
     std::fprintf(stderr, "bot: %d level(s) started, %d won, %d failed in %lld frames\n", counts.started, counts.won,

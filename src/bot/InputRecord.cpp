@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -34,6 +35,33 @@ bool ParseFloat(std::string_view word, float& out) {
   return ec == std::errc() && p == word.data() + word.size() && std::isfinite(out);
 }
 
+/// A word of the record as an error message shows it: control bytes escaped and long
+/// words cut, so that a binary or runaway file gives one short readable line.
+std::string Shown(std::string_view word) {
+  constexpr std::size_t kMaxShown = 40;
+  std::string out;
+  for (std::size_t i = 0; i < word.size() && i < kMaxShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    if (c < 0x20 || c == 0x7f) {
+      static const char* const kHex = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (word.size() > kMaxShown) out += "... (" + std::to_string(word.size()) + " bytes)";
+  return out;
+}
+
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.size() > 128 || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
 std::string Number(float v) {
   if (std::floor(v) == v && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
   char buffer[32];
@@ -48,9 +76,13 @@ InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceNam
   int lineNumber = 0;
   bool sawHeader = false;
   bool sawEvent = false;
+  long long lastFrame = -1;  // of events and frame times alike
   std::size_t pos = 0;
   auto fail = [&](const std::string& what) -> void {
     throw DataError(std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " + what);
+  };
+  auto beforeEvents = [&](const char* what) {
+    if (sawEvent) fail(std::string("\"") + what + "\" must come before the events");
   };
   while (pos <= text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -66,30 +98,65 @@ InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceNam
     }
     if (!sawHeader) {
       if (words.size() != 2 || words[0] != "tallysnake-input")
-        fail("expected the header \"tallysnake-input 1\"");
-      if (words[1] != "1") fail("unsupported input record version \"" + std::string(words[1]) + "\" (this build reads 1)");
+        fail("expected the header \"tallysnake-input 2\" (or 1)");
+      if (words[1] != "1" && words[1] != "2")
+        fail("unsupported input record version \"" + Shown(words[1]) + "\" (this build reads 1 and 2)");
       sawHeader = true;
     } else if (words[0] == "seed") {
       std::uint64_t seed = 0;
-      if (sawEvent) fail("\"seed\" must come before the events");
+      beforeEvents("seed");
       if (words.size() != 2 || !ParseInteger(words[1], seed)) fail("expected \"seed N\" with a whole number N >= 0");
       record.seed = seed;
     } else if (words[0] == "screen") {
       int w = 0, h = 0;
-      if (sawEvent) fail("\"screen\" must come before the events");
+      beforeEvents("screen");
       if (words.size() != 3 || !ParseInteger(words[1], w) || !ParseInteger(words[2], h) || w <= 0 || h <= 0 ||
           w > 16384 || h > 16384)
         fail("expected \"screen WIDTH HEIGHT\" in pixels (1..16384)");
       record.screenWidth = w;
       record.screenHeight = h;
+    } else if (words[0] == "fps") {
+      int fps = 0;
+      beforeEvents("fps");
+      if (words.size() != 2 || !ParseInteger(words[1], fps) || fps < 1 || fps > 1000)
+        fail("expected \"fps N\", the frame rate of the run (1..1000)");
+      record.fps = fps;
+    } else if (words[0] == "frames") {
+      long long frames = 0;
+      beforeEvents("frames");
+      if (words.size() != 2 || !ParseInteger(words[1], frames) || frames < 0 || frames > kMaxFrame)
+        fail("expected \"frames N\", the number of frames the run ran (0.." + std::to_string(kMaxFrame) + ")");
+      record.frames = frames;
+    } else if (words[0] == "scene") {
+      beforeEvents("scene");
+      if (words.size() != 2 || !PlainName(words[1]))
+        fail("expected \"scene NAME\" with a plain scene name (letters, digits and _), got \"" +
+             Shown(line) + "\"");
+      record.scenes.emplace_back(words[1]);
     } else {
       InputEvent e;
       if (!ParseInteger(words[0], e.frame) || e.frame < 0)
-        fail("expected a frame number (0 or more), \"seed\" or \"screen\", got \"" + std::string(words[0]) + "\"");
-      if (!record.events.empty() && e.frame < record.events.back().frame)
-        fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(record.events.back().frame));
-      if (words.size() < 2) fail("expected an event after the frame number: down, move, up or key");
+        fail("expected a frame number (0 or more) or a header line (seed, screen, fps, frames, scene), got \"" +
+             Shown(words[0]) + "\"");
+      if (e.frame > kMaxFrame)
+        fail("frame " + std::to_string(e.frame) + " is beyond the last frame a run can reach (" +
+             std::to_string(kMaxFrame) + ")");
+      if (e.frame < lastFrame)
+        fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(lastFrame));
+      if (words.size() < 2) fail("expected an event after the frame number: down, move, up, key or dt");
       const std::string_view kind = words[1];
+      if (kind == "dt") {
+        FrameTime t{e.frame, 0};
+        if (words.size() != 3 || !ParseFloat(words[2], t.seconds) || t.seconds < 0 || t.seconds > 3600)
+          fail("expected \"dt SECONDS\", the frame's real time (0..3600)");
+        if (!record.frameTimes.empty() && record.frameTimes.back().frame == e.frame)
+          fail("a second \"dt\" for frame " + std::to_string(e.frame));
+        record.frameTimes.push_back(t);
+        lastFrame = e.frame;
+        sawEvent = true;
+        if (end == text.size()) break;
+        continue;
+      }
       if (kind == "down" || kind == "move" || kind == "up") {
         e.type = kind == "down" ? InputEvent::Type::Down : kind == "move" ? InputEvent::Type::Move : InputEvent::Type::Up;
         if (words.size() != 4 || !ParseFloat(words[2], e.position.x) || !ParseFloat(words[3], e.position.y))
@@ -97,25 +164,32 @@ InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceNam
       } else if (kind == "key") {
         if (words.size() != 3) fail("expected \"key NAME\", e.g. \"key W\"");
         auto key = KeyFromName(words[2]);
-        if (!key) fail("unknown key \"" + std::string(words[2]) + "\"");
+        if (!key) fail("unknown key \"" + Shown(words[2]) + "\"");
         e.type = InputEvent::Type::Key;
         e.key = *key;
       } else {
-        fail("unknown event \"" + std::string(kind) + "\" (down, move, up or key)");
+        fail("unknown event \"" + Shown(kind) + "\" (down, move, up, key or dt)");
       }
       sawEvent = true;
+      lastFrame = e.frame;
       record.events.push_back(e);
     }
     if (end == text.size()) break;
   }
   if (!sawHeader) {
     lineNumber = 1;
-    fail("empty input record: expected the header \"tallysnake-input 1\"");
+    fail("empty input record: expected the header \"tallysnake-input 2\" (or 1)");
   }
   return record;
 }
 
 InputRecord InputRecord::Read(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (std::filesystem::is_directory(status))
+    throw DataError(file.string() + ": is a directory, not an input record");
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw DataError(file.string() + ": is not a regular file, not an input record");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DataError(file.string() + ": input record not found or not readable");
   std::stringstream buffer;
@@ -124,10 +198,25 @@ InputRecord InputRecord::Read(const std::filesystem::path& file) {
 }
 
 std::string InputRecord::Write() const {
-  std::string out = "tallysnake-input 1\n";
+  // A record that needs nothing of version 2 stays readable by builds that read only 1.
+  const bool second = fps || frames || !scenes.empty() || !frameTimes.empty();
+  std::string out = second ? "tallysnake-input 2\n" : "tallysnake-input 1\n";
   if (seed) out += "seed " + std::to_string(*seed) + "\n";
   if (screenWidth && screenHeight) out += "screen " + std::to_string(*screenWidth) + " " + std::to_string(*screenHeight) + "\n";
+  if (fps) out += "fps " + std::to_string(*fps) + "\n";
+  if (frames) out += "frames " + std::to_string(*frames) + "\n";
+  for (const std::string& scene : scenes) out += "scene " + scene + "\n";
+  std::size_t nextTime = 0;
+  auto timesUpTo = [&](long long frame) {
+    for (; nextTime < frameTimes.size() && frameTimes[nextTime].frame <= frame; ++nextTime) {
+      // The shortest text that reads back to the same float: a replay gets the very step.
+      char buffer[32];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, frameTimes[nextTime].seconds);
+      out += std::to_string(frameTimes[nextTime].frame) + " dt " + std::string(buffer, end) + "\n";
+    }
+  };
   for (const InputEvent& e : events) {
+    timesUpTo(e.frame);
     out += std::to_string(e.frame);
     switch (e.type) {
       case InputEvent::Type::Down: out += " down "; break;
@@ -137,6 +226,7 @@ std::string InputRecord::Write() const {
     }
     out += Number(e.position.x) + " " + Number(e.position.y) + "\n";
   }
+  timesUpTo(std::numeric_limits<long long>::max());
   return out;
 }
 
@@ -185,7 +275,19 @@ void InputRecorder::Record(long long frame, const FrameInput& input) {
   }
 }
 
+void InputRecorder::RecordFrameTime(long long frame, float seconds, float fixedSeconds) {
+  if (seconds == fixedSeconds) return;
+  _record.frameTimes.push_back(FrameTime{frame, seconds});
+}
+
 InputReplayer::InputReplayer(InputRecord record) : _record(std::move(record)) {}
+
+float InputReplayer::FrameSeconds(long long frame, float fixedSeconds) {
+  const auto& times = _record.frameTimes;
+  while (_nextTime < times.size() && times[_nextTime].frame < frame) ++_nextTime;
+  if (_nextTime < times.size() && times[_nextTime].frame == frame) return times[_nextTime].seconds;
+  return fixedSeconds;
+}
 
 FrameInput InputReplayer::Next(long long frame) {
   FrameInput input;

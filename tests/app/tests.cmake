@@ -39,3 +39,24 @@ tally_app_test(broken_replay EXIT nonzero ONE_LINE STDERR "nope\\.txt: input rec
 add_test(NAME app_record_then_replay_match
          COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> -DWORK=${_app_work}/replay -DFRAMES=900
                  -P ${_app_dir}/ReplayRun.cmake)
+
+# A record made in a real window (frame times from the wall clock) replays headless to
+# the same state. Needs Xvfb (tools/deps.sh installs it for the tests).
+find_program(TALLY_XVFB_RUN xvfb-run)
+if(TALLY_BUILD_SDL AND TALLY_XVFB_RUN)
+  add_test(NAME app_window_record_replays_headless
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> -DXVFB_RUN=${TALLY_XVFB_RUN}
+                   -DWORK=${_app_work}/window-replay -DFRAMES=240 -P ${_app_dir}/WindowReplayRun.cmake)
+  set_tests_properties(app_window_record_replays_headless PROPERTIES TIMEOUT 300)
+endif()
+
+# A record names the scenes it was made on: a replay loads them, and refuses others.
+tally_app_test(replay_loads_the_records_scene EXIT nonzero ONE_LINE STDERR "Absent\\.json.*not found"
+  ASSETS ${_app_assets} ARGS --headless --replay ${_app_assets}/records/absent_scene.txt --data-dir ${_app_work}/rscene)
+tally_app_test(replay_on_another_scene EXIT nonzero ONE_LINE ASSETS ${_app_assets}
+  STDERR "demo_scene\\.txt: the record was made on the scenes \"Demo\", not \"Broken\""
+  ARGS --headless --replay ${_app_assets}/records/demo_scene.txt --scene Broken --data-dir ${_app_work}/rother)
+tally_app_test(replay_on_its_own_scene EXIT 0 ASSETS ${_app_assets}
+  ARGS --headless --replay ${_app_assets}/records/demo_scene.txt --scene Demo --data-dir ${_app_work}/rown)
+tally_app_test(replay_of_a_directory EXIT nonzero ONE_LINE STDERR "records: is a directory, not an input record"
+  ARGS --headless --replay ${_app_assets}/records --data-dir ${_app_work}/rdir)

@@ -4,6 +4,8 @@
 
 #include "platform/core/Object.h"
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Parser, InputRecordErrors,
     ::testing::Values(BadRecord{"", "rec:1:", "empty input record"},
                       BadRecord{"hello 1\n", "rec:1:", "expected the header"},
-                      BadRecord{"tallysnake-input 2\n", "rec:1:", "unsupported input record version \"2\""},
+                      BadRecord{"tallysnake-input 3\n", "rec:1:", "unsupported input record version \"3\""},
                       BadRecord{"tallysnake-input 1\n12 jump 1 2\n", "rec:2:", "unknown event \"jump\""},
                       BadRecord{"tallysnake-input 1\n\n12 down 5\n", "rec:3:", "expected \"down X Y\""},
                       BadRecord{"tallysnake-input 1\n12 down 5 nan\n", "rec:2:", "expected \"down X Y\""},
@@ -89,7 +91,79 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"tallysnake-input 1\nx down 1 2\n", "rec:2:", "expected a frame number"},
                       BadRecord{"tallysnake-input 1\n-4 down 1 2\n", "rec:2:", "expected a frame number"},
                       BadRecord{"tallysnake-input 1\n1 up 1 1\nseed 3\n", "rec:3:", "\"seed\" must come before"},
-                      BadRecord{"tallysnake-input 1\n7\n", "rec:2:", "expected an event"}));
+                      BadRecord{"tallysnake-input 1\n7\n", "rec:2:", "expected an event"},
+                      BadRecord{"tallysnake-input 1\n9223372036854775807 key W\n", "rec:2:",
+                                "beyond the last frame a run can reach"},
+                      BadRecord{"tallysnake-input 2\nscene ../Level1\n", "rec:2:", "expected \"scene NAME\""},
+                      BadRecord{"tallysnake-input 2\n3 up 1 1\nscene Main\n", "rec:3:", "\"scene\" must come before"},
+                      BadRecord{"tallysnake-input 2\nfps 0\n", "rec:2:", "expected \"fps N\""},
+                      BadRecord{"tallysnake-input 2\nframes 1000000000001\n", "rec:2:", "expected \"frames N\""},
+                      BadRecord{"tallysnake-input 2\n4 dt -0.5\n", "rec:2:", "expected \"dt SECONDS\""},
+                      BadRecord{"tallysnake-input 2\n4 dt 0.02\n4 dt 0.03\n", "rec:3:", "a second \"dt\" for frame 4"},
+                      BadRecord{"tallysnake-input 2\n6 dt 0.02\n5 down 1 1\n", "rec:3:", "frame 5 comes after frame 6"},
+                      // what the file holds is shown escaped and cut short
+                      BadRecord{"tallysnake-input 1\n12 ju\x1b[2Jmp 1 2\n", "rec:2:", "unknown event \"ju\\x1b[2Jmp\""}));
+
+TEST(InputRecord, ErrorsShowNoControlBytesAndNoRunawayLines) {
+  const std::string runaway = "tallysnake-input 1\n" + std::string(10'000'000, 'x') + "\r\x07\n";
+  for (const std::string& text : {runaway, std::string("tallysnake-input 1\n1 key \x01\x02\x7f\n"),
+                                  std::string("tallysnake-input 1\n\x1b]0;owned\x07 down 1 2\n")}) {
+    try {
+      InputRecord::Parse(text, "rec");
+      FAIL() << "accepted";
+    } catch (const DataError& e) {
+      const std::string message = e.what();
+      EXPECT_LT(message.size(), 200u) << message.substr(0, 300);
+      for (unsigned char c : message) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "byte " << int(c) << " in " << message;
+    }
+  }
+}
+
+TEST(InputRecord, ADirectoryIsSaidToBeADirectory) {
+  const auto dir = std::filesystem::temp_directory_path() / "tally-record-dir-test";
+  std::filesystem::create_directories(dir);
+  try {
+    InputRecord::Read(dir);
+    FAIL() << "accepted";
+  } catch (const DataError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("is a directory, not an input record"));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(InputRecord, TheSceneListFrameRateAndFrameTimesGoThroughTheFile) {
+  InputRecord r;
+  r.seed = 9;
+  r.fps = 30;
+  r.frames = 10;
+  r.scenes = {"StartMenuScene", "Overlay_2"};
+  r.events = {{0, InputEvent::Type::Down, {10, 20}, Key::W}, {5, InputEvent::Type::Up, {11, 22}, Key::W}};
+  r.frameTimes = {{0, 0.0171234f}, {3, 1.0f / 3.0f}, {5, 0.1f}, {8, 0.0000123f}};
+  const std::string text = r.Write();
+  EXPECT_EQ(text.rfind("tallysnake-input 2\n", 0), 0u) << text;
+  const InputRecord back = InputRecord::Parse(text);
+  EXPECT_EQ(back.fps, 30);
+  EXPECT_EQ(back.frames, 10);
+  EXPECT_EQ(back.scenes, r.scenes);
+  EXPECT_EQ(back.frameTimes, r.frameTimes) << "bit for bit:\n" << text;
+  EXPECT_EQ(back.events, r.events);
+  EXPECT_EQ(back.LastFrame(), 5) << "frame times are not events";
+
+  InputReplayer replay(back);
+  const float fixed = 1.0f / 30;
+  const float expected[] = {0.0171234f, fixed, fixed, 1.0f / 3.0f, fixed, 0.1f, fixed, fixed, 0.0000123f, fixed};
+  for (long long f = 0; f < 10; ++f) EXPECT_EQ(replay.FrameSeconds(f, fixed), expected[f]) << "frame " << f;
+
+  InputRecorder recorder;
+  recorder.RecordFrameTime(0, fixed, fixed);
+  recorder.RecordFrameTime(1, 0.05f, fixed);
+  EXPECT_EQ(recorder.Result().frameTimes, (std::vector<FrameTime>{{1, 0.05f}})) << "only steps that differ";
+}
+
+TEST(InputRecord, AVersionOneRecordStaysVersionOne) {
+  const std::string text = "tallysnake-input 1\nseed 4\n3 key W\n";
+  EXPECT_EQ(InputRecord::Parse(text).Write(), text);
+}
 
 TEST(InputReplayer, HoldsThePointerBetweenDownAndUpAndPressesKeysForOneFrame) {
   InputReplayer replay(InputRecord::Parse("tallysnake-input 1\n2 down 10 20\n4 move 30 40\n6 up 35 45\n6 key W\n"));

@@ -335,6 +335,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
     float dt = offscreen || options.fixedFrameTime ? 1.0f / static_cast<float>(fps)
                          : static_cast<float>(static_cast<double>(now - previous) / static_cast<double>(frequency));
     previous = now;
+    if (options.frameTime) dt = options.frameTime(frame, dt);
 
     engine.Frame(dt, input);
     renderer->DrawGui(engine.Gui(), drawW, drawH);

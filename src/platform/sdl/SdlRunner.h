@@ -30,6 +30,9 @@ struct WindowOptions {
   /// Every frame advances the engine by exactly 1 / target rate, whatever the wall clock
   /// did (still paced to real time in a window), so a replay repeats its headless run.
   bool fixedFrameTime = false;
+  /// When set, turns each frame's time step (measured, or fixed) into the one the engine
+  /// runs: a replay gives its recorded steps, a recorder notes the measured ones.
+  std::function<float(long long frame, float seconds)> frameTime;
   /// When set, every frame's wall time in milliseconds (input, engine frame, drawing,
   /// finishing the GPU work, presenting) is appended here: the benchmarks read it.
   std::vector<double>* frameMilliseconds = nullptr;
