@@ -7,6 +7,7 @@
 #include "platform/services/Backends.h"
 #include "platform/engine/EngineState.h"
 #include "platform/motion/Physics.h"
+#include "platform/services/PrefsFile.h"
 #include "platform/services/ServiceState.h"
 #include "platform/services/Services.h"
 #include "platform/motion/Tween.h"
@@ -124,7 +125,15 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
       _analytics = std::make_unique<MemoryAnalyticsBackend>();
     } else {
       std::filesystem::create_directories(_config.dataFolder);
-      _prefs = MakeFilePrefsBackend(_config.dataFolder);
+      // Two copies of the game saving into one folder would undo each other's progress.
+      PrefsFileOps ops;
+      try {
+        _dataLock = FolderLock::Acquire(_config.dataFolder, _config.dataLockWait);
+      } catch (const AtomicFile::Error& e) {
+        Debug::Log(std::string("Cannot lock the data folder: ") + e.what());
+      }
+      ops.readOnly = !_dataLock;
+      _prefs = MakeFilePrefsBackendWithOps(_config.dataFolder, std::move(ops));
       _analytics = MakeFileAnalyticsBackend(_config.dataFolder);
     }
     _haptics = std::make_unique<CountingHapticsBackend>();

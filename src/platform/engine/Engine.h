@@ -14,14 +14,17 @@
 // There is one Engine at a time; the static facades (Time, Input, Prefs, ...) reach it.
 #pragma once
 
+#include "platform/base/AtomicFile.h"
 #include "platform/core/Input.h"
 #include "platform/core/Scene.h"
 #include "platform/services/Services.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,9 @@ struct EngineConfig {
   bool echoLogToStderr = true;
   /// Memory-only preferences and analytics (tests that must not touch a data folder).
   bool inMemoryServices = false;
+  /// How long to wait for another copy of the game to let go of the data folder before
+  /// starting read-only (its progress then is not saved).
+  std::chrono::milliseconds dataLockWait{3000};
 };
 
 class Engine {
@@ -117,6 +123,7 @@ class Engine {
   std::unique_ptr<TweenSystem> _tweens;
   std::unique_ptr<UiSystem> _ui;
   std::unique_ptr<GuiPass> _gui;
+  std::optional<FolderLock> _dataLock;  // held for the engine's life; destroyed after _prefs
   std::unique_ptr<PrefsBackend> _prefs;
   std::unique_ptr<HapticsBackend> _haptics;
   std::unique_ptr<AnalyticsBackend> _analytics;

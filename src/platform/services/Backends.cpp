@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/services/Backends.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/services/PrefsFile.h"
@@ -22,6 +23,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -30,57 +32,46 @@ namespace {
 
 long long FrameNow() { return Engine::HasCurrent() ? Time::FrameCount() : 0; }
 
-bool WriteAllAndSync(const fs::path& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  const bool synced = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && synced;
-}
-
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 /// prefs.json.corrupt, or prefs.json.corrupt.2, .3, ... so that an older set-aside file
 /// is not lost either.
 fs::path FreeCorruptName(const fs::path& file) {
   fs::path candidate = file;
   candidate += ".corrupt";
   std::error_code ec;
-  for (int n = 2; fs::exists(candidate, ec); ++n) {
+  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
     candidate = file;
     candidate += ".corrupt." + std::to_string(n);
   }
   return candidate;
 }
 
+/// A JSON value as one of the store's integers, if it is one: a whole number written
+/// without fraction or exponent, within int's range. Anything else is refused, never
+/// wrapped or rounded.
+std::optional<int> AsInt(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  if (v.is_number_integer()) {
+    const auto i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
 class FilePrefsBackend final : public PrefsBackend {
  public:
   FilePrefsBackend(const fs::path& folder, PrefsFileOps ops)
       : _folder(folder), _file(folder / "prefs.json"), _ops(std::move(ops)) {
-    if (!_ops.rename)
-      _ops.rename = [](const fs::path& from, const fs::path& to) {
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        return !ec;
-      };
     std::error_code ec;
     fs::create_directories(_folder, ec);
+    if (_ops.readOnly) {
+      _blocked = "another copy of the game is using " + _folder.string() + "; progress made here is not saved";
+      Debug::Log("Preferences: " + _blocked);
+    }
     Load();
   }
 
@@ -93,39 +84,96 @@ class FilePrefsBackend final : public PrefsBackend {
     auto it = _values.find(key);
     if (it != _values.end() && it->second == value) return;
     _values[std::string(key)] = value;
+    if (auto kept = _kept.find(key); kept != _kept.end()) _kept.erase(kept);
     Save();
   }
   void Delete(std::string_view key) override {
     auto it = _values.find(key);
-    if (it == _values.end()) return;
-    _values.erase(it);
+    auto kept = _kept.find(key);
+    if (it == _values.end() && kept == _kept.end()) return;
+    if (it != _values.end()) _values.erase(it);
+    if (kept != _kept.end()) _kept.erase(kept);
     Save();
   }
+  std::string SaveProblem() const override { return !_blocked.empty() ? _blocked : _lastSaveFailure; }
 
  private:
-  void Load() {
-    std::error_code ec;
-    if (!fs::exists(_file, ec)) return;
-    std::string problem;
-    std::ifstream in(_file, std::ios::binary);
-    if (!in) {
-      problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-    } else {
-      std::stringstream buffer;
-      buffer << in.rdbuf();
-      problem = Parse(buffer.str());
+  enum class Read { kMissing, kWhole, kUnreadable };
+
+  /// The file's bytes, read whole, or why not. Opened without blocking so that a FIFO or
+  /// a device planted as prefs.json cannot hang the start, and read only up to the cap.
+  Read ReadWhole(std::string& text, std::string& problem) const {
+    auto fault = [&](std::string_view call) { return _ops.readFault ? _ops.readFault(call) : 0; };
+    int error = fault("open");
+    const int fd = error ? -1 : ::open(_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      if (!error) error = errno;
+      if (error == ENOENT) return Read::kMissing;
+      problem = std::string("cannot be opened (") + std::strerror(error) + ")";
+      return Read::kUnreadable;
     }
-    if (problem.empty()) return;
-    _values.clear();
-    const fs::path aside = FreeCorruptName(_file);
-    fs::rename(_file, aside, ec);
-    Debug::Log("Preferences file " + _file.string() + " " + problem + "; " +
-               (ec ? "could not move it aside (" + ec.message() + ")" : "kept it as " + aside.string()) +
-               " and starting from defaults");
-    if (ec) _saveBlocked = true;  // never overwrite a file we could not set aside
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      problem = std::string("cannot be examined (") + std::strerror(errno) + ")";
+      return Read::kUnreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      problem = "is not a regular file";
+      return Read::kUnreadable;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxPrefsFileBytes) {
+      problem = "is " + std::to_string(st.st_size) + " bytes, more than a preferences file can be (" +
+                std::to_string(kMaxPrefsFileBytes) + "); move it away to save progress again";
+      return Read::kUnreadable;
+    }
+    text.clear();
+    char buffer[16384];
+    for (;;) {
+      ssize_t n = -1;
+      if (int injected = fault("read")) {
+        errno = injected;
+      } else {
+        n = ::read(fd, buffer, sizeof buffer);
+      }
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return Read::kUnreadable;
+      }
+      if (n == 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > kMaxPrefsFileBytes) {
+        problem = "grew past " + std::to_string(kMaxPrefsFileBytes) + " bytes while it was read";
+        return Read::kUnreadable;
+      }
+    }
+    return Read::kWhole;
   }
 
-  /// Fills _values from the text; returns what is wrong with it, or "" when it is fine.
+  void Load() {
+    std::string text, problem;
+    Read result = Read::kUnreadable;
+    // A read error may pass (an interrupted network mount); two more tries before the
+    // file counts as unreadable for this run.
+    for (int attempt = 0; attempt < 3 && result == Read::kUnreadable; ++attempt) result = ReadWhole(text, problem);
+    if (result == Read::kMissing) return;
+    if (result == Read::kUnreadable) {
+      // What could not be read may be perfectly good: never set it aside, never save over it.
+      _blocked = _file.string() + " " + problem + "; progress is not saved until it can be read";
+      Debug::Log("Preferences file " + _file.string() + " " + problem +
+                 "; starting from defaults and saving nothing over it");
+      return;
+    }
+    if (std::string damage = Parse(text); !damage.empty()) SetAside(damage);
+  }
+
+  /// Fills _values from the text; returns what is wrong with it as a whole, or "" when it
+  /// is a JSON object. Keys whose values are not the store's integers are refused one by
+  /// one and kept as they are, so one odd value costs none of the others.
   std::string Parse(const std::string& text) {
     nlohmann::json doc;
     try {
@@ -134,47 +182,101 @@ class FilePrefsBackend final : public PrefsBackend {
       return std::string("is not valid JSON (") + e.what() + ")";
     }
     if (!doc.is_object()) return "is not a JSON object";
+    std::string refused;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-      const auto& v = it.value();
-      if (!v.is_number_integer()) return "has a value that is not a whole number at key \"" + it.key() + "\"";
-      const auto wide = v.get<std::int64_t>();
-      if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
-        return "has a value out of range at key \"" + it.key() + "\"";
-      _values[it.key()] = static_cast<int>(wide);
+      if (std::optional<int> value = AsInt(it.value())) {
+        _values[it.key()] = *value;
+      } else {
+        _kept[it.key()] = it.value();
+        refused += (refused.empty() ? "\"" : ", \"") + it.key() + "\"";
+      }
+    }
+    if (!refused.empty()) {
+      // The game will write these keys with its own values; the player's file stays on
+      // record as it was.
+      std::string copy;
+      const fs::path aside = FreeCorruptName(_file);
+      if (const std::optional<fs::path> same = AlreadyKept(text)) {
+        copy = "a copy of the file is kept as " + same->string();
+      } else try {
+        if (std::string warning = AtomicFile::Write(aside, text); !warning.empty()) Debug::Log(warning);
+        copy = "a copy of the file is kept as " + aside.string();
+      } catch (const AtomicFile::Error& e) {
+        copy = std::string("no copy could be kept (") + e.what() + ")";
+      }
+      Debug::Log("Preferences file " + _file.string() + ": the value of " + refused +
+                 " is not a whole number in the range of int; using the default there, keeping the other keys; " +
+                 copy);
     }
     return "";
   }
 
+  /// The set-aside file that already holds exactly these bytes, so that a value left
+  /// odd across many starts is kept once, not once a start.
+  std::optional<fs::path> AlreadyKept(const std::string& text) const {
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+      fs::path candidate = _file;
+      candidate += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+      if (!fs::exists(fs::symlink_status(candidate, ec))) return std::nullopt;
+      if (fs::is_regular_file(fs::symlink_status(candidate, ec)) && fs::file_size(candidate, ec) == text.size()) {
+        std::ifstream in(candidate, std::ios::binary);
+        std::string have(text.size(), '\0');
+        if (in.read(have.data(), static_cast<std::streamsize>(have.size())) && have == text) return candidate;
+      }
+    }
+  }
+
+  void SetAside(const std::string& damage) {
+    _values.clear();
+    _kept.clear();
+    const fs::path aside = FreeCorruptName(_file);
+    std::error_code ec;
+    fs::rename(_file, aside, ec);
+    Debug::Log("Preferences file " + _file.string() + " " + damage + "; " +
+               (ec ? "could not move it aside (" + ec.message() + ")" : "kept it as " + aside.string()) +
+               " and starting from defaults");
+    if (ec) _blocked = _file.string() + " is damaged and could not be moved aside; progress is not saved";
+  }
+
   void Save() {
-    if (_saveBlocked) {
-      Debug::Log("Preferences not saved: " + _file.string() + " could not be set aside earlier");
+    if (!_blocked.empty()) {
+      Debug::Log("Preferences not saved: " + _blocked);
       return;
     }
     nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : _kept) doc[key] = value;
     for (const auto& [key, value] : _values) doc[key] = value;
-    const std::string text = doc.dump(2) + "\n";
-    fs::path temp = _file;
-    temp += ".tmp";
-    bool ok = WriteAllAndSync(temp, text);
-    if (ok) {
-      try {
-        ok = _ops.rename(temp, _file);
-      } catch (...) {
-        ok = false;
-      }
+    std::string text;
+    try {
+      text = doc.dump(2) + "\n";
+    } catch (const nlohmann::json::exception& e) {
+      return SaveFailed(std::string("a key cannot be written (") + e.what() + ")");
     }
-    if (!ok) {
-      Debug::Log("Preferences could not be written to " + _file.string() + "; the previous file is unchanged");
-      return;
+    // Never write what the next start would refuse to read.
+    if (text.size() > kMaxPrefsFileBytes)
+      return SaveFailed("it would be " + std::to_string(text.size()) + " bytes, more than a preferences file can be");
+    try {
+      if (std::string warning = AtomicFile::Write(_file, text, 0644, _ops.save); !warning.empty())
+        Debug::Log("Preferences: " + warning);
+      _lastSaveFailure.clear();
+    } catch (const AtomicFile::Error& e) {
+      SaveFailed(e.what());
     }
-    SyncFolder(_folder);
+  }
+
+  void SaveFailed(const std::string& why) {
+    Debug::Log("Preferences could not be written to " + _file.string() + " (" + why + "); the previous file is unchanged");
+    _lastSaveFailure = "the last save failed (" + why + ")";
   }
 
   fs::path _folder;
   fs::path _file;
   PrefsFileOps _ops;
   std::map<std::string, int, std::less<>> _values;
-  bool _saveBlocked = false;
+  std::map<std::string, nlohmann::json, std::less<>> _kept;  // refused values, written back as they were
+  std::string _blocked;          // why no save may touch the file this run
+  std::string _lastSaveFailure;  // why the last save failed; cleared by the next good one
 };
 
 class MemoryPrefsBackend final : public PrefsBackend {

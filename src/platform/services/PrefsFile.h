@@ -1,17 +1,28 @@
 // The preference file's storage steps, exposed so that tests can make one of them fail
-// (a process dying between writing the temp file and renaming it).
+// (a read error at start, a full disk, a process dying between writing and renaming).
 #pragma once
 
+#include "platform/base/AtomicFile.h"
 #include "platform/services/Services.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 struct PrefsFileOps {
-  /// Moves the finished temp file over prefs.json; false (or a throw) means it failed.
-  std::function<bool(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+  /// Faults and steps of every save (AtomicFile::Hooks).
+  AtomicFile::Hooks save;
+  /// Asked before each system call of the load ("open", "read") with its name; a
+  /// non-zero answer makes that call fail with that errno.
+  std::function<int(std::string_view call)> readFault;
+  /// Another copy of the game holds the data folder: load, never write.
+  bool readOnly = false;
 };
 
 /// MakeFilePrefsBackend with replaceable storage steps; unset steps use the real ones.
 std::unique_ptr<PrefsBackend> MakeFilePrefsBackendWithOps(const std::filesystem::path& folder, PrefsFileOps ops);
+
+/// The largest preferences file that is read. A store of the game's keys takes about a
+/// hundred bytes; the cap bounds what a stray file can cost in memory and in every save.
+inline constexpr std::uintmax_t kMaxPrefsFileBytes = 1u << 20;

@@ -132,6 +132,7 @@ int Prefs::GetInt(std::string_view key, int defaultValue) {
 void Prefs::SetInt(std::string_view key, int value) { Engine::Current().PrefsStore().Set(key, value); }
 bool Prefs::HasKey(std::string_view key) { return Engine::Current().PrefsStore().Get(key).has_value(); }
 void Prefs::DeleteKey(std::string_view key) { Engine::Current().PrefsStore().Delete(key); }
+std::string Prefs::SaveProblem() { return Engine::Current().PrefsStore().SaveProblem(); }
 
 // --- log ---------------------------------------------------------------------------
 

@@ -16,14 +16,19 @@
 // --- preferences -------------------------------------------------------------------
 
 /// The integer preference store ("prefs.json" in the data folder, a JSON object of
-/// integers). Every write rewrites the file atomically; a corrupt file is kept aside as
-/// "prefs.json.corrupt" and the store starts from defaults.
+/// integers). Every write rewrites the file atomically. A file whose bytes were read whole
+/// but are not JSON is kept aside as "prefs.json.corrupt" and the store starts from
+/// defaults; a file that cannot be read is never touched (defaults in memory, no saves).
 class Prefs {
  public:
   static int GetInt(std::string_view key, int defaultValue = 0);
   static void SetInt(std::string_view key, int value);
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
+  /// Why progress is not being saved right now, in words for the player ("" while saves
+  /// work): the file cannot be read, another copy of the game holds the folder, the last
+  /// save failed.
+  static std::string SaveProblem();
 };
 
 class PrefsBackend {
@@ -32,6 +37,8 @@ class PrefsBackend {
   virtual std::optional<int> Get(std::string_view key) const = 0;
   virtual void Set(std::string_view key, int value) = 0;
   virtual void Delete(std::string_view key) = 0;
+  /// See Prefs::SaveProblem; stores that cannot fail say "".
+  virtual std::string SaveProblem() const { return {}; }
 };
 
 // --- log ---------------------------------------------------------------------------
