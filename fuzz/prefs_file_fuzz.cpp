@@ -1,6 +1,8 @@
-// Fuzz target for the preference file: any bytes as prefs.json must load (or be set aside
-// as prefs.json.corrupt with an empty store), and a write afterwards must leave a file
-// that loads again with every value the store held. It holds a player's progress.
+// Fuzz target for the preference file: any bytes as prefs.json must load, each key an int
+// or refused on its own (kept in the file as it was), or, when the bytes are not a JSON
+// object, be set aside as prefs.json.corrupt with an empty store; and a write afterwards
+// must leave a file that loads again with every value the store held. It holds a
+// player's progress. Run it with -max_len=65536.
 #include "FuzzFolder.h"
 #include "QuietEngine.h"
 
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <system_error>
@@ -26,40 +30,75 @@ bool LogMentions(const std::string& text) {
 }
 }  // namespace
 
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The store's reading of one JSON value: an int, or nothing (refused, kept as it was).
+std::optional<int> StoreInt(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    return u <= 2147483647u ? std::optional<int>(static_cast<int>(u)) : std::nullopt;
+  }
+  if (v.is_number_integer()) {
+    const auto i = v.get<std::int64_t>();
+    return i >= -2147483648LL && i <= 2147483647LL ? std::optional<int>(static_cast<int>(i)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::QuietEngine();
   const fs::path folder = fuzz::ScratchFolder() / "prefs";
   std::error_code ec;
   fs::remove_all(folder, ec);  // also the .corrupt copies of the last input
   fs::create_directories(folder);
-  fuzz::WriteFile(folder / "prefs.json", fuzz::AsText(data, size));
+  const std::string text(fuzz::AsText(data, size));
+  fuzz::WriteFile(folder / "prefs.json", text);
+  Debug::ClearCapture();
+
+  // What the file holds, as the store should read it: whole-file damage (not a JSON
+  // object) sets it aside; otherwise each key is an int or refused on its own.
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const bool damaged = doc.is_discarded() || !doc.is_object();
+  std::map<std::string, int> held;
+  std::map<std::string, nlohmann::json> odd;
+  if (!damaged)
+    for (const auto& [key, value] : doc.items()) {
+      if (auto v = StoreInt(value)) held[key] = *v;
+      else odd[key] = value;
+    }
 
   std::unique_ptr<PrefsBackend> store = MakeFilePrefsBackend(folder);
+  if (damaged != !fs::exists(folder / "prefs.json")) std::abort();  // set aside exactly when damaged
   const bool setAside = fs::exists(folder / "prefs.json.corrupt");
-  const std::optional<int> levelBefore = store->Get("Level");
-  if (setAside && levelBefore) std::abort();  // a refused file must not leak values in
-  if (setAside != LogMentions("prefs.json.corrupt")) std::abort();  // the player's file is accounted for
-
-  // The values the file held, as the store should have read them.
-  std::map<std::string, int> held;
-  if (!setAside) {
-    const nlohmann::json doc = nlohmann::json::parse(fuzz::AsText(data, size));
-    for (const auto& [key, value] : doc.items()) held[key] = value.get<int>();
-  }
+  if (setAside != damaged) std::abort();
+  if (setAside != LogMentions("prefs.json.corrupt")) std::abort();  // the log says where it went
+  if (!store->SaveProblem().empty()) std::abort();  // a file read whole never blocks saves
   for (const auto& [key, value] : held)
     if (store->Get(key) != value) std::abort();
+  for (const auto& [key, value] : odd)
+    if (store->Get(key).has_value()) std::abort();  // refused, not wrapped or rounded
 
   store->Set("FuzzKey", 7);
   if (store->Get("FuzzKey") != 7) std::abort();
   store->Delete("Level");
   store.reset();
+  // Replacing a value the store could not read first puts the player's file on record.
+  const bool replacedOdd = odd.count("FuzzKey") || odd.count("Level");
+  if (!damaged && fs::exists(folder / "prefs.json.corrupt") != replacedOdd) std::abort();
+  if (replacedOdd && fuzz::AsText(data, size) != ReadAll(folder / "prefs.json.corrupt")) std::abort();
 
   // What was written is what the next start reads: the key kept, the deleted one gone,
-  // and nothing set aside this time.
+  // the odd values as they were, and nothing set aside this time.
   std::unique_ptr<PrefsBackend> again = MakeFilePrefsBackend(folder);
   if (again->Get("FuzzKey") != 7 || again->Get("Level").has_value()) std::abort();
   for (const auto& [key, value] : held)
     if (key != "Level" && key != "FuzzKey" && again->Get(key) != value) std::abort();
-  if (fs::exists(folder / (setAside ? "prefs.json.corrupt.2" : "prefs.json.corrupt"))) std::abort();
+  const nlohmann::json saved = nlohmann::json::parse(ReadAll(folder / "prefs.json"));
+  for (const auto& [key, value] : odd)
+    if (key != "Level" && key != "FuzzKey" && saved.at(key) != value) std::abort();
+  if (fs::exists(folder / "prefs.json.corrupt.2")) std::abort();
   return 0;
 }

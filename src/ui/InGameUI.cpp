@@ -29,6 +29,7 @@ void InGameUI::Fields(FieldVisitor& v) {
   v("_perfects", _perfects);
   v("_progressbar", _progressbar);
   v("_joystick", _joystick);
+  v("_saveWarning", _saveWarning);
 }
 
 ::Joystick& InGameUI::Joystick() const { return *_joystick; }
@@ -44,7 +45,14 @@ void InGameUI::Start() {
   UpdaTeLevelText();
 }
 
-void InGameUI::UpdaTeLevelText() { _levelText->text = "LEVEL " + std::to_string(PrefsWrapper::Level()); }
+void InGameUI::UpdaTeLevelText() {
+  _levelText->text = "LEVEL " + std::to_string(PrefsWrapper::Level());
+  // A player whose progress is not reaching the disk must hear of it here, not only in the log.
+  if (_saveWarning) {
+    const std::string problem = Prefs::SaveProblem();
+    _saveWarning->text = problem.empty() ? "" : "Progress not saved: " + problem;
+  }
+}
 
 void InGameUI::SetActiveJoystick(bool active) { _joystick->gameObject.SetActive(active); }
 

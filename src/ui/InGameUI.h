@@ -62,6 +62,7 @@ class InGameUI : public Component {
   std::vector<Prefab> _perfects;
   Ref<::Slider> _progressbar;
   Ref<::Joystick> _joystick;
+  Ref<Text> _saveWarning;  // optional: says when progress is not being saved
   float _perfectsDuration = 1.35f;  // not a scene field: fixed by design
   Ref<GameObject> _currentPerfect;
 };

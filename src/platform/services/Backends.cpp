@@ -69,8 +69,9 @@ class FilePrefsBackend final : public PrefsBackend {
     std::error_code ec;
     fs::create_directories(_folder, ec);
     if (_ops.readOnly) {
-      _blocked = "another copy of the game is using " + _folder.string() + "; progress made here is not saved";
-      Debug::Log("Preferences: " + _blocked);
+      _blocked = "another copy of the game is running";
+      Debug::Log("Preferences: another copy of the game is using " + _folder.string() +
+                 "; progress made in this one is not saved");
     }
     Load();
   }
@@ -84,7 +85,10 @@ class FilePrefsBackend final : public PrefsBackend {
     auto it = _values.find(key);
     if (it != _values.end() && it->second == value) return;
     _values[std::string(key)] = value;
-    if (auto kept = _kept.find(key); kept != _kept.end()) _kept.erase(kept);
+    if (auto kept = _kept.find(key); kept != _kept.end()) {
+      KeepOriginal();
+      _kept.erase(kept);
+    }
     Save();
   }
   void Delete(std::string_view key) override {
@@ -92,7 +96,10 @@ class FilePrefsBackend final : public PrefsBackend {
     auto kept = _kept.find(key);
     if (it == _values.end() && kept == _kept.end()) return;
     if (it != _values.end()) _values.erase(it);
-    if (kept != _kept.end()) _kept.erase(kept);
+    if (kept != _kept.end()) {
+      KeepOriginal();
+      _kept.erase(kept);
+    }
     Save();
   }
   std::string SaveProblem() const override { return !_blocked.empty() ? _blocked : _lastSaveFailure; }
@@ -163,7 +170,7 @@ class FilePrefsBackend final : public PrefsBackend {
     if (result == Read::kMissing) return;
     if (result == Read::kUnreadable) {
       // What could not be read may be perfectly good: never set it aside, never save over it.
-      _blocked = _file.string() + " " + problem + "; progress is not saved until it can be read";
+      _blocked = "the save file cannot be read";
       Debug::Log("Preferences file " + _file.string() + " " + problem +
                  "; starting from defaults and saving nothing over it");
       return;
@@ -192,23 +199,29 @@ class FilePrefsBackend final : public PrefsBackend {
       }
     }
     if (!refused.empty()) {
-      // The game will write these keys with its own values; the player's file stays on
-      // record as it was.
-      std::string copy;
-      const fs::path aside = FreeCorruptName(_file);
-      if (const std::optional<fs::path> same = AlreadyKept(text)) {
-        copy = "a copy of the file is kept as " + same->string();
-      } else try {
-        if (std::string warning = AtomicFile::Write(aside, text); !warning.empty()) Debug::Log(warning);
-        copy = "a copy of the file is kept as " + aside.string();
-      } catch (const AtomicFile::Error& e) {
-        copy = std::string("no copy could be kept (") + e.what() + ")";
-      }
+      _loadedText = text;
       Debug::Log("Preferences file " + _file.string() + ": the value of " + refused +
-                 " is not a whole number in the range of int; using the default there, keeping the other keys; " +
-                 copy);
+                 " is not a whole number in the range of int; using the default there and keeping the "
+                 "other keys (and that value, until the game writes the key)");
     }
     return "";
+  }
+
+  /// Before the first value the game could not read is replaced, the file as the player
+  /// had it goes on record beside it, so no write of ours ever loses their bytes.
+  void KeepOriginal() {
+    if (_loadedText.empty() || !_blocked.empty()) return;
+    const std::string text = std::move(_loadedText);
+    _loadedText.clear();
+    if (const std::optional<fs::path> same = AlreadyKept(text)) return;
+    const fs::path aside = FreeCorruptName(_file);
+    try {
+      if (std::string warning = AtomicFile::Write(aside, text); !warning.empty()) Debug::Log("Preferences: " + warning);
+      Debug::Log("Preferences: kept the file as it was before its odd value was replaced as " + aside.string());
+    } catch (const AtomicFile::Error& e) {
+      Debug::Log(std::string("Preferences: could not keep a copy of the file before replacing its odd value: ") +
+                 e.what());
+    }
   }
 
   /// The set-aside file that already holds exactly these bytes, so that a value left
@@ -236,12 +249,12 @@ class FilePrefsBackend final : public PrefsBackend {
     Debug::Log("Preferences file " + _file.string() + " " + damage + "; " +
                (ec ? "could not move it aside (" + ec.message() + ")" : "kept it as " + aside.string()) +
                " and starting from defaults");
-    if (ec) _blocked = _file.string() + " is damaged and could not be moved aside; progress is not saved";
+    if (ec) _blocked = "the save file is damaged and cannot be moved aside";
   }
 
   void Save() {
     if (!_blocked.empty()) {
-      Debug::Log("Preferences not saved: " + _blocked);
+      Debug::Log("Preferences not saved: " + _blocked + " (" + _file.string() + ")");
       return;
     }
     nlohmann::json doc = nlohmann::json::object();
@@ -251,23 +264,25 @@ class FilePrefsBackend final : public PrefsBackend {
     try {
       text = doc.dump(2) + "\n";
     } catch (const nlohmann::json::exception& e) {
-      return SaveFailed(std::string("a key cannot be written (") + e.what() + ")");
+      return SaveFailed(std::string("a key cannot be written (") + e.what() + ")", "a key cannot be written");
     }
     // Never write what the next start would refuse to read.
     if (text.size() > kMaxPrefsFileBytes)
-      return SaveFailed("it would be " + std::to_string(text.size()) + " bytes, more than a preferences file can be");
+      return SaveFailed("it would be " + std::to_string(text.size()) + " bytes, more than a preferences file can be",
+                        "the save would be too large");
     try {
       if (std::string warning = AtomicFile::Write(_file, text, 0644, _ops.save); !warning.empty())
         Debug::Log("Preferences: " + warning);
       _lastSaveFailure.clear();
     } catch (const AtomicFile::Error& e) {
-      SaveFailed(e.what());
+      SaveFailed(e.what(), std::strerror(e.Errno()));
     }
   }
 
-  void SaveFailed(const std::string& why) {
+  /// `why` for the log, `shortWhy` for the player.
+  void SaveFailed(const std::string& why, const std::string& shortWhy) {
     Debug::Log("Preferences could not be written to " + _file.string() + " (" + why + "); the previous file is unchanged");
-    _lastSaveFailure = "the last save failed (" + why + ")";
+    _lastSaveFailure = "the last save failed: " + shortWhy;
   }
 
   fs::path _folder;
@@ -275,7 +290,8 @@ class FilePrefsBackend final : public PrefsBackend {
   PrefsFileOps _ops;
   std::map<std::string, int, std::less<>> _values;
   std::map<std::string, nlohmann::json, std::less<>> _kept;  // refused values, written back as they were
-  std::string _blocked;          // why no save may touch the file this run
+  std::string _loadedText;       // the file as read, while it holds values not yet replaced
+  std::string _blocked;          // why no save may touch the file this run, in the player's words
   std::string _lastSaveFailure;  // why the last save failed; cleared by the next good one
 };
 

@@ -25,9 +25,9 @@ class Prefs {
   static void SetInt(std::string_view key, int value);
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
-  /// Why progress is not being saved right now, in words for the player ("" while saves
-  /// work): the file cannot be read, another copy of the game holds the folder, the last
-  /// save failed.
+  /// Why progress is not being saved right now, in a few words for the player ("" while
+  /// saves work): "the save file cannot be read", "another copy of the game is running",
+  /// "the last save failed: No space left on device". The log has the details.
   static std::string SaveProblem();
 };
 

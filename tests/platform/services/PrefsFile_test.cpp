@@ -92,7 +92,7 @@ TEST_P(PrefsReadFailure, NeverCostsTheFile) {
   EXPECT_EQ(ReadText(folder / "prefs.json"), kProgress) << "a file that could not be read is never saved over";
   EXPECT_FALSE(fs::exists(folder / "prefs.json.corrupt")) << "nor set aside";
   EXPECT_EQ(prefs->Get("Level"), 2) << "the run goes on from defaults in memory";
-  EXPECT_THAT(prefs->SaveProblem(), HasSubstr("progress is not saved until it can be read"));
+  EXPECT_EQ(prefs->SaveProblem(), "the save file cannot be read");
   EXPECT_EQ(LogLinesWith("saving nothing over it"), 1);
   EXPECT_EQ(MakeFilePrefsBackend(folder)->Get("Level"), 12) << "the next start reads the progress again";
 }
@@ -131,7 +131,8 @@ TEST_F(PrefsFileTest, AFifoOrAHugeFileIsRefusedWithoutReadingIt) {
   auto fromFifo = MakeFilePrefsBackend(folder);  // with no writer, a blocking open would hang here
   fromFifo->Set("Level", 2);
   EXPECT_TRUE(fs::is_fifo(folder / "prefs.json"));
-  EXPECT_THAT(fromFifo->SaveProblem(), HasSubstr("is not a regular file"));
+  EXPECT_EQ(fromFifo->SaveProblem(), "the save file cannot be read");
+  EXPECT_EQ(LogLinesWith("is not a regular file"), 1);
   fs::remove(folder / "prefs.json");
 
   Write(folder / "prefs.json", kProgress);
@@ -139,7 +140,8 @@ TEST_F(PrefsFileTest, AFifoOrAHugeFileIsRefusedWithoutReadingIt) {
   auto fromHuge = MakeFilePrefsBackend(folder);
   fromHuge->Set("Level", 2);
   EXPECT_EQ(fs::file_size(folder / "prefs.json"), 300'000'000u);
-  EXPECT_THAT(fromHuge->SaveProblem(), HasSubstr("300000000 bytes"));
+  EXPECT_EQ(fromHuge->SaveProblem(), "the save file cannot be read");
+  EXPECT_EQ(LogLinesWith("is 300000000 bytes, more than a preferences file can be"), 1);
   EXPECT_FALSE(fs::exists(folder / "prefs.json.corrupt"));
 }
 
@@ -163,16 +165,20 @@ TEST_P(PrefsOddValue, IsRefusedAloneAndKeptOnRecord) {
   EXPECT_EQ(prefs->Get("Diamond"), 40);
   EXPECT_EQ(prefs->Get("LastLevelDigit"), 64);
   EXPECT_EQ(prefs->Get("MaxLevelReached"), 12);
-  EXPECT_EQ(ReadText(folder / "prefs.json.corrupt"), text) << "the player's file is on record as it was";
 
   prefs->Set("Diamond", 41);  // a save that does not touch the odd key writes it back as it was
   const auto saved = nlohmann::json::parse(ReadText(folder / "prefs.json"));
   EXPECT_EQ(saved.at("Level"), nlohmann::json::parse(GetParam().json));
   EXPECT_EQ(saved.at("Diamond"), 41);
-  prefs->Set("Level", 13);
-  EXPECT_EQ(MakeFilePrefsBackend(folder)->Get("Level"), 13);
-  EXPECT_EQ(Names(folder), (std::vector<std::string>{"prefs.json", "prefs.json.corrupt"}))
-      << "kept once, not once a start";
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"prefs.json"}));
+  auto later = MakeFilePrefsBackend(folder);  // a later start still keeps it
+  later->Set("Level", 13);
+  EXPECT_EQ(nlohmann::json::parse(ReadText(folder / "prefs.json.corrupt")).at("Level"),
+            nlohmann::json::parse(GetParam().json))
+      << "the odd value is on record before the game replaces it";
+  later->Set("Level", 14);
+  EXPECT_EQ(MakeFilePrefsBackend(folder)->Get("Level"), 14);
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"prefs.json", "prefs.json.corrupt"})) << "kept once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,7 +246,7 @@ TEST_P(PrefsSaveFault, LeavesTheOldFileAndTellsThePlayer) {
   auto prefs = MakeFilePrefsBackendWithOps(folder, ops);
   Win(*prefs);
   EXPECT_EQ(ReadText(folder / "prefs.json"), kProgress);
-  EXPECT_THAT(prefs->SaveProblem(), HasSubstr(std::strerror(GetParam().error)));
+  EXPECT_EQ(prefs->SaveProblem(), std::string("the last save failed: ") + std::strerror(GetParam().error));
   EXPECT_EQ(LogLinesWith("the previous file is unchanged"), 2);
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"prefs.json"})) << "no temp file left behind";
 
@@ -276,7 +282,7 @@ TEST_F(PrefsFileTest, AStoreTheReaderWouldRefuseIsNotWritten) {
   const std::string fits = ReadText(folder / "prefs.json");
   prefs->Set("MaxLevelReachedWithALongName", 2);
   EXPECT_EQ(ReadText(folder / "prefs.json"), fits);
-  EXPECT_THAT(prefs->SaveProblem(), HasSubstr("more than a preferences file can be"));
+  EXPECT_EQ(prefs->SaveProblem(), "the last save failed: the save would be too large");
   EXPECT_EQ(MakeFilePrefsBackend(folder)->Get("A"), 1);
 }
 
@@ -335,7 +341,7 @@ TEST_F(PrefsFileTest, AReadOnlyStoreReadsButNeverWrites) {
   Win(*prefs);
   EXPECT_EQ(prefs->Get("Level"), 13);
   EXPECT_EQ(ReadText(folder / "prefs.json"), kProgress);
-  EXPECT_THAT(prefs->SaveProblem(), HasSubstr("another copy of the game"));
+  EXPECT_EQ(prefs->SaveProblem(), "another copy of the game is running");
 }
 
 TEST_F(FilesFixture, AnEngineOnADataFolderHoldsItsLockAndASecondStartsReadOnly) {
@@ -352,7 +358,7 @@ TEST_F(FilesFixture, AnEngineOnADataFolderHoldsItsLockAndASecondStartsReadOnly) 
     Engine second(config);
     Prefs::SetInt("Level", 5);
     EXPECT_FALSE(fs::exists(data / "prefs.json"));
-    EXPECT_THAT(Prefs::SaveProblem(), HasSubstr("another copy of the game"));
+    EXPECT_EQ(Prefs::SaveProblem(), "another copy of the game is running");
   }
   EngineConfig config;
   config.assetsFolder = root;
