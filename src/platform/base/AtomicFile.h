@@ -28,8 +28,8 @@ class AtomicFile {
   /// Test seams. `fault` is asked before each system call of a save with the call's name
   /// ("open", "write", "fsync", "close", "rename", "fsync-folder"); a non-zero answer makes
   /// that call fail with that errno. `step` is told "temp-written", "temp-synced" and
-  /// "renamed" as the save passes them; a throw from it interrupts the save there, as a
-  /// crash would (the temp file is then left behind, as after a real crash).
+  /// "renamed" as the save passes them; a throw from it interrupts the save there and
+  /// goes on to the caller (the temp file is removed, the old file stays).
   struct Hooks {
     std::function<int(std::string_view call)> fault;
     std::function<void(std::string_view step)> step;
