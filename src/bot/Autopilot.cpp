@@ -7,11 +7,13 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
+#include "platform/motion/Spline.h"
 #include "platform/core/Registry.h"
 #include "platform/render/Render.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UI.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -76,42 +78,68 @@ std::optional<Vector2> Autopilot::ButtonToTap() const {
 
 std::optional<Autopilot::Aim> Autopilot::Steering() {
   if (!Engine::HasCurrent()) return std::nullopt;
+  GameObject* head = SnakeBody();
+  if (!head) return std::nullopt;
+  if (head != _body.Get()) _sawKey = false;  // a new level: its key is still to come
+  const Vector3 headPos = head->transform.Position();
+
+  // On the road the stick only shifts the snake sideways: hold it toward the centre line.
+  if (auto* follower = head->GetComponent<SplineFollower>(); follower && follower->follow && follower->spline) {
+    const SplineComputer::Sample at = follower->spline->Evaluate(follower->Percent());
+    const float h = std::clamp(-follower->motionOffset.x, -1.0f, 1.0f);
+    return Aim{headPos, Flat(at.right) * h + Flat(at.forward) * 0.5f, Ref<GameObject>(head)};
+  }
+
   const int snakeLayer = Engine::Current().Project().LayerIndex("Snake");
   const int foodLayer = Engine::Current().Project().LayerIndex("SnakeFood");
-  // The snake's root is the body on the snake layer; its label nearest the root is the head.
-  GameObject* head = nullptr;
-  for (Rigidbody* body : FindObjectsOfType<Rigidbody>())
-    if (body->gameObject.layer == snakeLayer) {
-      head = &body->gameObject;
-      break;
-    }
-  if (!head) return std::nullopt;
-  const Vector3 headPos = head->transform.Position();
   const long long headDigit = DigitOf(*head).value_or(2);
+
+  // The course: food until the key shows, then the key, then (the gate is open) the road.
+  std::optional<Vector3> goal;
+  for (MeshFilter* filter : FindObjectsOfType<MeshFilter>())
+    if (filter->mesh == "key") {
+      goal = filter->transform.Position();
+      _sawKey = true;
+    }
+  if (!goal && _sawKey) {
+    for (SplineComputer* spline : FindObjectsOfType<SplineComputer>()) {
+      auto* filter = spline->GetComponent<MeshFilter>();
+      if (!filter || filter->mesh != "road" || spline->PointCount() < 2) continue;
+      const Vector3 start = spline->GetPointPosition(0);
+      goal = start + Math::Normalized(Flat(spline->GetPointPosition(1) - start)) * 3.0f;
+    }
+  }
 
   Vector3 pull{0, 0, 0};
   Vector3 push{0, 0, 0};
   float nearest = std::numeric_limits<float>::max();
+  if (goal) {
+    const Vector3 offset = Flat(*goal - headPos);
+    const float distance = glm::length(offset);
+    if (distance > 1e-3f) {
+      nearest = distance;
+      pull = offset / distance;
+    }
+  }
   for (BoxCollider* collider : FindObjectsOfType<BoxCollider>()) {
     GameObject& food = collider->gameObject;
     if (food.layer == snakeLayer) continue;
+    const Vector3 offset = Flat(food.transform.Position() - headPos);
+    const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+    if (distance < 1e-3f) continue;
     if (food.layer != foodLayer) {
-      // Other triggers (a key, a pickup, the road's entry) are worth a visit as well.
-      if (!collider->isTrigger) continue;
-      const Vector3 offset = Flat(food.transform.Position() - headPos);
-      const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-      if (distance > 1e-3f && distance < nearest) {
+      // Other things to pick up (a diamond) are worth a visit on the way; invisible
+      // triggers (spawn guards, the road's entry) are not things to touch.
+      if (goal || !collider->isTrigger || !food.GetComponent<MeshFilter>()) continue;
+      if (distance < nearest) {
         nearest = distance;
         pull = offset / distance;
       }
       continue;
     }
-    const Vector3 offset = Flat(food.transform.Position() - headPos);
-    const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-    if (distance < 1e-3f) continue;
     const long long digit = DigitOf(food).value_or(0);
     if (digit <= headDigit) {
-      if (distance < nearest) {
+      if (!goal && distance < nearest) {
         nearest = distance;
         pull = offset / distance;
       }
@@ -125,6 +153,14 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
   if (length > 1.0f) direction /= length;
   return Aim{headPos, direction, Ref<GameObject>(head)};
+}
+
+GameObject* Autopilot::SnakeBody() const {
+  // The snake's root is the body on the snake layer; its label nearest the root is the head.
+  const int snakeLayer = Engine::Current().Project().LayerIndex("Snake");
+  for (Rigidbody* body : FindObjectsOfType<Rigidbody>())
+    if (body->gameObject.layer == snakeLayer) return &body->gameObject;
+  return nullptr;
 }
 
 FrameInput Autopilot::Next(long long frame, const FrameInput& device) {
@@ -209,12 +245,15 @@ FrameInput Autopilot::Next(long long frame, const FrameInput& device) {
     return input;
   }
 
-  // Nothing to steer: the shoot-out, or a screen that waits for a tap.
+  // Nothing to steer: the shoot-out, or a screen that waits for a tap. With a snake in
+  // play it is the shoot-out: tap as often as a press and a release allow, so that no
+  // shot waits on the bot once the pause between shots is over.
   if (_held) {
     release();
     return input;
   }
-  if (frame - _lastTap >= kTapInterval) {
+  const bool shooting = Engine::HasCurrent() && SnakeBody();
+  if (frame - _lastTap >= (shooting ? kShotTapInterval : kTapInterval)) {
     press({Screen::Width() * 0.5f, Screen::Height() * 0.5f});
     _lastTap = frame;
     _releaseAt = frame + 1;

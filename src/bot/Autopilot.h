@@ -1,7 +1,8 @@
 // The built-in autopilot (--bot): plays the game through the pointer alone, the way a
 // player would. It taps the buttons that move the game on, holds the joystick and steers
-// towards the nearest wallet it may eat, away from bigger ones, and taps to shoot when
-// there is no joystick. It reads the scene only through engine types (positions, layers,
+// towards the nearest wallet it may eat, away from bigger ones, to the key once it shows
+// and on to the road once it is taken, keeps to the road's centre line, and taps to shoot
+// when there is no joystick. It reads the scene only through engine types (positions, layers,
 // labels, buttons), never game state, and never presses keys.
 #pragma once
 
@@ -23,6 +24,8 @@ class Autopilot {
 
   /// Frames between taps when there is nothing to steer (menus, the shoot-out).
   static constexpr int kTapInterval = 12;
+  /// Frames between taps in the shoot-out: a press and a release, as fast as a tap goes.
+  static constexpr int kShotTapInterval = 2;
 
  private:
   struct Aim {
@@ -32,6 +35,7 @@ class Autopilot {
   };
   std::optional<Vector2> ButtonToTap() const;
   std::optional<Aim> Steering();
+  GameObject* SnakeBody() const;
   float Noise();  ///< -1..1, the bot's own generator (the game's stays untouched)
 
   std::uint64_t _state;
@@ -41,4 +45,5 @@ class Autopilot {
   long long _releaseAt = -1;
   Vector3 _wander{0, 0, 1};
   Ref<GameObject> _body;  ///< the snake steered last
+  bool _sawKey = false;   ///< this level's key has shown; once gone, the gate is open
 };

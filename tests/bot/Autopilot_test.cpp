@@ -5,6 +5,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
+#include "platform/motion/Spline.h"
+#include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,7 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     joystick = &stick.AddComponent<Joystick>();
 
     GameObject& snake = GameObject::Create("Snake");
+    this->snake = &snake;
     snake.SetLayer("Snake");
     auto& body = snake.AddComponent<Rigidbody>();
     body.useGravity = false;
@@ -74,9 +77,25 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     Label(label, f.digit);
   }
 
+  /// Runs the bot for `frames` and returns where it holds the pointer against the
+  /// joystick's base (screen pixels, y down).
+  Vector2 Drive(long long frames, long long from = 0) {
+    FrameInput last;
+    for (long long frame = from; frame < from + frames; ++frame) {
+      last = bot.Next(frame, FrameInput{});
+      engine->Frame(1.0f / 60.0f, last);
+    }
+    EXPECT_TRUE(joystick->Dragging());
+    return last.pointerPosition - joystick->BaseScreenPosition();
+  }
+
   std::unique_ptr<Engine> engine;
   Joystick* joystick = nullptr;
+  GameObject* snake = nullptr;
+  Autopilot bot{1};
 };
+
+class AutopilotCourse : public AutopilotSteering {};
 
 }  // namespace
 
@@ -126,4 +145,61 @@ TEST(Autopilot, TapsTheScreenWhenThereIsNothingToSteer) {
   }
   EXPECT_EQ(downs, 5);
   EXPECT_EQ(ups, 5);
+}
+
+TEST_F(AutopilotCourse, GoesForTheKeyOnceItShowsAndThenForTheRoad) {
+  AddFood({{6, 0, 0}, "4"});  // edible, to the right
+  GameObject& key = GameObject::Create("Key");
+  key.transform.SetPosition({-6, 1, 2});
+  key.AddComponent<MeshFilter>().mesh = "key";
+  key.AddComponent<BoxCollider>().isTrigger = true;
+  GameObject& road = GameObject::Create("Road");
+  auto& spline = road.AddComponent<SplineComputer>();
+  spline.points = {{3, 0, 10}, {3, 0, 30}};
+  road.AddComponent<MeshFilter>().mesh = "road";
+
+  const Vector2 toKey = Drive(30);
+  EXPECT_LT(toKey.x, -10.0f) << "the key, not the food";
+  Destroy(key);
+  const Vector2 toRoad = Drive(2, 30);
+  EXPECT_GT(toRoad.x, 10.0f) << "on to the road's start";
+  EXPECT_LT(toRoad.y, -10.0f);
+}
+
+TEST_F(AutopilotCourse, HoldsTheRoadsCentreLine) {
+  GameObject& road = GameObject::Create("Road");
+  auto& spline = road.AddComponent<SplineComputer>();
+  spline.points = {{0, 0, 0}, {0, 0, 200}};
+  AddFood({{-6, 0, 1}, "2"});  // nothing on the road is worth leaving the middle for
+  auto& follower = snake->AddComponent<SplineFollower>();
+  for (float offset : {1.0f, -1.0f, 0.0f}) {
+    follower.motionOffset = {offset, 0};
+    follower.SetSpline(&spline);
+    const Vector2 stick = Drive(30);
+    const float expected = offset > 0 ? -1.0f : offset < 0 ? 1.0f : 0.0f;  // back toward the middle
+    if (expected != 0) {
+      EXPECT_GT(stick.x * expected, 10.0f) << offset;
+    } else {
+      EXPECT_NEAR(stick.x, 0.0f, 1.0f) << "centred: no sideways push";
+    }
+  }
+}
+
+TEST(Autopilot, TapsAsFastAsItCanInTheShootout) {
+  EngineConfig config;
+  config.strict = true;
+  config.echoLogToStderr = false;
+  config.inMemoryServices = true;
+  Engine engine(config);
+  GameObject& snake = GameObject::Create("Snake");  // parked at the finish, no joystick
+  snake.SetLayer("Snake");
+  snake.AddComponent<Rigidbody>().isKinematic = true;
+  Autopilot bot(1);
+  int downs = 0;
+  for (long long frame = 0; frame < 60; ++frame) {
+    const FrameInput in = bot.Next(frame, FrameInput{});
+    downs += in.pointerWentDown;
+    engine.Frame(1.0f / 60.0f, in);
+  }
+  EXPECT_EQ(downs, 60 / Autopilot::kShotTapInterval);
 }
