@@ -1,7 +1,7 @@
 # End-to-end runs of the game: Main (which loads Level1) with a recorded input, checked
 # through what a run leaves behind: analytics.jsonl, the log and the --dump of the scenes.
 if(TARGET tallysnake)
-  foreach(run death_by_bigger_wallet eat_merge_take_key MergeCascadeBed GateAndKeyBed)
+  foreach(run death_by_bigger_wallet eat_merge_take_key MergeCascadeBed GateAndKeyBed RoadBed)
     add_test(NAME e2e_snake_${run}
       COMMAND ${CMAKE_COMMAND}
         -DEXE=$<TARGET_FILE:tallysnake>
