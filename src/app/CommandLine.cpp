@@ -24,7 +24,7 @@ const char* CommandLine::Usage() {
   return "usage: tallysnake [--headless] [--scene NAME]... [--frames N] [--fps 60] [--seed S]\n"
          "                  [--data-dir DIR] [--screen WxH] [--record FILE | --replay FILE]\n"
          "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
-         "                  [--gles] [--insets T,R,B,L]\n";
+         "                  [--gles] [--insets T,R,B,L] [--debug]\n";
 }
 
 CommandLine CommandLine::Parse(int argc, char** argv) {
@@ -106,6 +106,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
         start = comma + 1;
       }
       cl.insets = insets;
+    } else if (option == "--debug") {
+      flag();
+      cl.debug = true;
     } else if (option == "--bot") {
       flag();
       cl.bot = true;

@@ -37,6 +37,7 @@ struct CommandLine {
   /// Safe-area insets in drawable pixels (a notch, rounded corners, a home bar): top, right,
   /// bottom, left. The HUD keeps out of them.
   std::optional<std::array<int, 4>> insets;
+  bool debug = false;  ///< start with the debug overlay and buttons shown
   bool bot = false;
   std::optional<int> levels;  ///< with --bot: stop once this many levels have ended
   bool help = false;

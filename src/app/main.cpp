@@ -10,6 +10,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/files/SceneFiles.h"
 #include "platform/services/Services.h"
+#include "ui/DebugMode.h"
 
 #ifdef TALLY_HAVE_SDL
 #include "platform/sdl/SdlRunner.h"
@@ -134,6 +135,7 @@ int Run(const CommandLine& given) {
 
   if (cl.insets) config.safeInsets = ScreenInsets{(*cl.insets)[0], (*cl.insets)[1], (*cl.insets)[2], (*cl.insets)[3]};
 
+  DebugMode::Set(cl.debug);
   Engine engine(config);
   if (config.seedGiven) Random::InitState(config.seed);
   auto analytics = std::make_unique<CountingAnalytics>(MakeFileAnalyticsBackend(Application::DataFolder()));

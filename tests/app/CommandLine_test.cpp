@@ -10,7 +10,7 @@ TEST(CommandLine, ReadsEveryOption) {
   const CommandLine cl = CommandLine::Parse({"--headless", "--scene", "Main", "--scene", "Level2", "--frames", "600",
                                              "--fps=30", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
                                              "--screen", "720x1280", "--record", "r.txt", "--dump", "d.json",
-                                             "--bot", "--levels", "5", "--font", "f.ttf"});
+                                             "--bot", "--levels", "5", "--font", "f.ttf", "--debug"});
   EXPECT_TRUE(cl.headless);
   EXPECT_EQ(cl.scenes, (std::vector<std::string>{"Main", "Level2"}));
   EXPECT_EQ(cl.frames, 600);
@@ -24,6 +24,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(cl.bot);
   EXPECT_EQ(cl.levels, 5);
   EXPECT_EQ(cl.fontPath, "f.ttf");
+  EXPECT_TRUE(cl.debug);
 }
 
 TEST(CommandLine, ReadsThePhoneOptions) {
@@ -41,6 +42,7 @@ TEST(CommandLine, DefaultsToTheStartMenuAndSixtyFramesASecond) {
   EXPECT_FALSE(cl.headless);
   EXPECT_FALSE(cl.frames);
   EXPECT_FALSE(cl.seed);
+  EXPECT_FALSE(cl.debug);
 }
 
 struct BadArgs {

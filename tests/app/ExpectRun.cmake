@@ -1,10 +1,16 @@
 # Runs tallysnake and checks its exit code and its error output.
 #   cmake -DEXE=... -DARGS="a;b" -DEXPECT_EXIT=0|nonzero [-DEXPECT_STDERR=regex] [-DONE_LINE=ON]
-#         [-DASSETS=dir] -P ExpectRun.cmake
+#         [-DASSETS=dir] [-DNO_DISPLAY=ON] -P ExpectRun.cmake
 if(ASSETS)
   set(ENV{TALLY_ASSETS_DIR} "${ASSETS}")
 endif()
 set(ENV{SDL_AUDIODRIVER} dummy)
+if(NO_DISPLAY)
+  # As on a server or in a bare container: nothing to show a window on.
+  unset(ENV{DISPLAY})
+  unset(ENV{WAYLAND_DISPLAY})
+  unset(ENV{SDL_VIDEODRIVER})
+endif()
 execute_process(COMMAND ${EXE} ${ARGS} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(EXPECT_EXIT STREQUAL "nonzero")
   if(code EQUAL 0)

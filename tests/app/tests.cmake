@@ -9,11 +9,11 @@ set(_app_assets ${CMAKE_SOURCE_DIR}/tests/data/app)
 set(_app_work ${CMAKE_BINARY_DIR}/app-runs)
 
 function(tally_app_test name)
-  cmake_parse_arguments(T "ONE_LINE" "EXIT;STDERR;ASSETS" "ARGS" ${ARGN})
+  cmake_parse_arguments(T "ONE_LINE;NO_DISPLAY" "EXIT;STDERR;ASSETS" "ARGS" ${ARGN})
   add_test(NAME app_${name}
            COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> "-DARGS=${T_ARGS}" -DEXPECT_EXIT=${T_EXIT}
                    "-DEXPECT_STDERR=${T_STDERR}" -DONE_LINE=${T_ONE_LINE} "-DASSETS=${T_ASSETS}"
-                   -P ${_app_dir}/ExpectRun.cmake)
+                   -DNO_DISPLAY=${T_NO_DISPLAY} -P ${_app_dir}/ExpectRun.cmake)
 endfunction()
 
 tally_app_test(headless_test_scene EXIT 0 ASSETS ${_app_assets}
@@ -29,6 +29,11 @@ tally_app_test(missing_scene EXIT nonzero ONE_LINE STDERR "Absent\\.json.*not fo
 tally_app_test(broken_scene EXIT nonzero ONE_LINE ASSETS ${_app_assets}
   STDERR "Broken\\.json: object 'Thing', component Camera, field \"fieldOfVeiw\": unknown field"
   ARGS --headless --scene Broken --data-dir ${_app_work}/broken)
+if(TALLY_BUILD_SDL)
+  tally_app_test(window_without_a_display EXIT nonzero ONE_LINE NO_DISPLAY
+    STDERR "no display found.*--headless.*xvfb-run"
+    ARGS --frames 5 --data-dir ${_app_work}/nodisplay)
+endif()
 tally_app_test(bad_number EXIT nonzero ONE_LINE STDERR "--frames expects a whole number"
   ARGS --headless --frames lots)
 tally_app_test(unknown_option EXIT nonzero ONE_LINE STDERR "unknown option \"--fast\""

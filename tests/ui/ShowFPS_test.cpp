@@ -3,6 +3,7 @@
 #include "flow/FlowKit.h"
 
 #include "platform/ui/UI.h"
+#include "ui/DebugMode.h"
 #include "ui/ShowFPS.h"
 
 using flowkit::Kit;
@@ -12,6 +13,7 @@ namespace {
 class Overlay : public ::testing::Test {
  protected:
   void SetUp() override {
+    DebugMode::Set(true);
     ShowFPS::customValues().clear();
     kit.Start();
     overlay = &GameObject::Create("Overlay").AddComponent<ShowFPS>();
@@ -21,6 +23,7 @@ class Overlay : public ::testing::Test {
     EXPECT_FALSE(labels.empty());
     return labels.back();
   }
+  void TearDown() override { DebugMode::Set(false); }
   Kit kit;
   ShowFPS* overlay = nullptr;
 };

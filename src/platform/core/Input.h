@@ -14,10 +14,11 @@ enum class Key : int {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
   Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Count
 };
 
-/// "W", "Space", "Escape", "Return", "Left", "0".."9": the names of the input record format.
+/// "W", "Space", "Escape", "Return", "Left", "0".."9", "F3": the names of the input record format.
 std::string_view KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +46,7 @@ constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSan
 std::optional<Key> KeyFromSdl(SDL_Keycode code) {
   if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
   if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (code - SDLK_0));
+  if (code >= SDLK_F1 && code <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
   switch (code) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_ESCAPE: return Key::Escape;
@@ -71,6 +73,25 @@ int EnvInt(const char* name, int fallback) {
   char* end = nullptr;
   long n = std::strtol(v, &end, 10);
   return (end && *end == '\0' && n >= 0 && n <= 16) ? static_cast<int>(n) : fallback;
+}
+
+/// False when the machine plainly has no sound output: no ALSA playback device and no
+/// sound server socket. SDL's audio backends would each print their failure on stderr,
+/// and the game runs silent either way. A driver asked for by name is always tried.
+bool SoundDeviceLikely() {
+  namespace fs = std::filesystem;
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    const fs::path dir(runtime);
+    if (fs::exists(dir / "pulse" / "native", ec) || fs::exists(dir / "pipewire-0", ec)) return true;
+  }
+  for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+  }
+  return false;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -171,6 +192,12 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
   // A portrait game: a phone keeps it upright (either way up) however it is held.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
 
+#if defined(__linux__) && !defined(__ANDROID__)
+  // With no desktop session at all, probing the X11 and Wayland drivers only prints the
+  // client libraries' complaints; go straight to the console driver and the fallback.
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm,offscreen");
+#endif
   Window win;
   const bool offscreen = EnvIs("SDL_VIDEODRIVER", "offscreen");
   const int samples = EnvInt("TALLY_MSAA", offscreen ? 0 : 4);
@@ -180,9 +207,18 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
     std::fprintf(stderr, "tallysnake: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: %s\n", SDL_GetError());
     return 1;
   }
+  // SDL falls back to its offscreen driver when it finds no display at all: the game
+  // would run where nobody can see it. Asked for by name (tests, screenshots), it is fine.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      !offscreen && driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+    std::fprintf(stderr,
+                 "tallysnake: no display found; play in a desktop session, run without a window with "
+                 "--headless (e.g. --headless --bot), or use a virtual display: xvfb-run -a ./play.sh\n");
+    return 1;
+  }
   SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
   // Sound and controllers are optional: without them the game runs silent and still.
-  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  if (SoundDeviceLikely()) SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
   std::unique_ptr<GlRenderer> renderer;

@@ -1,0 +1,54 @@
+#include "ui/DebugMode.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
+
+REGISTER_COMPONENT(DebugModeSwitch);
+REGISTER_ACTION(DebugModeSwitch, CountTap);
+
+namespace {
+bool gDebugOn = false;
+// The key may be read by more than one switch in a frame (a scene loaded on top of
+// another); it must toggle once.
+long long gLastKeyFrame = -1;
+}  // namespace
+
+bool DebugMode::On() { return gDebugOn; }
+void DebugMode::Set(bool on) { gDebugOn = on; }
+
+void DebugModeSwitch::Fields(FieldVisitor& v) {
+  v("debugObjects", debugObjects);
+  v("tapsToToggle", tapsToToggle);
+  v("tapWindow", tapWindow);
+}
+
+void DebugModeSwitch::Awake() { Apply(); }
+
+void DebugModeSwitch::Update() {
+  if (Input::GetKeyDown(Key::F3) && gLastKeyFrame != Time::FrameCount()) {
+    gLastKeyFrame = Time::FrameCount();
+    DebugMode::Toggle();
+  }
+  Apply();
+}
+
+void DebugModeSwitch::CountTap() {
+  // Real time: the gesture must also work on the pause panel, where the clock stands.
+  const double now = Time::UnscaledTime();
+  if (_taps == 0 || now - _firstTapTime > tapWindow) {
+    _taps = 0;
+    _firstTapTime = now;
+  }
+  if (++_taps < tapsToToggle) return;
+  _taps = 0;
+  DebugMode::Toggle();
+  Apply();
+}
+
+void DebugModeSwitch::Apply() {
+  const bool on = DebugMode::On();
+  for (const Ref<GameObject>& object : debugObjects)
+    if (object && object->ActiveSelf() != on) object->SetActive(on);
+}
