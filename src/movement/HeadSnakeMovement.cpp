@@ -45,6 +45,9 @@ void HeadSnakeMovement::Start() {
 void HeadSnakeMovement::Update() {
   if (!_ineractable || GameMonitor::Instance().IsGameEnded()) return;
   if (!Input::GetMouseButtonDown(0)) return;
+  // A press on a HUD or panel button is the interface's, and a press while paused is on
+  // the pause panel: neither may start the run behind it.
+  if (UiSystem::PressOnControl() || GameMonitor::Instance().IsOnPause()) return;
   _mouseButtonPressed = true;
   _rb->constraints = _startConstrains;
   _isRunning = true;

@@ -195,6 +195,26 @@ TEST_F(RenderTest, TheInputFilterDrivesThePointerAndAClosedWindowQuits) {
   EXPECT_EQ(seen, (std::vector<long long>{0, 1, 2, 3}));
 }
 
+TEST_F(RenderTest, AFrameWithoutACameraIsNotShown) {
+  // The main scene's first frame comes before its level: no camera, only sky under the
+  // HUD. The window keeps the last real picture instead.
+  Engine engine(TestConfig());
+  BuildScene();
+  GameObject* camera = GameObject::Find("Main Camera");
+  long long shown = 0;
+  std::vector<long long> shownBefore;
+  WindowOptions options;
+  options.frames = 5;
+  options.framesShown = &shown;
+  ASSERT_EQ(RunWindowed(engine, options, [&](long long frame, const FrameInput& device) {
+              shownBefore.push_back(shown);
+              camera->SetActive(frame != 2 && frame != 3);
+              return device;
+            }), 0);
+  EXPECT_EQ(shownBefore, (std::vector<long long>{0, 1, 2, 2, 2}));
+  EXPECT_EQ(shown, 3);
+}
+
 TEST_F(RenderTest, AMissingFontIsOneClearErrorNotACrash) {
   Engine engine(TestConfig());
   WindowOptions options;

@@ -6,6 +6,7 @@
 #include "platform/services/Backends.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/Render.h"
 #include "platform/services/Services.h"
 #include "platform/core/Time.h"
 #include "platform/sdl/GlRenderer.h"
@@ -277,6 +278,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
   const Uint64 frequency = SDL_GetPerformanceFrequency();
   Uint64 previous = SDL_GetPerformanceCounter();
   long long frame = 0;
+  long long shown = 0;
   int exitCode = 0;
   bool running = options.frames != 0;
 
@@ -385,7 +387,13 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
       }
     }
     if (options.frameMilliseconds || options.frameCpuMilliseconds) glFinish();
-    SDL_GL_SwapWindow(win.window);
+    // Between two scenes (the main scene is in, its level not yet) there is no camera and
+    // the frame would be bare sky under the HUD; the screen keeps the last real picture.
+    if (Camera::Main() || shown == 0) {
+      SDL_GL_SwapWindow(win.window);
+      ++shown;
+      if (options.framesShown) *options.framesShown = shown;
+    }
     if (options.frameMilliseconds)
       options.frameMilliseconds->push_back(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
                                            static_cast<double>(frequency));

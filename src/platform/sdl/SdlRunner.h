@@ -40,6 +40,9 @@ struct WindowOptions {
   /// threads (the software rasteriser's included), is appended here. On a shared machine
   /// it moves far less than wall time, so it shows what a change to the drawing costs.
   std::vector<double>* frameCpuMilliseconds = nullptr;
+  /// When set, the number of frames put on screen so far. A frame without a camera (a
+  /// level still loading under the main scene) is drawn but not shown.
+  long long* framesShown = nullptr;
 };
 
 /// Turns the device's input of a frame into the frame's input (a replay replaces it, a

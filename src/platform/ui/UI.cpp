@@ -402,9 +402,14 @@ struct UiSystem::Impl {
   Ref<Button> pressed;    // the button the pointer went down on
   Ref<Joystick> dragged;  // the joystick being dragged
   float dragScale = 1;    // pixels per canvas unit of the dragged joystick's canvas
+  bool pressOnControl = false;  // the current (or just released) press began on a button
 };
 
-UiSystem::UiSystem(Engine& engine) : _impl(std::make_unique<Impl>(Impl{engine, {}, {}, 1})) {}
+UiSystem::UiSystem(Engine& engine) : _impl(std::make_unique<Impl>(Impl{engine, {}, {}, 1, false})) {}
+
+bool UiSystem::PressOnControl() {
+  return Engine::HasCurrent() && Engine::Current().Ui()._impl->pressOnControl;
+}
 
 UiSystem::~UiSystem() = default;
 
@@ -435,6 +440,7 @@ void UiSystem::ProcessInput() {
   const FrameInput& input = Input::Current();
   Impl& s = *_impl;
   Vector2 pointer = input.pointerPosition;
+  if (!input.pointerWentDown && !input.pointerHeld && !input.pointerWentUp) s.pressOnControl = false;
 
   if (input.pointerWentDown) {
     // Releasing a stale press first keeps a lost release from leaving a button down.
@@ -454,6 +460,7 @@ void UiSystem::ProcessInput() {
       if (HitRect(*joystick, pointer, rect) && (!top || UiLayout::IsDrawnAbove(joystick->transform, top->transform)))
         top = joystick;
 
+    s.pressOnControl = dynamic_cast<Button*>(top) != nullptr;
     if (auto* button = dynamic_cast<Button*>(top)) {
       // A button that is not interactable still covers what lies under it.
       if (button->interactable) {

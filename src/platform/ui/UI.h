@@ -223,6 +223,10 @@ class UiSystem {
   explicit UiSystem(Engine& engine);
   ~UiSystem();
   void ProcessInput();
+  /// True from the frame a press goes down on a button (interactable or not) until the
+  /// frame it is released, both included: gameplay that reacts to presses (starting the
+  /// run, firing) leaves such a press to the interface.
+  static bool PressOnControl();
   struct Impl;
 
  private:
