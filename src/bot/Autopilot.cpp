@@ -94,14 +94,15 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   const int foodLayer = Engine::Current().Project().LayerIndex("SnakeFood");
   const long long headDigit = DigitOf(*head).value_or(2);
 
-  // The course: food until the key shows, then the key, then (the gate is open) the road.
-  std::optional<Vector3> goal;
+  // The course: food, and the key once it shows (whichever is nearer, so it eats on its
+  // way); once the key is gone the gate is open and the road's start is the only goal.
+  std::optional<Vector3> goal, key;
   for (MeshFilter* filter : FindObjectsOfType<MeshFilter>())
     if (filter->mesh == "key") {
-      goal = filter->transform.Position();
+      key = filter->transform.Position();
       _sawKey = true;
     }
-  if (!goal && _sawKey) {
+  if (!key && _sawKey) {
     for (SplineComputer* spline : FindObjectsOfType<SplineComputer>()) {
       auto* filter = spline->GetComponent<MeshFilter>();
       if (!filter || filter->mesh != "road" || spline->PointCount() < 2) continue;
@@ -113,27 +114,34 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   Vector3 pull{0, 0, 0};
   Vector3 push{0, 0, 0};
   float nearest = std::numeric_limits<float>::max();
-  if (goal) {
-    const Vector3 offset = Flat(*goal - headPos);
+  if (goal || key) {
+    const Vector3 offset = Flat((goal ? *goal : *key) - headPos);
     const float distance = glm::length(offset);
     if (distance > 1e-3f) {
       nearest = distance;
       pull = offset / distance;
     }
   }
+  // The wallet it steers for stays its choice until another is clearly nearer: the stick
+  // acts a step late, and two wallets about as near would otherwise swap every frame and
+  // hold the snake between them.
+  GameObject* chosen = nullptr;
+  const GameObject* kept = _target.Get();
   for (BoxCollider* collider : FindObjectsOfType<BoxCollider>()) {
     GameObject& food = collider->gameObject;
     if (food.layer == snakeLayer) continue;
     const Vector3 offset = Flat(food.transform.Position() - headPos);
-    const float distance = std::sqrt(offset.x * offset.x + offset.z * offset.z);
-    if (distance < 1e-3f) continue;
+    const float reach = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+    if (reach < 1e-3f) continue;
+    const float distance = &food == kept ? reach - kStickWithTarget : reach;
     if (food.layer != foodLayer) {
       // Other things to pick up (a diamond) are worth a visit on the way; invisible
       // triggers (spawn guards, the road's entry) are not things to touch.
       if (goal || !collider->isTrigger || !food.GetComponent<MeshFilter>()) continue;
       if (distance < nearest) {
         nearest = distance;
-        pull = offset / distance;
+        pull = offset / reach;
+        chosen = &food;
       }
       continue;
     }
@@ -141,12 +149,14 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
     if (digit <= headDigit) {
       if (!goal && distance < nearest) {
         nearest = distance;
-        pull = offset / distance;
+        pull = offset / reach;
+        chosen = &food;
       }
-    } else if (distance < 6.0f) {
-      push -= offset / (distance * distance);  // stronger the closer it is
+    } else if (reach < 6.0f) {
+      push -= offset / (reach * reach);  // stronger the closer it is
     }
   }
+  _target = Ref<GameObject>(chosen);
   // Without anything to eat it heads on up the stage, weaving a little.
   _wander = Math::Normalized(Vector3{0, 0, 1} * 0.2f + _wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
   Vector3 direction = (nearest < std::numeric_limits<float>::max() ? pull : _wander * 0.6f) + push * 2.0f;

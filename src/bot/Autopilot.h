@@ -26,6 +26,8 @@ class Autopilot {
   static constexpr int kTapInterval = 12;
   /// Frames between taps in the shoot-out: a press and a release, as fast as a tap goes.
   static constexpr int kShotTapInterval = 2;
+  /// World units by which another wallet must be nearer before the bot changes its aim.
+  static constexpr float kStickWithTarget = 1.5f;
 
  private:
   struct Aim {
@@ -45,5 +47,6 @@ class Autopilot {
   long long _releaseAt = -1;
   Vector3 _wander{0, 0, 1};
   Ref<GameObject> _body;  ///< the snake steered last
+  Ref<GameObject> _target;  ///< the wallet or pickup steered for last
   bool _sawKey = false;   ///< this level's key has shown; once gone, the gate is open
 };

@@ -148,9 +148,10 @@ TEST(Autopilot, TapsTheScreenWhenThereIsNothingToSteer) {
 }
 
 TEST_F(AutopilotCourse, GoesForTheKeyOnceItShowsAndThenForTheRoad) {
-  AddFood({{6, 0, 0}, "4"});  // edible, to the right
+  AddFood({{9, 0, 0}, "4"});    // edible, to the right, but farther than the key
+  AddFood({{-2, 0, 8}, "64"});  // too big, and off the way to the key
   GameObject& key = GameObject::Create("Key");
-  key.transform.SetPosition({-6, 1, 2});
+  key.transform.SetPosition({-6, 1, 1});
   key.AddComponent<MeshFilter>().mesh = "key";
   key.AddComponent<BoxCollider>().isTrigger = true;
   GameObject& road = GameObject::Create("Road");
@@ -159,10 +160,10 @@ TEST_F(AutopilotCourse, GoesForTheKeyOnceItShowsAndThenForTheRoad) {
   road.AddComponent<MeshFilter>().mesh = "road";
 
   const Vector2 toKey = Drive(30);
-  EXPECT_LT(toKey.x, -10.0f) << "the key, not the food";
+  EXPECT_LT(toKey.x, -10.0f) << "the key, nearer than the food";
   Destroy(key);
   const Vector2 toRoad = Drive(2, 30);
-  EXPECT_GT(toRoad.x, 10.0f) << "on to the road's start";
+  EXPECT_GT(toRoad.x, 10.0f) << "on to the road's start, past the food";
   EXPECT_LT(toRoad.y, -10.0f);
 }
 
@@ -202,4 +203,13 @@ TEST(Autopilot, TapsAsFastAsItCanInTheShootout) {
     engine.Frame(1.0f / 60.0f, in);
   }
   EXPECT_EQ(downs, 60 / Autopilot::kShotTapInterval);
+}
+
+TEST_F(AutopilotCourse, KeepsItsChoiceUntilAnotherWalletIsClearlyNearer) {
+  AddFood({{3, 0, 0}, "2"});
+  EXPECT_GT(Drive(30).x, 10.0f);
+  AddFood({{-2.5f, 0, 0}, "2"});  // a little nearer: not worth turning round for
+  EXPECT_GT(Drive(5, 30).x, 10.0f);
+  AddFood({{-1, 0, 0}, "2"});  // clearly nearer
+  EXPECT_LT(Drive(5, 35).x, -10.0f);
 }
