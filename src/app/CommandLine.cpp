@@ -24,7 +24,9 @@ const char* CommandLine::Usage() {
   return "usage: tallysnake [--headless] [--scene NAME]... [--frames N] [--fps 60] [--seed S]\n"
          "                  [--data-dir DIR] [--screen WxH] [--record FILE | --replay FILE]\n"
          "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
-         "                  [--gles] [--insets T,R,B,L] [--debug]\n";
+         "                  [--gles] [--insets T,R,B,L] [--debug]\n"
+         "       tallysnake --check-scenes\n"
+         "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S]\n";
 }
 
 CommandLine CommandLine::Parse(int argc, char** argv) {
@@ -35,6 +37,7 @@ CommandLine CommandLine::Parse(int argc, char** argv) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   CommandLine cl;
+  bool seedsGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string option = args[i];
     std::string inlineValue;
@@ -114,6 +117,15 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       cl.bot = true;
     } else if (option == "--levels") {
       cl.levels = Integer<int>(option, value(), 1, 1000000);
+    } else if (option == "--check-scenes") {
+      flag();
+      cl.checkScenes = true;
+    } else if (option == "--verify-levels") {
+      flag();
+      cl.verifyLevels = true;
+    } else if (option == "--seeds") {
+      cl.seeds = Integer<int>(option, value(), 1, 1000);
+      seedsGiven = true;
     } else if (option == "--help" || option == "-h") {
       cl.help = true;
     } else {
@@ -128,6 +140,17 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     throw UsageError("--screenshot needs the window: drop --headless (under Xvfb or SDL_VIDEODRIVER=offscreen)");
   if (cl.headless && cl.gles) throw UsageError("--gles needs the window: drop --headless");
   cl.scenesGiven = !cl.scenes.empty();
+  if (seedsGiven && !cl.verifyLevels) throw UsageError("--seeds needs --verify-levels");
+  if (cl.checkScenes && cl.verifyLevels) throw UsageError("--check-scenes and --verify-levels cannot be used together");
+  if (cl.checkScenes || cl.verifyLevels) {
+    // Both run headless on their own; options of a played run would be ignored silently.
+    if (cl.bot || cl.levels || cl.frames || !cl.recordFile.empty() || !cl.replayFile.empty() || !cl.dumpFile.empty() ||
+        !cl.screenshotFile.empty())
+      throw UsageError(std::string(cl.checkScenes ? "--check-scenes" : "--verify-levels") +
+                       " runs on its own: drop --bot, --levels, --frames, --record, --replay, --dump and --screenshot");
+    if (cl.checkScenes && !cl.scenes.empty()) throw UsageError("--check-scenes checks every file; drop --scene");
+    return cl;  // --scene names the levels to verify; none means every level
+  }
   if (cl.scenes.empty()) cl.scenes.push_back("StartMenuScene");
   return cl;
 }

@@ -41,6 +41,9 @@ struct CommandLine {
   bool bot = false;
   std::optional<int> levels;  ///< with --bot: stop once this many levels have ended
   bool help = false;
+  bool checkScenes = false;   ///< --check-scenes: check every scene and template file, then exit
+  bool verifyLevels = false;  ///< --verify-levels: the autopilot plays each level --seeds times
+  int seeds = 10;             ///< with --verify-levels: runs per level
 
   /// Throws UsageError naming the bad argument.
   static CommandLine Parse(const std::vector<std::string>& args);

@@ -2,7 +2,9 @@
 // stock services, loads the first scenes and runs frames, headless on a fixed frame time
 // or in the window; input comes from the device, a replay or the autopilot, and can be
 // recorded. See README.md for the options.
+#include "app/CheckScenes.h"
 #include "app/CommandLine.h"
+#include "app/VerifyLevels.h"
 #include "bot/Autopilot.h"
 #include "bot/InputRecord.h"
 #include "platform/services/Backends.h"
@@ -25,6 +27,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -86,6 +89,25 @@ constexpr bool kDefaultGles = true;
 constexpr bool kDefaultGles = false;
 #endif
 
+/// --check-scenes and --verify-levels: tools for level makers, headless, on their own.
+int RunTool(const CommandLine& cl) {
+  const char* assets = std::getenv("TALLY_ASSETS_DIR");
+  if (cl.checkScenes) {
+    EngineConfig config;
+    if (assets && *assets) config.assetsFolder = assets;
+    config.inMemoryServices = true;
+    config.echoLogToStderr = false;
+    Engine engine(config);
+    return CheckScenes(std::cout) == 0 ? 0 : 1;
+  }
+  VerifyOptions options;
+  if (assets && *assets) options.assetsFolder = assets;
+  options.scenes = cl.scenes;
+  options.seeds = cl.seeds;
+  if (cl.seed) options.firstSeed = *cl.seed;
+  return VerifyLevels(options, std::cout) == 0 ? 0 : 1;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
@@ -93,6 +115,7 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 int Run(const CommandLine& given) {
+  if (given.checkScenes || given.verifyLevels) return RunTool(given);
   CommandLine cl = given;
   std::optional<InputRecord> replay;
   if (!cl.replayFile.empty()) replay = InputRecord::Read(cl.replayFile);

@@ -27,6 +27,9 @@ class MaterialSetter : public Component {
   /// random generator. `count` must be at least 1.
   static int ChooseIndex(int level, int count);
 
+  const std::vector<std::string>& StageMaterials() const { return _stageMaterials; }
+  const std::vector<std::string>& WaterMaterials() const { return _waterMaterials; }
+
  private:
   std::vector<std::string> _stageMaterials;  // material names, one per level in order
   std::vector<Ref<MeshRenderer>> _renderers;  // the stage's renderers

@@ -85,3 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--insets", "a,b,c,d"}, "--insets expects a whole number"},
                       BadArgs{{"--headless", "--gles"}, "--gles needs the window"},
                       BadArgs{{"--warp"}, "unknown option \"--warp\""}));
+
+TEST(CommandLine, LevelToolsTakeTheirOwnOptions) {
+  const CommandLine verify = CommandLine::Parse({"--verify-levels", "--seeds", "3", "--scene", "Level4", "--seed", "9"});
+  EXPECT_TRUE(verify.verifyLevels);
+  EXPECT_EQ(verify.seeds, 3);
+  EXPECT_EQ(verify.scenes, std::vector<std::string>{"Level4"}) << "no start menu added: the scenes are the levels";
+  EXPECT_EQ(verify.seed, 9u);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).seeds, 10);
+  EXPECT_TRUE(CommandLine::Parse({"--verify-levels"}).scenes.empty());
+  EXPECT_TRUE(CommandLine::Parse({"--check-scenes"}).checkScenes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelTools, CommandLineErrors,
+    ::testing::Values(BadArgs{{"--seeds", "4"}, "--seeds needs --verify-levels"},
+                      BadArgs{{"--verify-levels", "--seeds", "0"}, "--seeds expects a whole number from 1"},
+                      BadArgs{{"--verify-levels", "--bot"}, "--verify-levels runs on its own"},
+                      BadArgs{{"--check-scenes", "--frames", "9"}, "--check-scenes runs on its own"},
+                      BadArgs{{"--check-scenes", "--scene", "Level1"}, "drop --scene"},
+                      BadArgs{{"--check-scenes", "--verify-levels"}, "cannot be used together"}));

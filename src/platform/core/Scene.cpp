@@ -109,14 +109,17 @@ bool SceneManager::IsValidSceneName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
-void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
+void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) { LoadSceneNow(name, mode, {}); }
+
+void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
+                          const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
   // Inside a frame the lists being walked would lose objects under the walker's feet.
   if (Internal().inFrame)
     throw std::logic_error("LoadSceneNow(\"" + std::string(name) +
                            "\") was called inside a frame; use SceneManager::LoadScene there");
   CheckSceneName(name);
   SceneFiles::Validate(name);
-  engine_internal::LoadNow(std::string(name), mode);
+  engine_internal::LoadNow(std::string(name), mode, beforeWake);
   // Outside a frame there is no end of frame to rethrow at: a strict engine fails here.
   State& st = Internal();
   if (st.strictError && !st.inFrame) {
@@ -139,7 +142,8 @@ void EnsureActiveScene() {
   st.active = st.scenes.back().get();
 }
 
-void LoadNow(const std::string& name, LoadSceneMode mode) {
+void LoadNow(const std::string& name, LoadSceneMode mode,
+             const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
   Engine::State& st = S();
   if (mode == LoadSceneMode::Single) {
     std::vector<Scene*> all;
@@ -160,6 +164,7 @@ void LoadNow(const std::string& name, LoadSceneMode mode) {
   Scene::Internal::Loaded(scene) = true;
   if (mode == LoadSceneMode::Single || !st.active || !st.active->IsLoaded()) st.active = &scene;
   Clock().levelLoadTime = Clock().time;
+  if (beforeWake) beforeWake(created);
   engine_detail::WakeObjects(created);
 }
 

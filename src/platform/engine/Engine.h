@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class GameObject;
 class PhysicsWorld;
 class TweenSystem;
 class AudioBackend;
@@ -85,6 +86,11 @@ class Engine {
   /// the frame had ended. The first load with Single replaces all. Inside a frame (from a
   /// callback) it throws std::logic_error: use SceneManager::LoadScene there.
   void LoadSceneNow(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+  /// The same, with `beforeWake` called on the scene's objects (creation order) after
+  /// every field is set and before any Awake: tools that run a scene with a setting of
+  /// their own (the level check pins the level choice) without a changed file.
+  void LoadSceneNow(std::string_view name, LoadSceneMode mode,
+                    const std::function<void(const std::vector<GameObject*>&)>& beforeWake);
 
   const EngineConfig& Config() const { return _config; }
   const ProjectSettings& Project() const { return *_project; }

@@ -141,7 +141,8 @@ void ReleaseAllRoutines();
 
 /// The end-of-frame scene step: unloads, then loads in request order.
 void ProcessSceneRequests();
-void LoadNow(const std::string& name, LoadSceneMode mode);
+void LoadNow(const std::string& name, LoadSceneMode mode,
+             const std::function<void(const std::vector<GameObject*>&)>& beforeWake = {});
 void EnsureActiveScene();
 void MoveSubtreeToScene(GameObject& root, Scene& scene);
 

@@ -1,0 +1,211 @@
+// Each run is its own engine over memory-only services, so runs neither share state nor
+// touch the player's data folder. The level choice of the main scene is pinned to the
+// scene under test before anything wakes; the rest of the game runs as shipped.
+#include "app/VerifyLevels.h"
+
+#include "bot/Autopilot.h"
+#include "flow/LevelSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/Backends.h"
+#include "platform/services/Services.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+/// Sees the level's end and its cause in the analytics stream.
+class WatchingAnalytics final : public AnalyticsBackend {
+ public:
+  bool IsInitialized() const override { return true; }
+  void DesignEvent(std::string_view name, float) override {
+    if (name == "LevelCompleted") won = true;
+    if (name == "LevelFailed") failed = true;
+    if (name == "DeathByBiggerWallet") byWallet = true;
+    if (name == "DeathByThief") byRobber = true;
+  }
+  void LevelStarted(int) override {}
+  bool won = false, failed = false, byWallet = false, byRobber = false;
+};
+
+/// The finish stores the head's digit as the carried digit: the first such write before
+/// any death is the arrival.
+class WatchingPrefs final : public PrefsBackend {
+ public:
+  WatchingPrefs(std::unique_ptr<PrefsBackend> inner, const WatchingAnalytics& events, const long long& frame)
+      : _inner(std::move(inner)), _events(events), _frame(frame) {}
+  std::optional<int> Get(std::string_view key) const override { return _inner->Get(key); }
+  void Set(std::string_view key, int value) override {
+    if (key == "LastLevelDigit" && armed && !arrivalFrame && !_events.byWallet && !_events.byRobber) {
+      arrivalFrame = _frame;
+      arrivalDigit = value;
+    }
+    _inner->Set(key, value);
+  }
+  void Delete(std::string_view key) override { _inner->Delete(key); }
+  bool armed = false;
+  std::optional<long long> arrivalFrame;
+  int arrivalDigit = 0;
+
+ private:
+  std::unique_ptr<PrefsBackend> _inner;
+  const WatchingAnalytics& _events;
+  const long long& _frame;
+};
+
+}  // namespace
+
+float LevelVerdict::MedianSeconds() const {
+  if (finishSeconds.empty()) return -1;
+  std::vector<float> v = finishSeconds;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int LevelVerdict::MedianDigit() const {
+  if (finishDigits.empty()) return 0;
+  std::vector<int> v = finishDigits;
+  std::sort(v.begin(), v.end());
+  return v[(v.size() - 1) / 2];  // the lower middle: digits are powers of two, not averaged
+}
+
+std::vector<std::string> LevelScenes(const std::string& assetsFolder) {
+  static const std::regex levelName("Level([1-9][0-9]{0,5})");
+  fs::path folder = assetsFolder;
+  if (folder.empty()) {
+    EngineConfig config;
+    config.inMemoryServices = true;
+    config.echoLogToStderr = false;
+    Engine probe(config);  // the one place that knows the default assets folder
+    folder = Application::AssetsFolder();
+  }
+  std::vector<std::pair<int, std::string>> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder / "scenes", ec)) {
+    const std::string stem = entry.path().stem().string();
+    std::smatch m;
+    if (entry.path().extension() == ".json" && std::regex_match(stem, m, levelName))
+      found.emplace_back(std::stoi(m[1].str()), stem);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& [n, name] : found) names.push_back(name);
+  return names;
+}
+
+int LevelNumberOf(const std::string& scene) {
+  static const std::regex levelName("Level([1-9][0-9]{0,5})");
+  std::smatch m;
+  if (std::regex_match(scene, m, levelName)) return std::stoi(m[1].str());
+  return 2;
+}
+
+void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::uint64_t seed, LevelVerdict& into) {
+  EngineConfig config;
+  config.headless = true;
+  config.inMemoryServices = true;
+  config.echoLogToStderr = false;
+  config.seed = seed;
+  config.seedGiven = true;
+  config.assetsFolder = options.assetsFolder;
+  long long frame = 0;
+  std::optional<Engine> engine;
+  engine.emplace(config);
+  Random::InitState(seed);
+  auto analytics = std::make_unique<WatchingAnalytics>();
+  WatchingAnalytics& events = *analytics;
+  engine->SetAnalyticsBackend(std::move(analytics));
+  auto prefs = std::make_unique<WatchingPrefs>(MakeMemoryPrefsBackend(), events, frame);
+  WatchingPrefs& store = *prefs;
+  engine->SetPrefsBackend(std::move(prefs));
+
+  // A fresh player at this level: the start digit, no diamonds.
+  const int level = LevelNumberOf(scene);
+  Prefs::SetInt("Level", level);
+  Prefs::SetInt("MaxLevelReached", level);
+  Prefs::SetInt("LastLevelDigit", 2);
+  store.armed = true;
+
+  engine->LoadSceneNow("Main", LoadSceneMode::Single, [&](const std::vector<GameObject*>& made) {
+    for (GameObject* o : made)
+      if (auto* selection = o->GetComponent<LevelSystem>()) {
+        LevelSystem::GroupItem only;
+        only.lowerRange = -1000000;
+        only.upperRange = 1000000;
+        only.randomSelection = true;
+        only.levels = {LevelSystem::LevelItem{scene, 1}};
+        selection->groups = {only};
+      }
+  });
+  Autopilot bot(seed + 1);
+  const long long limit = static_cast<long long>(options.timeLimitSeconds / kFrameTime);
+  for (; frame < limit && !events.won && !events.failed; ++frame) {
+    engine->Frame(kFrameTime, bot.Next(frame, FrameInput{}));
+    // The main scene asks for the level at once; a broken file is only logged there.
+    if (frame == 5 && !SceneManager::IsLoaded(scene))
+      throw DataError("the level \"" + scene + "\" did not load (run --check-scenes for its error)");
+  }
+
+  ++into.runs;
+  if (events.won) ++into.wins;
+  if (events.byWallet) ++into.deathsByWallet;
+  if (events.byRobber) ++into.deathsByRobber;
+  if (!events.won && !events.failed) ++into.timeouts;
+  if (store.arrivalFrame) {
+    into.finishSeconds.push_back(static_cast<float>(*store.arrivalFrame) * kFrameTime);
+    into.finishDigits.push_back(store.arrivalDigit);
+  }
+}
+
+int VerifyLevels(const VerifyOptions& options, std::ostream& out) {
+  const std::vector<std::string> scenes = options.scenes.empty() ? LevelScenes(options.assetsFolder) : options.scenes;
+  std::vector<LevelVerdict> verdicts;
+  char line[256];
+  std::snprintf(line, sizeof line, "%-10s %6s %6s %9s %7s %7s %7s %8s\n", "level", "number", "wins", "finish_s",
+                "digit", "wallet", "robber", "timeout");
+  out << line;
+  for (const std::string& scene : scenes) {
+    LevelVerdict v;
+    v.scene = scene;
+    v.levelNumber = LevelNumberOf(scene);
+    for (int k = 0; k < options.seeds; ++k) PlayLevelOnce(options, scene, options.firstSeed + static_cast<std::uint64_t>(k), v);
+    const std::string wins = std::to_string(v.wins) + "/" + std::to_string(v.runs);
+    char seconds[32] = "-", digit[32] = "-";
+    if (!v.finishSeconds.empty()) {
+      std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(v.MedianSeconds()));
+      std::snprintf(digit, sizeof digit, "%d", v.MedianDigit());
+    }
+    std::snprintf(line, sizeof line, "%-10s %6d %6s %9s %7s %7d %7d %8d\n", scene.c_str(), v.levelNumber, wins.c_str(),
+                  seconds, digit, v.deathsByWallet, v.deathsByRobber, v.timeouts);
+    out << line << std::flush;
+    verdicts.push_back(std::move(v));
+  }
+  int failed = 0;
+  for (const LevelVerdict& v : verdicts) {
+    std::string why;
+    const float median = v.MedianSeconds();
+    if (v.wins == 0)
+      why = "never won in " + std::to_string(v.runs) + " run(s)";
+    else if (median < options.minMedianSeconds)
+      why = "median time to the finish " + std::to_string(median) + " s is under " + std::to_string(options.minMedianSeconds) + " s";
+    else if (median > options.maxMedianSeconds)
+      why = "median time to the finish " + std::to_string(median) + " s is over " + std::to_string(options.maxMedianSeconds) + " s";
+    if (why.empty()) continue;
+    ++failed;
+    out << "verify-levels: " << v.scene << ": " << why << "\n";
+  }
+  out << "verify-levels: " << verdicts.size() - failed << " of " << verdicts.size() << " level(s) passed\n";
+  return failed;
+}

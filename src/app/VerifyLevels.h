@@ -1,0 +1,43 @@
+// --verify-levels: the autopilot plays each level scene a number of times, headless and
+// from a fresh store, through the real main scene; a table says how each level went, and
+// the result says whether every level is winnable in a sensible time.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct LevelVerdict {
+  std::string scene;
+  int levelNumber = 0;  ///< the stored level the scene was played at
+  int runs = 0, wins = 0;
+  int deathsByWallet = 0, deathsByRobber = 0, timeouts = 0;
+  std::vector<float> finishSeconds;  ///< game seconds from the start to the finish, per run that got there
+  std::vector<int> finishDigits;     ///< the head's digit on arrival at the finish, same runs
+  float MedianSeconds() const;       ///< -1 without a run that reached the finish
+  int MedianDigit() const;           ///< 0 without one
+};
+
+struct VerifyOptions {
+  std::string assetsFolder;         ///< empty: the engine's default
+  std::vector<std::string> scenes;  ///< empty: every scene named Level<N>, by N
+  int seeds = 10;
+  std::uint64_t firstSeed = 1;
+  float minMedianSeconds = 20;
+  float maxMedianSeconds = 120;
+  float timeLimitSeconds = 400;  ///< a run still going after this much game time is a timeout
+};
+
+/// The level scenes of an assets folder: Level<N> by N.
+std::vector<std::string> LevelScenes(const std::string& assetsFolder);
+
+/// The level number a scene plays at: N for "Level<N>", else 2 (a level past the first).
+int LevelNumberOf(const std::string& scene);
+
+/// Plays one scene once with the seed; the engine is made and taken down inside.
+void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::uint64_t seed, LevelVerdict& into);
+
+/// Plays every level, writes the table and one line per failed level to `out`. Returns
+/// the number of levels that failed the check.
+int VerifyLevels(const VerifyOptions& options, std::ostream& out);
