@@ -266,6 +266,12 @@ class Builder final : public LoadContext {
       if (slash == std::string::npos) break;
       start = slash + 1;
     }
+    if (typeName == "Transform") {
+      // A child's place is the most common thing a level changes in a shared template.
+      if (!fields.is_object()) Fail(where, "an override is an object of fields, got " + KindOf(fields));
+      ApplyPlacement(json{{"transform", fields}}, *target, where);
+      return;
+    }
     Component* component = nullptr;
     for (const auto& c : target->Components())
       if (ComponentTypeName(*c) == typeName) {

@@ -122,6 +122,44 @@ TEST_F(FilesFixture, TemplateInstancesTakeOverridesAndKeepTheirOwnIds) {
   EXPECT_EQ(user.buddy.Get(), &p2);
 }
 
+TEST_F(FilesFixture, AnInstanceMovesAChildOfItsTemplateAndAddsChildrenOfItsOwn) {
+  Template("Frame", R"({"object": {"name": "Frame", "children": [
+      {"id": "gate", "name": "Gate", "transform": {"position": [0, 0, 28], "scale": [2, 2, 2]},
+       "children": [{"name": "Key", "transform": {"position": [0, 1, -3.5]}}]},
+      {"name": "Snake", "components": [{"type": "Probe", "anchor": "#gate"}]}]}})");
+  // The template's own ids are its own: the level points the probe at its own object.
+  Scene("S", R"({"objects": [
+    {"template": "Frame", "transform": {"position": [0, 0, 2]},
+     "overrides": {"Gate:Transform": {"position": [1, 0, 40]}, "Gate/Key:Transform": {"rotation": [0, 90, 0]},
+                   "Snake:Probe": {"anchor": "#points"}},
+     "children": [{"id": "points", "name": "Points", "transform": {"position": [0, 0, 5]}}]}]})");
+  Start().LoadSceneNow("S");
+  GameObject* frame = Root("S", "Frame");
+  ASSERT_NE(frame, nullptr);
+  const Transform& gate = frame->transform.GetChild(0);
+  EXPECT_TRUE(Math::ApproximatelyEqual(gate.Position(), {1, 0, 42}));
+  EXPECT_TRUE(Math::ApproximatelyEqual(gate.LocalScale(), {2, 2, 2})) << "what the override leaves out stays";
+  const Transform& key = gate.GetChild(0);
+  EXPECT_TRUE(Math::ApproximatelyEqual(key.Position(), {1, 2, 35})) << "the key moves with its gate";
+  EXPECT_NEAR(key.Forward().x, 1.0f, 1e-4f);
+  ASSERT_EQ(frame->transform.ChildCount(), 3);
+  const Transform& points = frame->transform.GetChild(2);
+  EXPECT_EQ(points.gameObject.name, "Points");
+  EXPECT_EQ(frame->transform.GetChild(1).gameObject.GetComponent<Probe>()->anchor.Get(), &points);
+}
+
+TEST_F(FilesFixture, ATransformOverrideNamesWhatIsWrong) {
+  Template("Frame", R"({"object": {"name": "Frame", "children": [{"name": "Gate"}]}})");
+  Scene("S", R"({"objects": [{"template": "Frame", "overrides": {"Gate:Transform": {"positon": [0, 0, 1]}}}]})");
+  try {
+    Start().LoadSceneNow("S");
+    FAIL() << "loaded";
+  } catch (const DataError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("Transform"));
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("\"positon\": unknown field"));
+  }
+}
+
 TEST_F(FilesFixture, InstantiatedTemplatesAreFreshCopiesAndCopiesRemapInnerReferences) {
   Template("Wallet", R"({"object": {"name": "Wallet", "components": [{"type": "Probe", "count": 3, "target": "#kid"}],
     "children": [{"id": "kid", "name": "Kid"}]}})");
