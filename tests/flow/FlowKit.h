@@ -53,10 +53,17 @@ inline nlohmann::json* FindComponent(nlohmann::json& objects, const std::string&
   return nullptr;
 }
 
+/// Level1 ... Level15: every level scene the main scene's groups can name.
+inline std::vector<std::string> ShippedLevelNames() {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 15; ++n) names.push_back("Level" + std::to_string(n));
+  return names;
+}
+
 class Kit {
  public:
   /// Level scenes written as stand-ins: one marker object named "<scene>Marker".
-  explicit Kit(std::vector<std::string> levels = {"Level1", "Level2", "Level3", "Level4", "Level5"}) {
+  explicit Kit(std::vector<std::string> levels = ShippedLevelNames()) {
     static std::atomic<int> counter{0};
     root = fs::temp_directory_path() /
            ("tally-flow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));

@@ -144,7 +144,9 @@ TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelScene,
-                         ::testing::Values("Level1", "Level2", "Level3", "Level4", "Level5"),
+                         ::testing::Values("Level1", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7",
+                                           "Level8", "Level9", "Level10", "Level11", "Level12", "Level13", "Level14",
+                                           "Level15"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
