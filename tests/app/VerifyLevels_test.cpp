@@ -1,0 +1,45 @@
+// The level check: medians of the table, the level number a scene plays at, and a level
+// that cannot be won making the check fail by name.
+#include "app/VerifyLevels.h"
+#include "flow/FlowKit.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+TEST(VerifyLevels, MediansOfTheRunsThatReachedTheFinish) {
+  LevelVerdict v;
+  EXPECT_FLOAT_EQ(v.MedianSeconds(), -1);
+  EXPECT_EQ(v.MedianDigit(), 0);
+  v.finishSeconds = {50, 30, 40};
+  v.finishDigits = {64, 16, 32, 8};
+  EXPECT_FLOAT_EQ(v.MedianSeconds(), 40);
+  EXPECT_EQ(v.MedianDigit(), 16) << "digits take the lower middle: no 24 from 16 and 32";
+  v.finishSeconds.push_back(60);
+  EXPECT_FLOAT_EQ(v.MedianSeconds(), 45);
+}
+
+TEST(VerifyLevels, ALevelPlaysAtItsOwnNumber) {
+  EXPECT_EQ(LevelNumberOf("Level1"), 1);
+  EXPECT_EQ(LevelNumberOf("Level14"), 14);
+  EXPECT_EQ(LevelNumberOf("Level0"), 2);
+  EXPECT_EQ(LevelNumberOf("Bonus"), 2);
+  EXPECT_EQ(LevelNumberOf("Level3b"), 2);
+}
+
+TEST(VerifyLevels, ALevelNeverWonFailsTheCheckByName) {
+  flowkit::Kit kit({"Level1", "Level7", "Level12"});  // stand-ins: nothing to win there
+  VerifyOptions options;
+  options.assetsFolder = kit.root.string();
+  options.seeds = 2;
+  options.timeLimitSeconds = 1;
+  EXPECT_EQ(LevelScenes(options.assetsFolder), (std::vector<std::string>{"Level1", "Level7", "Level12"}));
+  // Level 12 is drawn from a pool in the shipped groups: the check must pin it.
+  options.scenes = {"Level12"};
+  std::ostringstream out;
+  EXPECT_EQ(VerifyLevels(options, out), 1);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("Level12        12    0/2         -       -       0       0        2"), std::string::npos) << text;
+  EXPECT_NE(text.find("verify-levels: Level12: never won in 2 run(s)"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 of 1 level(s) passed"), std::string::npos) << text;
+}
