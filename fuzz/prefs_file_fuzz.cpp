@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (damaged != !fs::exists(folder / "prefs.json")) std::abort();  // set aside exactly when damaged
   const bool setAside = fs::exists(folder / "prefs.json.corrupt");
   if (setAside != damaged) std::abort();
-  if (setAside != LogMentions("prefs.json.corrupt")) std::abort();  // the log says where it went
+  // The log says where it went (by its path: a key may spell "prefs.json.corrupt" too).
+  if (setAside != LogMentions((folder / "prefs.json.corrupt").string())) std::abort();
   if (!store->SaveProblem().empty()) std::abort();  // a file read whole never blocks saves
   for (const auto& [key, value] : held)
     if (store->Get(key) != value) std::abort();

@@ -2,16 +2,16 @@
 // store: a crash mid-save leaves either the old file or the new one, never a torn one.
 #include "persistence/LocalStorage.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/services/Services.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::optional<Nrbf::Dictionary> LocalStorage::_data;
@@ -19,32 +19,27 @@ std::optional<std::filesystem::path> LocalStorage::_storedDataPath;
 
 namespace {
 
-std::function<void(std::string_view)>& SaveHook() {
-  static std::function<void(std::string_view)> hook;
-  return hook;
+AtomicFile::Hooks& SaveHooks() {
+  static AtomicFile::Hooks hooks;
+  return hooks;
 }
 
-void Step(std::string_view step) {
-  if (SaveHook()) SaveHook()(step);
+std::function<int(std::string_view)>& ReadFault() {
+  static std::function<int(std::string_view)> fault;
+  return fault;
 }
 
 [[noreturn]] void FileError(const std::filesystem::path& file, const std::string& what, int error) {
   throw DataError(file.string() + ": " + what + ": " + std::strerror(error));
 }
 
-// Closes a descriptor on every path out, so a failed save leaks nothing.
+// Closes a descriptor on every path out.
 struct Descriptor {
   int fd = -1;
   ~Descriptor() {
     if (fd >= 0) ::close(fd);
   }
 };
-
-void SyncFolder(const std::filesystem::path& folder) {
-  Descriptor dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) FileError(folder, "cannot open the folder to sync it", errno);
-  if (::fsync(dir.fd) != 0 && errno != EINVAL) FileError(folder, "cannot sync the folder", errno);
-}
 
 // Int32 for int, and so on: the value types the typed entries use.
 template <class T> Nrbf::Value ToValue(const T& value);
@@ -54,27 +49,48 @@ template <> int FromValue<int>(const Nrbf::Value& value) { return value.AsInt32(
 
 }  // namespace
 
-void LocalStorage::SetSaveHookForTests(std::function<void(std::string_view)> hook) { SaveHook() = std::move(hook); }
+void LocalStorage::SetSaveHookForTests(std::function<void(std::string_view)> hook) { SaveHooks().step = std::move(hook); }
+void LocalStorage::SetSaveFaultForTests(std::function<int(std::string_view)> fault) {
+  SaveHooks().fault = std::move(fault);
+}
+void LocalStorage::SetReadFaultForTests(std::function<int(std::string_view)> fault) { ReadFault() = std::move(fault); }
 
 std::optional<Nrbf::Dictionary> LocalStorage::ReadFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) throw DataError(file.string() + ": cannot read: " + ec.message());
-  if (!std::filesystem::exists(status)) return std::nullopt;
-  if (!std::filesystem::is_regular_file(status)) throw DataError(file.string() + ": is not a regular file");
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) throw DataError(file.string() + ": cannot read: " + ec.message());
+  auto fault = [](std::string_view call) { return ReadFault() ? ReadFault()(call) : 0; };
+  // Without blocking, so that a FIFO planted under the name cannot hang the reader.
+  int error = fault("open");
+  Descriptor in{error ? -1 : ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (in.fd < 0) {
+    if (!error) error = errno;
+    if (error == ENOENT) return std::nullopt;
+    FileError(file, "cannot open", error);
+  }
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0) FileError(file, "cannot read", errno);
+  if (!S_ISREG(st.st_mode)) throw DataError(file.string() + ": is not a regular file");
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
   if (size > kMaxFileBytes)
     throw DataError(file.string() + ": is " + std::to_string(size) + " bytes; a data file is never larger than " +
                     std::to_string(kMaxFileBytes));
 
-  std::ifstream in(file, std::ios::binary);
-  if (!in) FileError(file, "cannot open", errno);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(size));
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) FileError(file, "cannot read", errno);
-  if (bytes.size() > kMaxFileBytes) throw DataError(file.string() + ": grew while it was read");
+  std::uint8_t buffer[16384];
+  for (;;) {
+    ssize_t n = -1;
+    if (int injected = fault("read")) {
+      errno = injected;
+    } else {
+      n = ::read(in.fd, buffer, sizeof buffer);
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FileError(file, "cannot read", errno);
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > kMaxFileBytes) throw DataError(file.string() + ": grew while it was read");
+  }
 
   try {
     return Nrbf::Read(bytes);
@@ -85,43 +101,24 @@ std::optional<Nrbf::Dictionary> LocalStorage::ReadFile(const std::filesystem::pa
   }
 }
 
-void LocalStorage::WriteFile(const std::filesystem::path& file, const Nrbf::Dictionary& data) {
-  const std::vector<std::uint8_t> bytes = Nrbf::Write(data);
-  const std::filesystem::path folder = file.parent_path();
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-
-  {
-    // A leftover from an interrupted save is removed, not reused: with O_EXCL and
-    // O_NOFOLLOW nothing planted under the temporary name can redirect the write.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) FileError(temp, "cannot remove a leftover temporary file", errno);
-    Descriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644)};
-    if (out.fd < 0) FileError(temp, "cannot create the temporary file", errno);
-    try {
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          FileError(temp, "cannot write", errno);
-        }
-        done += static_cast<std::size_t>(n);
-      }
-      Step("temp-written");
-      if (::fsync(out.fd) != 0) FileError(temp, "cannot flush to disk", errno);
-      Step("temp-synced");
-    } catch (...) {
-      ::unlink(temp.c_str());
-      throw;
-    }
+std::string LocalStorage::WriteFile(const std::filesystem::path& file, const Nrbf::Dictionary& data) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = Nrbf::Write(data);
+  } catch (const std::invalid_argument& e) {
+    throw DataError(file.string() + ": not saved: " + e.what());
   }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    FileError(file, "cannot replace the file", error);
+  // The reader's cap holds for the writer too: a file saved over it could never be read
+  // again, nor mended by a tool that reads it first.
+  if (bytes.size() > kMaxFileBytes)
+    throw DataError(file.string() + ": not saved: the store would take " + std::to_string(bytes.size()) +
+                    " bytes, and a data file is never larger than " + std::to_string(kMaxFileBytes));
+  try {
+    return AtomicFile::Write(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644,
+                             SaveHooks());
+  } catch (const AtomicFile::Error& e) {
+    throw DataError(e.what());
   }
-  Step("renamed");
-  SyncFolder(folder);
 }
 
 const std::filesystem::path& LocalStorage::StoredDataPath() {
@@ -147,7 +144,9 @@ Nrbf::Dictionary& LocalStorage::Data() {
   return *_data;
 }
 
-void LocalStorage::Save() { WriteFile(StoredDataPath(), Data()); }
+void LocalStorage::Save() {
+  if (std::string warning = WriteFile(StoredDataPath(), Data()); !warning.empty()) Debug::Log(warning);
+}
 
 template <class T>
 T LocalStorage::Get(std::string_view key, const std::function<T()>& init) {

@@ -31,14 +31,22 @@ class LocalStorage {
   /// decoded, or that holds something other than a Dictionary<string, object>, throws
   /// DataError (Nrbf::TypeError for the latter) naming the file, the offset and the fault.
   static std::optional<Nrbf::Dictionary> ReadFile(const std::filesystem::path& file);
-  /// Writes a store file without ever leaving a half-written one: the bytes go to a
-  /// temporary file beside it, which is flushed to disk and renamed over `file`, and the
-  /// folder is synced. On failure the old file is untouched; throws DataError.
-  static void WriteFile(const std::filesystem::path& file, const Nrbf::Dictionary& data);
+  /// Writes a store file without ever leaving a half-written one (AtomicFile::Write:
+  /// a temp file of its own, synced and renamed over `file`, the folder synced). A store
+  /// that ReadFile would refuse (over kMaxFileBytes, text that is not UTF-8, ...) is
+  /// refused before the file is touched. On failure the old file is untouched; throws
+  /// DataError. Returns "" or a warning: the new file is in place but its folder could
+  /// not be synced.
+  static std::string WriteFile(const std::filesystem::path& file, const Nrbf::Dictionary& data);
 
   /// Tests only: called at each step of WriteFile ("temp-written", "temp-synced",
-  /// "renamed"); a hook that throws interrupts the save there. Empty to remove.
+  /// "renamed"), and asked before each of its system calls (see AtomicFile::Hooks); a
+  /// step hook that throws interrupts the save there. Empty to remove.
   static void SetSaveHookForTests(std::function<void(std::string_view step)> hook);
+  static void SetSaveFaultForTests(std::function<int(std::string_view call)> fault);
+  /// Tests only: asked before each system call of ReadFile ("open", "read"); a non-zero
+  /// errno makes it fail so.
+  static void SetReadFaultForTests(std::function<int(std::string_view call)> fault);
 
   /// The largest file ReadFile accepts. A store of a few keys takes a few kilobytes; the
   /// cap bounds what a hostile file can make the reader hold in memory.

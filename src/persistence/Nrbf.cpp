@@ -1,7 +1,8 @@
 // The [MS-NRBF] reader and writer. The reader is a flat pass over the records into a
 // table of objects by id, then a resolution step that checks the table has the shape of
-// a Dictionary<string, object>. The only nesting the format needs here (pairs inline in
-// their array, strings inline in their pair) is handled by fixed loops, never recursion.
+// a Dictionary<string, object>. The nesting inside a record (pairs inline in their array,
+// strings inline in their pair) is handled by fixed loops; the only recursion is the
+// resolution of nested dictionaries, cut off at kMaxDepth.
 #include "persistence/Nrbf.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ const std::string kDictionaryName = "System.Collections.Generic.Dictionary`2[" +
 const std::string kComparerName = "System.Collections.Generic.GenericEqualityComparer`1[" + kStringArg + "]";
 const std::string kPairName = "System.Collections.Generic.KeyValuePair`2[" + kStringArg + "," + kObjectArg + "]";
 const std::string kPairArrayName = kPairName + "[]";
+// The class behind StringComparer.Ordinal and OrdinalIgnoreCase, with its one member.
+const std::string kOrdinalComparerName = "System.OrdinalComparer";
+const std::string kIgnoreCaseMember = "_ignoreCase";
 
 // The bucket counts a Dictionary grows through as pairs are added; the formatter stores
 // the current one as HashSize. Any positive size reads back, these match the original.
@@ -145,13 +149,31 @@ struct Slot {
 };
 
 struct Obj {
-  enum Kind : std::uint8_t { kClass, kString, kArray } kind = kClass;
+  enum Kind : std::uint8_t { kClass, kString, kArray, kPrimitiveArray, kStringArray } kind = kClass;
   std::size_t offset = 0;
   std::size_t classIndex = 0;   // kClass: into Parser::_classes
-  std::vector<Slot> members;    // kClass: in member order; kArray: the elements
+  std::vector<Slot> members;    // kClass: in member order; the arrays: the elements
   std::string text;             // kString
   std::string elementClass;     // kArray: class name of the elements
+  std::uint8_t primitive = 0;   // kPrimitiveArray: the element type
 };
+
+// The fewest bytes one element of a primitive array takes.
+std::size_t PrimitiveBytes(std::uint8_t primitive) {
+  switch (static_cast<Type>(primitive)) {
+    case Type::Int16:
+    case Type::UInt16: return 2;
+    case Type::Int32:
+    case Type::UInt32:
+    case Type::Single: return 4;
+    case Type::Int64:
+    case Type::UInt64:
+    case Type::Double:
+    case Type::TimeSpan:
+    case Type::DateTime: return 8;
+    default: return 1;  // Boolean, Byte, SByte; Char and Decimal take at least one
+  }
+}
 
 class Parser {
  public:
@@ -182,10 +204,14 @@ class Parser {
           ReadArray(at);
           break;
         case kArraySinglePrimitive:
-        case kArraySingleObject:
+          ReadPrimitiveArray(at);
+          break;
         case kArraySingleString:
+          ReadStringArray(at);
+          break;
+        case kArraySingleObject:
           CheckRoot(I32("an array record"), "an array");
-          RefuseRecord(record, at, "at the top level");
+          Fail(at, "an array of objects; the data file holds only arrays of primitives and of strings");
         default:
           RefuseRecord(record, at, "at the top level");
       }
@@ -281,7 +307,7 @@ class Parser {
       case kArraySinglePrimitive:
       case kArraySingleObject:
       case kArraySingleString:
-        Fail(at, std::string("an array value ") + where + "; the data file holds no arrays as values");
+        Fail(at, std::string("an array written inline ") + where + " (the formatter writes arrays on their own)");
       case kHeader:
         Fail(at, std::string("a second serialization header ") + where);
       default:
@@ -396,6 +422,8 @@ class Parser {
         const std::uint8_t lead = U8("a Char");
         std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
         if (!length) Fail(at, "a Char is not valid UTF-8");
+        // A Char is one UTF-16 unit, never a pair: what takes four bytes the writer refuses.
+        if (length == 4) Fail(at, "a Char is beyond the one UTF-16 unit a Char holds");
         Need(length - 1, "a Char");
         std::string text(reinterpret_cast<const char*>(_data.data() + _pos - 1), length);
         if (!ValidUtf8(text)) Fail(at, "a Char is not valid UTF-8");
@@ -431,7 +459,9 @@ class Parser {
           return slot;
         }
         case kMemberPrimitiveTyped: {
-          if (type.binaryType != kBtObject)
+          // The formatter declares a pair's value by the first value's class when that is
+          // an object (a nested dictionary), then boxes later primitives under it all the same.
+          if (type.binaryType != kBtObject && type.binaryType != kBtSystemClass && type.binaryType != kBtClass)
             Fail(at, "member '" + memberName + "' holds a boxed primitive but is not declared as an object");
           const std::size_t typeAt = _pos;
           const std::uint8_t primitive = U8("a boxed primitive");
@@ -451,8 +481,7 @@ class Parser {
         case kClassWithId:
         case kSystemClassWithMembersAndTypes:
         case kClassWithMembersAndTypes:
-          Fail(at, "member '" + memberName + "' holds an inline object; the data file holds only strings, "
-                   "numbers, booleans and nulls as values");
+          Fail(at, "member '" + memberName + "' holds an inline object (the formatter writes objects on their own)");
         default:
           RefuseRecord(record, at, ("as the value of member '" + memberName + "'").c_str());
       }
@@ -474,6 +503,92 @@ class Parser {
     obj.text = LengthPrefixed("a string");
     Register(id, at, std::move(obj));
     return id;
+  }
+
+  // Elements of all arrays together: a short null run may stand for many elements, so
+  // their count is bounded by the file's size, not by the bytes that encode them.
+  void SpendElements(std::size_t n, std::size_t at) {
+    _elements += n;
+    if (_elements > _data.size() + kSlack) Fail(at, "the arrays hold more elements than a file of this size can");
+  }
+
+  void ReadPrimitiveArray(std::size_t at) {
+    const std::int32_t id = I32("an array record");
+    CheckRoot(id, "an array");
+    const std::size_t lengthAt = _pos;
+    const std::int32_t length = I32("an array record");
+    const std::size_t typeAt = _pos;
+    const std::uint8_t primitive = U8("an array's element type");
+    if (!IsValuePrimitive(primitive)) Fail(typeAt, "unknown primitive type " + std::to_string(primitive) + " for an array");
+    if (length < 0) Fail(lengthAt, "the array length is negative (" + std::to_string(length) + ")");
+    if (static_cast<std::size_t>(length) > Left() / PrimitiveBytes(primitive))
+      Fail(lengthAt, "the array length of " + std::to_string(length) + " cannot fit in the " + std::to_string(Left()) +
+                         " bytes left");
+    SpendElements(static_cast<std::size_t>(length), lengthAt);
+    Obj obj;
+    obj.kind = Obj::kPrimitiveArray;
+    obj.primitive = primitive;
+    obj.members.reserve(static_cast<std::size_t>(length));
+    for (std::int32_t i = 0; i < length; ++i) {
+      Slot slot;
+      slot.offset = _pos;
+      slot.kind = Slot::kPrimitive;
+      slot.primitive = ReadPrimitive(primitive, _pos);
+      obj.members.push_back(std::move(slot));
+    }
+    Register(id, at, std::move(obj));
+  }
+
+  void ReadStringArray(std::size_t at) {
+    const std::int32_t id = I32("an array record");
+    CheckRoot(id, "an array");
+    const std::size_t lengthAt = _pos;
+    const std::int32_t length = I32("an array record");
+    if (length < 0) Fail(lengthAt, "the array length is negative (" + std::to_string(length) + ")");
+    SpendElements(static_cast<std::size_t>(length), lengthAt);
+    Obj obj;
+    obj.kind = Obj::kStringArray;
+    obj.members.reserve(std::min(static_cast<std::size_t>(length), Left()));
+    while (obj.members.size() < static_cast<std::size_t>(length)) {
+      const std::size_t elementAt = _pos;
+      const std::uint8_t record = U8("an array element");
+      Slot slot;
+      slot.offset = elementAt;
+      std::size_t nulls = 0;
+      switch (record) {
+        case kBinaryObjectString:
+          slot.kind = Slot::kRef;
+          slot.ref = ReadString(elementAt);
+          break;
+        case kMemberReference:
+          slot.kind = Slot::kRef;
+          slot.ref = I32("a reference");
+          break;
+        case kObjectNull:
+          nulls = 1;
+          break;
+        case kObjectNullMultiple256:
+          nulls = U8("a run of nulls");
+          break;
+        case kObjectNullMultiple: {
+          const std::int32_t n = I32("a run of nulls");
+          nulls = n < 0 ? 0 : static_cast<std::size_t>(n);
+          break;
+        }
+        default:
+          RefuseRecord(record, elementAt, "in an array of strings");
+      }
+      if (record == kObjectNullMultiple256 || record == kObjectNullMultiple) {
+        if (nulls == 0 || nulls > static_cast<std::size_t>(length) - obj.members.size())
+          Fail(elementAt, "a run of " + std::to_string(nulls) + " nulls does not fit the array");
+      }
+      if (slot.kind == Slot::kRef) {
+        obj.members.push_back(slot);
+      } else {
+        obj.members.insert(obj.members.end(), nulls, slot);
+      }
+    }
+    Register(id, at, std::move(obj));
   }
 
   void ReadArray(std::size_t at) {
@@ -559,28 +674,57 @@ class Parser {
     return slot->primitive.AsInt32();
   }
 
-  Nrbf::Dictionary Resolve() const {
+  Nrbf::Dictionary Resolve() {
     auto rootFound = _objects.find(_rootId);
     if (rootFound == _objects.end())
       Fail(1, "the header names object " + std::to_string(_rootId) + " as the root, but the data does not hold it");
-    const Obj& root = rootFound->second;
-    const ClassInfo& info = _classes[root.classIndex];  // CheckRoot made sure it is the dictionary
+    return ResolveDictionary(rootFound->second, 0);  // CheckRoot made sure it is the dictionary
+  }
+
+  // What the resolved values may hold in all: an object referred to from many places is
+  // copied to each, so a small file must not expand into a huge store.
+  void Spend(std::size_t n, std::size_t at) {
+    _spent += n;
+    if (_spent > 4 * _data.size() + kSlack) Fail(at, "the data refers to its objects more often than a store can");
+  }
+
+  Nrbf::Dictionary::Comparer ComparerOf(const Obj& dict, std::string& otherName) const {
+    using Comparer = Nrbf::Dictionary::Comparer;
+    const Slot* comparer = Member(dict, "Comparer");
+    if (!comparer || comparer->kind == Slot::kNull) return Comparer::Default;
+    if (comparer->kind != Slot::kRef) Fail(comparer->offset, "the dictionary's comparer is not an object");
+    const Obj& target = Target(*comparer, "the comparer");
+    if (target.kind != Obj::kClass) Fail(comparer->offset, "the dictionary's comparer is not an object");
+    const ClassInfo& info = _classes[target.classIndex];
+    if (info.name == kComparerName && info.memberNames.empty()) return Comparer::Default;
+    if (info.name == kOrdinalComparerName && info.memberNames.size() == 1) {
+      const Slot* ignoreCase = Member(target, kIgnoreCaseMember);
+      if (ignoreCase && ignoreCase->kind == Slot::kPrimitive && ignoreCase->primitive.GetType() == Type::Boolean)
+        return ignoreCase->primitive.AsBoolean() ? Comparer::OrdinalIgnoreCase : Comparer::Ordinal;
+    }
+    otherName = info.name;
+    return Comparer::Other;
+  }
+
+  Nrbf::Dictionary ResolveDictionary(const Obj& dict, int depth) {
+    if (depth > Nrbf::kMaxDepth)
+      Fail(dict.offset, "dictionaries nest more than " + std::to_string(Nrbf::kMaxDepth) + " deep");
+    const ClassInfo& info = _classes[dict.classIndex];
     for (const auto& name : info.memberNames)
       if (name != "Version" && name != "Comparer" && name != "HashSize" && name != "KeyValuePairs")
-        Fail(root.offset, "the dictionary has an unexpected member '" + name + "'");
+        Fail(dict.offset, "the dictionary has an unexpected member '" + name + "'");
 
-    Int32Member(root, "Version");
-    const std::int32_t hashSize = Int32Member(root, "HashSize");
-    if (hashSize < 0) Fail(Member(root, "HashSize")->offset, "the dictionary's HashSize is negative");
-    if (const Slot* comparer = Member(root, "Comparer"); comparer && comparer->kind == Slot::kRef) {
-      if (Target(*comparer, "the comparer").kind != Obj::kClass)
-        Fail(comparer->offset, "the dictionary's comparer is not an object");
-    }
+    Int32Member(dict, "Version");
+    const std::int32_t hashSize = Int32Member(dict, "HashSize");
+    if (hashSize < 0) Fail(Member(dict, "HashSize")->offset, "the dictionary's HashSize is negative");
+    std::string otherComparer;
+    const auto comparer = ComparerOf(dict, otherComparer);
 
     Nrbf::Dictionary out;
-    const Slot* pairsSlot = Member(root, "KeyValuePairs");
+    out.SetComparer(comparer, otherComparer);
+    const Slot* pairsSlot = Member(dict, "KeyValuePairs");
     if (!pairsSlot || pairsSlot->kind == Slot::kNull) {
-      if (hashSize != 0) Fail(root.offset, "the dictionary has a HashSize of " + std::to_string(hashSize) + " but no pairs");
+      if (hashSize != 0) Fail(dict.offset, "the dictionary has a HashSize of " + std::to_string(hashSize) + " but no pairs");
       return out;
     }
     if (pairsSlot->kind != Slot::kRef) Fail(pairsSlot->offset, "the dictionary's KeyValuePairs is not an array");
@@ -588,8 +732,10 @@ class Parser {
     if (pairs.kind != Obj::kArray || pairs.elementClass != kPairName)
       Fail(pairs.offset, "the dictionary's KeyValuePairs is not an array of KeyValuePair<String, Object>");
     if (hashSize == 0 && !pairs.members.empty())
-      Fail(root.offset, "the dictionary has a HashSize of 0 but " + std::to_string(pairs.members.size()) + " pairs");
+      Fail(dict.offset, "the dictionary has a HashSize of 0 but " + std::to_string(pairs.members.size()) + " pairs");
 
+    // Keys as the comparer sees them, to find duplicates without a quadratic search.
+    std::unordered_set<std::string> seen;
     for (const Slot& element : pairs.members) {
       const Obj& pair = Target(element, "a key/value pair");
       if (pair.kind != Obj::kClass || _classes[pair.classIndex].name != kPairName)
@@ -601,22 +747,64 @@ class Parser {
       if (key->kind != Slot::kRef) Fail(key->offset, "a key is not a string");
       const Obj& keyObj = Target(*key, "a key");
       if (keyObj.kind != Obj::kString) Fail(key->offset, "a key is not a string");
-      if (out.Contains(keyObj.text)) Fail(key->offset, "the key \"" + keyObj.text + "\" occurs twice");
-
-      Nrbf::Value v;
-      if (value->kind == Slot::kPrimitive) {
-        v = value->primitive;
-      } else if (value->kind == Slot::kRef) {
-        const Obj& valueObj = Target(*value, "a value");
-        if (valueObj.kind != Obj::kString)
-          Fail(value->offset, "the value of \"" + keyObj.text + "\" is an object; the data file holds only strings, "
-                              "numbers, booleans and nulls as values");
-        v = Nrbf::Value::String(valueObj.text);
-      }
-      out.Set(keyObj.text, std::move(v));
+      Spend(1 + keyObj.text.size(), key->offset);
+      std::string folded = keyObj.text;
+      if (comparer == Nrbf::Dictionary::Comparer::OrdinalIgnoreCase)
+        for (char& c : folded)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!seen.insert(std::move(folded)).second) Fail(key->offset, "the key \"" + keyObj.text + "\" occurs twice");
+      out.Append(keyObj.text, ResolveValue(*value, keyObj.text, depth));
     }
     return out;
   }
+
+  Nrbf::Value ResolveValue(const Slot& value, const std::string& key, int depth) {
+    if (value.kind == Slot::kPrimitive) return value.primitive;
+    if (value.kind == Slot::kNull) return Nrbf::Value::Null();
+    const Obj& target = Target(value, "a value");
+    switch (target.kind) {
+      case Obj::kString:
+        Spend(1 + target.text.size(), value.offset);
+        return Nrbf::Value::String(target.text);
+      case Obj::kPrimitiveArray: {
+        Spend(1 + target.members.size(), value.offset);
+        std::vector<Nrbf::Value> items;
+        items.reserve(target.members.size());
+        for (const Slot& item : target.members) items.push_back(item.primitive);
+        return Nrbf::Value::ArrayOf(static_cast<Type>(target.primitive), std::move(items));
+      }
+      case Obj::kStringArray: {
+        Spend(1 + target.members.size(), value.offset);
+        std::vector<Nrbf::Value> items;
+        items.reserve(target.members.size());
+        for (const Slot& item : target.members) {
+          if (item.kind == Slot::kNull) {
+            items.emplace_back();
+            continue;
+          }
+          const Obj& text = Target(item, "an element of a string array");
+          if (text.kind != Obj::kString) Fail(item.offset, "an element of a string array is not a string");
+          Spend(text.text.size(), item.offset);
+          items.push_back(Nrbf::Value::String(text.text));
+        }
+        return Nrbf::Value::StringArray(std::move(items));
+      }
+      case Obj::kClass:
+        if (_classes[target.classIndex].name == kDictionaryName) {
+          Spend(1, value.offset);
+          return Nrbf::Value::Nested(ResolveDictionary(target, depth + 1));
+        }
+        Fail(value.offset, "the value of \"" + key + "\" is a " + _classes[target.classIndex].name +
+                               "; the data file holds only strings, primitives, arrays of them and "
+                               "Dictionary<string, object> as values");
+      case Obj::kArray:
+        break;
+    }
+    Fail(value.offset, "the value of \"" + key + "\" is an array of objects; the data file holds only arrays of "
+                       "primitives and of strings");
+  }
+
+  static constexpr std::size_t kSlack = 65536;
 
   std::span<const std::uint8_t> _data;
   std::size_t _pos = 0;
@@ -625,6 +813,8 @@ class Parser {
   std::unordered_map<std::int32_t, std::size_t> _metadata;  // object id -> class info
   std::vector<ClassInfo> _classes;
   std::unordered_set<std::int32_t> _libraries;
+  std::size_t _elements = 0;  // array elements read so far
+  std::size_t _spent = 0;     // values and bytes resolved so far
 };
 
 // [SECTION] writing -------------------------------------------------------------------
@@ -713,6 +903,44 @@ Nrbf::Value Nrbf::Value::FromText(Type type, std::string text) {
   return v;
 }
 
+Nrbf::Value Nrbf::Value::ArrayOf(Type element, std::vector<Value> items) {
+  if (!IsValuePrimitive(static_cast<std::uint8_t>(element)))
+    throw std::invalid_argument("Nrbf::Value::ArrayOf: " + std::string(TypeName(element)) + " is not a primitive type");
+  for (const Value& item : items)
+    if (item.GetType() != element)
+      throw std::invalid_argument("Nrbf::Value::ArrayOf: an element is " + std::string(TypeName(item.GetType())) +
+                                  ", not " + std::string(TypeName(element)));
+  Value v(Type::PrimitiveArray, static_cast<std::uint64_t>(element));
+  v._items = std::make_shared<const std::vector<Value>>(std::move(items));
+  return v;
+}
+Nrbf::Value Nrbf::Value::StringArray(std::vector<Value> items) {
+  for (const Value& item : items)
+    if (item.GetType() != Type::String && item.GetType() != Type::Null)
+      throw std::invalid_argument("Nrbf::Value::StringArray: an element is " + std::string(TypeName(item.GetType())));
+  Value v(Type::StringArray, static_cast<std::uint64_t>(Type::String));
+  v._items = std::make_shared<const std::vector<Value>>(std::move(items));
+  return v;
+}
+Nrbf::Value Nrbf::Value::Nested(Dictionary dictionary) {
+  Value v(Type::Dictionary, 0);
+  v._dictionary = std::make_shared<const Dictionary>(std::move(dictionary));
+  return v;
+}
+
+bool Nrbf::Value::operator==(const Value& other) const {
+  if (_type != other._type || _bits != other._bits || _text != other._text) return false;
+  if (_items || other._items) {
+    if (!_items || !other._items) return false;
+    if (_items != other._items && *_items != *other._items) return false;
+  }
+  if (_dictionary || other._dictionary) {
+    if (!_dictionary || !other._dictionary) return false;
+    if (_dictionary != other._dictionary && !(*_dictionary == *other._dictionary)) return false;
+  }
+  return true;
+}
+
 namespace {
 [[noreturn]] void WrongType(Nrbf::Value::Type have, Nrbf::Value::Type want) {
   throw Nrbf::TypeError("the value is " + std::string(Nrbf::Value::TypeName(have)) + ", not " +
@@ -744,6 +972,18 @@ const std::string& Nrbf::Value::AsString() const {
   if (_type != Type::String) WrongType(_type, Type::String);
   return _text;
 }
+const std::vector<Nrbf::Value>& Nrbf::Value::Items() const {
+  if (!_items) WrongType(_type, Type::PrimitiveArray);
+  return *_items;
+}
+Nrbf::Value::Type Nrbf::Value::ElementType() const {
+  if (!_items) WrongType(_type, Type::PrimitiveArray);
+  return static_cast<Type>(_bits);
+}
+const Nrbf::Dictionary& Nrbf::Value::AsDictionary() const {
+  if (!_dictionary) WrongType(_type, Type::Dictionary);
+  return *_dictionary;
+}
 
 std::string_view Nrbf::Value::TypeName(Type type) {
   switch (type) {
@@ -764,27 +1004,53 @@ std::string_view Nrbf::Value::TypeName(Type type) {
     case Type::UInt64: return "UInt64";
     case Type::Null: return "Null";
     case Type::String: return "String";
+    case Type::PrimitiveArray: return "PrimitiveArray";
+    case Type::StringArray: return "StringArray";
+    case Type::Dictionary: return "Dictionary";
   }
   return "Unknown";
 }
 
+bool Nrbf::Dictionary::KeysEqual(std::string_view a, std::string_view b) const {
+  if (_comparer != Comparer::OrdinalIgnoreCase) return a == b;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 const Nrbf::Value* Nrbf::Dictionary::Find(std::string_view key) const {
   for (const auto& [k, v] : _entries)
-    if (k == key) return &v;
+    if (KeysEqual(k, key)) return &v;
   return nullptr;
 }
 
 void Nrbf::Dictionary::Set(std::string key, Value value) {
   for (auto& [k, v] : _entries)
-    if (k == key) {
+    if (KeysEqual(k, key)) {
       v = std::move(value);
       return;
     }
+  if (_comparer == Comparer::OrdinalIgnoreCase &&
+      std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    throw std::invalid_argument("the key \"" + key + "\" has letters beyond ASCII, which this case-insensitive store "
+                                "cannot compare as its comparer does");
   _entries.emplace_back(std::move(key), std::move(value));
 }
 
+void Nrbf::Dictionary::Append(std::string key, Value value) { _entries.emplace_back(std::move(key), std::move(value)); }
+
+void Nrbf::Dictionary::SetComparer(Comparer comparer, std::string otherName) {
+  _comparer = comparer;
+  _otherComparer = comparer == Comparer::Other ? std::move(otherName) : std::string();
+}
+
 bool Nrbf::Dictionary::Remove(std::string_view key) {
-  auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.first == key; });
+  auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return KeysEqual(e.first, key); });
   if (it == _entries.end()) return false;
   _entries.erase(it);
   return true;
@@ -797,112 +1063,208 @@ Nrbf::FormatError::FormatError(std::size_t offset, const std::string& what)
 
 Nrbf::Dictionary Nrbf::Read(std::span<const std::uint8_t> data) { return Parser(data).Parse(); }
 
-std::vector<std::uint8_t> Nrbf::Write(const Dictionary& dictionary) {
-  // Text the reader would refuse is refused here, before a byte is written: a store that
-  // could be saved but not loaded again would lose the player's data.
+namespace {
+
+// Everything the reader would refuse, found before a byte is written: a store that could
+// be saved but not loaded again would lose the player's data.
+void Validate(const Nrbf::Dictionary& dictionary, int depth) {
+  if (depth > Nrbf::kMaxDepth)
+    throw std::invalid_argument("Nrbf::Write: dictionaries nest more than " + std::to_string(Nrbf::kMaxDepth) + " deep");
+  if (dictionary.GetComparer() == Nrbf::Dictionary::Comparer::Other)
+    throw std::invalid_argument("Nrbf::Write: the store compares its keys with " + dictionary.OtherComparerName() +
+                                ", which cannot be written back");
+  auto text = [](const Nrbf::Value& v, const std::string& key) {
+    const bool isText = v.GetType() == Type::String || v.GetType() == Type::Char;
+    if (isText && !ValidUtf8(v.Text()))
+      throw std::invalid_argument("Nrbf::Write: the value of \"" + key + "\" is not valid UTF-8");
+    if (v.GetType() == Type::Char && !OneUtf16Unit(v.Text()))
+      throw std::invalid_argument("Nrbf::Write: the Char value of \"" + key + "\" is not one character");
+  };
   for (const auto& [key, value] : dictionary.Entries()) {
     if (!ValidUtf8(key)) throw std::invalid_argument("Nrbf::Write: a key is not valid UTF-8");
-    const bool text = value.GetType() == Type::String || value.GetType() == Type::Char;
-    if (text && !ValidUtf8(value.Text()))
-      throw std::invalid_argument("Nrbf::Write: the value of \"" + key + "\" is not valid UTF-8");
-    if (value.GetType() == Type::Char && !OneUtf16Unit(value.Text()))
-      throw std::invalid_argument("Nrbf::Write: the Char value of \"" + key + "\" is not one character");
+    text(value, key);
+    if (value.GetType() == Type::PrimitiveArray || value.GetType() == Type::StringArray)
+      for (const auto& item : value.Items()) text(item, key);
+    if (value.GetType() == Type::Dictionary) Validate(value.AsDictionary(), depth + 1);
   }
-  Writer w;
-  const bool withPairs = !dictionary.Empty();
-  const auto count = dictionary.Size();
-  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4))
-    throw std::length_error("Nrbf: too many pairs to write");
+}
 
-  // Header: root object 1, header id -1, version 1.0.
-  w.U8(kHeader);
-  w.I32(1);
-  w.I32(-1);
-  w.I32(1);
-  w.I32(0);
-
-  // The dictionary (object 1) with its members and their types.
-  w.U8(kSystemClassWithMembersAndTypes);
-  w.I32(1);
-  w.LengthPrefixed(kDictionaryName);
-  w.I32(withPairs ? 4 : 3);
-  w.LengthPrefixed("Version");
-  w.LengthPrefixed("Comparer");
-  w.LengthPrefixed("HashSize");
-  if (withPairs) w.LengthPrefixed("KeyValuePairs");
-  w.U8(kBtPrimitive);
-  w.U8(kBtSystemClass);
-  w.U8(kBtPrimitive);
-  if (withPairs) w.U8(kBtSystemClass);
-  w.U8(static_cast<std::uint8_t>(Type::Int32));
-  w.LengthPrefixed(kComparerName);
-  w.U8(static_cast<std::uint8_t>(Type::Int32));
-  if (withPairs) w.LengthPrefixed(kPairArrayName);
-  // Version counts the changes a dictionary filled by adds has seen: one per pair.
-  w.I32(static_cast<std::int32_t>(count));
-  w.U8(kMemberReference);
-  w.I32(2);
-  w.I32(withPairs ? HashSizeFor(count) : 0);
-  if (withPairs) {
-    w.U8(kMemberReference);
-    w.I32(3);
+// The graph as the formatter lays it out: each dictionary's record, its comparer (once
+// per kind, shared after), its pairs inline in their array; the arrays and nested
+// dictionaries the pairs refer to follow, in the order they were referred to.
+class GraphWriter {
+ public:
+  std::vector<std::uint8_t> Write(const Nrbf::Dictionary& root) {
+    // Header: root object 1, header id -1, version 1.0.
+    _w.U8(kHeader);
+    _w.I32(1);
+    _w.I32(-1);
+    _w.I32(1);
+    _w.I32(0);
+    WriteDictionary(root, _nextId++);
+    // Writing one may queue more (a nested dictionary's own arrays), so index, not iterate.
+    for (std::size_t i = 0; i < _pending.size(); ++i) {
+      const auto [id, value] = _pending[i];
+      WriteDeferred(id, *value);
+    }
+    _w.U8(kMessageEnd);
+    return _w.Take();
   }
 
-  // The default string comparer (object 2), a class without members.
-  w.U8(kSystemClassWithMembersAndTypes);
-  w.I32(2);
-  w.LengthPrefixed(kComparerName);
-  w.I32(0);
+ private:
+  static const std::string& ComparerClass(Nrbf::Dictionary::Comparer comparer) {
+    return comparer == Nrbf::Dictionary::Comparer::Default ? kComparerName : kOrdinalComparerName;
+  }
 
-  if (withPairs) {
-    // The pairs (object 3): the first pair carries the member metadata, the rest refer
-    // to it. Pairs are value types and get negative ids; strings get the next positive.
-    w.U8(kBinaryArray);
-    w.I32(3);
-    w.U8(0);
-    w.I32(1);
-    w.I32(static_cast<std::int32_t>(count));
-    w.U8(kBtSystemClass);
-    w.LengthPrefixed(kPairName);
-    std::int32_t nextId = 4;
-    std::int32_t metadataId = 0;
-    for (const auto& [key, value] : dictionary.Entries()) {
-      const std::int32_t pairId = -(nextId++);
-      if (metadataId == 0) {
-        metadataId = pairId;
-        w.U8(kSystemClassWithMembersAndTypes);
-        w.I32(pairId);
-        w.LengthPrefixed(kPairName);
-        w.I32(2);
-        w.LengthPrefixed("key");
-        w.LengthPrefixed("value");
-        w.U8(kBtString);
-        w.U8(kBtObject);
+  void WriteDictionary(const Nrbf::Dictionary& dictionary, std::int32_t id) {
+    const bool withPairs = !dictionary.Empty();
+    const auto count = dictionary.Size();
+    if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4))
+      throw std::length_error("Nrbf: too many pairs to write");
+    const auto comparer = dictionary.GetComparer();
+
+    // The dictionary with its members and their types.
+    _w.U8(kSystemClassWithMembersAndTypes);
+    _w.I32(id);
+    _w.LengthPrefixed(kDictionaryName);
+    _w.I32(withPairs ? 4 : 3);
+    _w.LengthPrefixed("Version");
+    _w.LengthPrefixed("Comparer");
+    _w.LengthPrefixed("HashSize");
+    if (withPairs) _w.LengthPrefixed("KeyValuePairs");
+    _w.U8(kBtPrimitive);
+    _w.U8(kBtSystemClass);
+    _w.U8(kBtPrimitive);
+    if (withPairs) _w.U8(kBtSystemClass);
+    _w.U8(static_cast<std::uint8_t>(Type::Int32));
+    _w.LengthPrefixed(ComparerClass(comparer));
+    _w.U8(static_cast<std::uint8_t>(Type::Int32));
+    if (withPairs) _w.LengthPrefixed(kPairArrayName);
+    // Version counts the changes a dictionary filled by adds has seen: one per pair.
+    _w.I32(static_cast<std::int32_t>(count));
+    std::int32_t& comparerId = _comparerIds[static_cast<int>(comparer)];
+    const bool newComparer = comparerId == 0;
+    if (newComparer) comparerId = _nextId++;
+    _w.U8(kMemberReference);
+    _w.I32(comparerId);
+    _w.I32(withPairs ? HashSizeFor(count) : 0);
+    std::int32_t pairsId = 0;
+    if (withPairs) {
+      pairsId = _nextId++;
+      _w.U8(kMemberReference);
+      _w.I32(pairsId);
+    }
+
+    if (newComparer) {
+      // The default string comparer is a class without members; the ordinal one has a flag.
+      _w.U8(kSystemClassWithMembersAndTypes);
+      _w.I32(comparerId);
+      _w.LengthPrefixed(ComparerClass(comparer));
+      if (comparer == Nrbf::Dictionary::Comparer::Default) {
+        _w.I32(0);
       } else {
-        w.U8(kClassWithId);
-        w.I32(pairId);
-        w.I32(metadataId);
+        _w.I32(1);
+        _w.LengthPrefixed(kIgnoreCaseMember);
+        _w.U8(kBtPrimitive);
+        _w.U8(static_cast<std::uint8_t>(Type::Boolean));
+        _w.U8(comparer == Nrbf::Dictionary::Comparer::OrdinalIgnoreCase ? 1 : 0);
       }
-      w.U8(kBinaryObjectString);
-      w.I32(nextId++);
-      w.LengthPrefixed(key);
+    }
+    if (!withPairs) return;
+
+    // The pairs: the first pair written carries the member metadata, the rest refer to
+    // it. Pairs are value types and get negative ids; strings get the next positive.
+    _w.U8(kBinaryArray);
+    _w.I32(pairsId);
+    _w.U8(0);
+    _w.I32(1);
+    _w.I32(static_cast<std::int32_t>(count));
+    _w.U8(kBtSystemClass);
+    _w.LengthPrefixed(kPairName);
+    for (const auto& [key, value] : dictionary.Entries()) {
+      const std::int32_t pairId = -(_nextId++);
+      if (_pairMetadataId == 0) {
+        _pairMetadataId = pairId;
+        _w.U8(kSystemClassWithMembersAndTypes);
+        _w.I32(pairId);
+        _w.LengthPrefixed(kPairName);
+        _w.I32(2);
+        _w.LengthPrefixed("key");
+        _w.LengthPrefixed("value");
+        _w.U8(kBtString);
+        _w.U8(kBtObject);
+      } else {
+        _w.U8(kClassWithId);
+        _w.I32(pairId);
+        _w.I32(_pairMetadataId);
+      }
+      _w.U8(kBinaryObjectString);
+      _w.I32(_nextId++);
+      _w.LengthPrefixed(key);
       switch (value.GetType()) {
         case Type::Null:
-          w.U8(kObjectNull);
+          _w.U8(kObjectNull);
           break;
         case Type::String:
-          w.U8(kBinaryObjectString);
-          w.I32(nextId++);
-          w.LengthPrefixed(value.Text());
+          _w.U8(kBinaryObjectString);
+          _w.I32(_nextId++);
+          _w.LengthPrefixed(value.Text());
           break;
+        case Type::PrimitiveArray:
+        case Type::StringArray:
+        case Type::Dictionary: {
+          const std::int32_t valueId = _nextId++;
+          _w.U8(kMemberReference);
+          _w.I32(valueId);
+          _pending.emplace_back(valueId, &value);
+          break;
+        }
         default:
-          w.U8(kMemberPrimitiveTyped);
-          w.U8(static_cast<std::uint8_t>(value.GetType()));
-          w.Primitive(value);
+          _w.U8(kMemberPrimitiveTyped);
+          _w.U8(static_cast<std::uint8_t>(value.GetType()));
+          _w.Primitive(value);
           break;
       }
     }
   }
-  w.U8(kMessageEnd);
-  return w.Take();
+
+  void WriteDeferred(std::int32_t id, const Nrbf::Value& value) {
+    if (value.GetType() == Type::Dictionary) return WriteDictionary(value.AsDictionary(), id);
+    const auto& items = value.Items();
+    if (items.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      throw std::length_error("Nrbf: an array too long to write");
+    if (value.GetType() == Type::PrimitiveArray) {
+      _w.U8(kArraySinglePrimitive);
+      _w.I32(id);
+      _w.I32(static_cast<std::int32_t>(items.size()));
+      _w.U8(static_cast<std::uint8_t>(value.ElementType()));
+      for (const auto& item : items) _w.Primitive(item);
+      return;
+    }
+    _w.U8(kArraySingleString);
+    _w.I32(id);
+    _w.I32(static_cast<std::int32_t>(items.size()));
+    for (const auto& item : items) {
+      if (item.IsNull()) {
+        _w.U8(kObjectNull);
+        continue;
+      }
+      _w.U8(kBinaryObjectString);
+      _w.I32(_nextId++);
+      _w.LengthPrefixed(item.Text());
+    }
+  }
+
+  Writer _w;
+  std::int32_t _nextId = 1;
+  std::int32_t _pairMetadataId = 0;
+  std::int32_t _comparerIds[3] = {0, 0, 0};  // by comparer kind, once written
+  std::vector<std::pair<std::int32_t, const Nrbf::Value*>> _pending;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> Nrbf::Write(const Dictionary& dictionary) {
+  Validate(dictionary, 0);
+  return GraphWriter().Write(dictionary);
 }

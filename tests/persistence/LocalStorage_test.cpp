@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -30,6 +33,8 @@ class LocalStorageTest : public ::testing::Test {
   }
   void TearDown() override {
     LocalStorage::SetSaveHookForTests(nullptr);
+    LocalStorage::SetSaveFaultForTests(nullptr);
+    LocalStorage::SetReadFaultForTests(nullptr);
     LocalStorage::Unload();
     _engine.reset();
     fs::remove_all(_folder);
@@ -204,4 +209,75 @@ TEST_F(LocalStorageTest, WriteFileReportsAFolderThatIsNotThere) {
   d.Set("gold", V::Int32(1));
   EXPECT_THROW(LocalStorage::WriteFile(_folder / "missing" / "data.dt", d), DataError);
   EXPECT_EQ(LocalStorage::ReadFile(_folder / "missing" / "data.dt"), std::nullopt);
+}
+
+TEST_F(LocalStorageTest, AReadErrorNamesTheFileAndCostsNothing) {
+  LocalStorage::SetGold(40);
+  const std::string before = Contents(File());
+  StartRun();
+  for (const char* call : {"open", "read"}) {
+    LocalStorage::SetReadFaultForTests([call](std::string_view at) { return at == call ? EIO : 0; });
+    try {
+      (void)LocalStorage::Gold();
+      ADD_FAILURE() << "a failed " << call << " was read";
+    } catch (const DataError& e) {
+      EXPECT_EQ(std::string(e.what()), File().string() + ": cannot " + (std::string(call) == "open" ? "open" : "read") +
+                                           ": " + std::strerror(EIO));
+    }
+    EXPECT_THROW(LocalStorage::SetGold(1), DataError) << "no write over a file that could not be read";
+    EXPECT_EQ(Contents(File()), before);
+  }
+  LocalStorage::SetReadFaultForTests(nullptr);
+  EXPECT_EQ(LocalStorage::Gold(), 40);
+}
+
+TEST_F(LocalStorageTest, AStoreOverTheCapIsNeverWrittenAndTheFileStaysMendable) {
+  // One key short of the cap: the next key would take the file over it.
+  Nrbf::Dictionary d;
+  d.Set("pad", V::String(std::string(LocalStorage::kMaxFileBytes - 1500, 'p')));
+  ASSERT_EQ(LocalStorage::WriteFile(File(), d), "");
+  d.Set("more", V::String(std::string(2000, 'm')));
+  const std::string before = Contents(File());
+  try {
+    (void)LocalStorage::WriteFile(File(), d);
+    ADD_FAILURE() << "a store over the cap was written";
+  } catch (const DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("never larger than 1048576"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Contents(File()), before);
+  EXPECT_EQ(LocalStorage::ReadFile(File())->Size(), 1u) << "what is there still reads, so it can be mended";
+}
+
+TEST_F(LocalStorageTest, FailedSavesLeaveTheOldFileAndAFailedFolderSyncIsAWarning) {
+  LocalStorage::SetGold(5);
+  const std::string before = Contents(File());
+  for (const char* call : {"open", "write", "fsync", "close", "rename"}) {
+    for (int error : {ENOSPC, EIO}) {
+      LocalStorage::SetSaveFaultForTests([=](std::string_view at) { return at == call ? error : 0; });
+      EXPECT_THROW(LocalStorage::SetGold(9), DataError) << call;
+      EXPECT_EQ(Contents(File()), before) << call;
+    }
+  }
+  LocalStorage::SetSaveFaultForTests([](std::string_view at) { return at == "fsync-folder" ? EIO : 0; });
+  Nrbf::Dictionary d;
+  d.Set("gold", V::Int32(11));
+  const std::string warning = LocalStorage::WriteFile(File(), d);
+  EXPECT_NE(warning.find("was saved, but its folder could not be synced"), std::string::npos) << warning;
+  EXPECT_EQ(LocalStorage::ReadFile(File())->Find("gold")->AsInt32(), 11);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(_folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"data.dt"}) << "no temp file left behind";
+}
+
+TEST_F(LocalStorageTest, ALinkedStoreStaysLinkedAndADirectoryUnderTheTempNameBlocksNothing) {
+  fs::create_directory(File().string() + ".tmp");
+  LocalStorage::SetGold(5);
+  EXPECT_EQ(LocalStorage::ReadFile(File())->Find("gold")->AsInt32(), 5);
+
+  const fs::path real = _folder / "elsewhere.dt";
+  fs::rename(File(), real);
+  fs::create_symlink(real, File());
+  LocalStorage::SetGold(6);
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(LocalStorage::ReadFile(real)->Find("gold")->AsInt32(), 6);
 }

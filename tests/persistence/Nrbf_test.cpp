@@ -241,6 +241,13 @@ TEST(Nrbf, EverySingleBitFlipIsReadOrRefusedCleanly) {
       flipped[i] ^= static_cast<std::uint8_t>(1u << bit);
       try {
         const Nrbf::Dictionary d = Nrbf::Read(flipped);
+        if (d.GetComparer() == Nrbf::Dictionary::Comparer::Other) {
+          // A flip in the comparer's class name: readable, but never written back with
+          // a comparer it does not have.
+          EXPECT_THROW(Nrbf::Write(d), std::invalid_argument) << "byte " << i << " bit " << bit;
+          ++read;
+          continue;
+        }
         ASSERT_EQ(Nrbf::Read(Nrbf::Write(d)), d) << "byte " << i << " bit " << bit;
         ++read;
       } catch (const DataError&) {
@@ -294,4 +301,148 @@ TEST(Nrbf, TextThatCouldNotBeReadBackIsNeverWritten) {
   };
   for (const Case& c : cases) EXPECT_THROW(Nrbf::Write(c.d), std::invalid_argument) << c.what;
   EXPECT_NO_THROW(Nrbf::Write(Dict({{"c", V::FromText(V::Type::Char, "\xe2\x82\xac")}}))) << "a three-byte Char is fine";
+}
+
+// --- arrays, nested dictionaries, comparers ---------------------------------------------
+
+namespace {
+
+// A store with every container the formatter writes for a Dictionary<string, object>.
+Nrbf::Dictionary Containers() {
+  Nrbf::Dictionary inner = Dict({{"k", V::Int32(1)}, {"list", V::ArrayOf(V::Type::Int32, {V::Int32(7), V::Int32(8)})}});
+  Nrbf::Dictionary caseless;
+  caseless.SetComparer(Nrbf::Dictionary::Comparer::OrdinalIgnoreCase);
+  caseless.Set("Gold", V::Int32(5));
+  return Dict({
+      {"ints", V::ArrayOf(V::Type::Int32, {V::Int32(1), V::Int32(-2), V::Int32(2147483647)})},
+      {"bytes", V::ArrayOf(V::Type::Byte, {V::FromBits(V::Type::Byte, 0), V::FromBits(V::Type::Byte, 255)})},
+      {"empty", V::ArrayOf(V::Type::Double, {})},
+      {"chars", V::ArrayOf(V::Type::Char, {V::FromText(V::Type::Char, "a"), V::FromText(V::Type::Char, "\xd0\x96")})},
+      {"strings", V::StringArray({V::String("x"), V::Null(), V::String("")})},
+      {"in", V::Nested(inner)},
+      {"caseless", V::Nested(caseless)},
+      {"nothing", V::Nested({})},
+      {"gold", V::Int32(5)},
+  });
+}
+
+Nrbf::Dictionary NestedDeep(int depth) {
+  Nrbf::Dictionary d = Dict({{"leaf", V::Int32(depth)}});
+  for (int i = 0; i < depth; ++i) d = Dict({{"down", V::Nested(d)}});
+  return d;
+}
+
+// Index of the last occurrence of `pattern` in `bytes`.
+std::size_t Last(const Bytes& bytes, const Bytes& pattern) {
+  auto it = std::find_end(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+  EXPECT_NE(it, bytes.end());
+  return static_cast<std::size_t>(it - bytes.begin());
+}
+
+}  // namespace
+
+TEST(Nrbf, ArraysNestedDictionariesAndComparersRoundTrip) {
+  const Nrbf::Dictionary d = Containers();
+  const Nrbf::Dictionary back = Nrbf::Read(Nrbf::Write(d));
+  EXPECT_EQ(back, d);
+  EXPECT_EQ(back.Find("ints")->Items()[2].AsInt32(), 2147483647);
+  EXPECT_EQ(back.Find("strings")->Items()[1].GetType(), V::Type::Null);
+  EXPECT_EQ(back.Find("in")->AsDictionary().Find("list")->Items()[1].AsInt32(), 8);
+  EXPECT_EQ(back.Find("caseless")->AsDictionary().GetComparer(), Nrbf::Dictionary::Comparer::OrdinalIgnoreCase);
+  EXPECT_FALSE(back == Dict({})) << "containers compare by contents";
+
+  Nrbf::Dictionary ordinal = GameKeys();
+  ordinal.SetComparer(Nrbf::Dictionary::Comparer::Ordinal);
+  EXPECT_EQ(Nrbf::Read(Nrbf::Write(ordinal)).GetComparer(), Nrbf::Dictionary::Comparer::Ordinal);
+  EXPECT_EQ(Nrbf::Read(Nrbf::Write(NestedDeep(Nrbf::kMaxDepth))), NestedDeep(Nrbf::kMaxDepth));
+}
+
+TEST(Nrbf, ACaseInsensitiveStoreSetsTheKeyItAlreadyHas) {
+  Nrbf::Dictionary d;
+  d.SetComparer(Nrbf::Dictionary::Comparer::OrdinalIgnoreCase);
+  d.Set("Gold", V::Int32(5));
+  d.Set("gold", V::Int32(6));
+  ASSERT_EQ(d.Size(), 1u);
+  EXPECT_EQ(d.Entries()[0].first, "Gold") << "the stored key keeps its spelling";
+  EXPECT_EQ(d.Find("GOLD")->AsInt32(), 6);
+  EXPECT_THROW(d.Set("\xc3\xa9t\xc3\xa9", V::Int32(1)), std::invalid_argument) << "case rules beyond ASCII";
+  EXPECT_TRUE(d.Remove("gOLD"));
+
+  Nrbf::Dictionary exact = Dict({{"Gold", V::Int32(5)}});
+  exact.Set("gold", V::Int32(6));
+  EXPECT_EQ(exact.Size(), 2u) << "the default comparer is ordinal";
+}
+
+TEST(Nrbf, HostileContainersAreRefused) {
+  // A primitive array longer than the bytes left.
+  Bytes ints = Nrbf::Write(Dict({{"ints", V::ArrayOf(V::Type::Int32, {V::Int32(1)})}}));
+  const std::size_t at = Last(ints, {15, 6, 0, 0, 0});  // ArraySinglePrimitive, id 6
+  ints[at + 5] = 0xff, ints[at + 6] = 0xff, ints[at + 7] = 0xff, ints[at + 8] = 0x7f;
+  EXPECT_THROW(Nrbf::Read(ints), Nrbf::FormatError);
+
+  // A run of nulls longer than its string array.
+  Bytes strings = Nrbf::Write(Dict({{"s", V::StringArray({V::Null(), V::Null()})}}));
+  const std::size_t array = Last(strings, {17, 6, 0, 0, 0});  // ArraySingleString, id 6
+  strings.resize(array + 9);
+  strings.insert(strings.end(), {13, 5, 11});  // ObjectNullMultiple256 of 5, message end
+  try {
+    (void)Nrbf::Read(strings);
+    ADD_FAILURE() << "a run of nulls past the array's end was read";
+  } catch (const Nrbf::FormatError& e) {
+    EXPECT_EQ(e.Offset(), array + 9) << e.what();
+  }
+
+  // A nested dictionary that contains itself: the depth limit stops it.
+  const Nrbf::Dictionary twoLevels = Dict({{"a", V::Nested(Dict({{"b", V::Nested({})}}))}});
+  Bytes cycle = Nrbf::Write(twoLevels);
+  const std::size_t inner = Last(cycle, {9, 10, 0, 0, 0});  // the inner value's reference to object 10
+  cycle[inner + 1] = 6;                                      // now to its own dictionary, object 6
+  try {
+    (void)Nrbf::Read(cycle);
+    ADD_FAILURE() << "a dictionary containing itself was read";
+  } catch (const Nrbf::FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("nest more than 16 deep"), std::string::npos) << e.what();
+  }
+
+  EXPECT_THROW(Nrbf::Write(NestedDeep(Nrbf::kMaxDepth + 1)), std::invalid_argument) << "the writer refuses it too";
+}
+
+TEST(Nrbf, EveryBitFlipOfAStoreOfContainersIsReadOrRefusedCleanly) {
+  const Bytes full = Nrbf::Write(Containers());
+  int read = 0, refused = 0;
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes flipped = full;
+      flipped[i] ^= static_cast<std::uint8_t>(1u << bit);
+      try {
+        const Nrbf::Dictionary d = Nrbf::Read(flipped);
+        ++read;
+        if (d.GetComparer() == Nrbf::Dictionary::Comparer::Other) continue;
+        Bytes again;
+        try {
+          again = Nrbf::Write(d);
+        } catch (const std::invalid_argument&) {
+          continue;  // a nested comparer turned into one we cannot write
+        }
+        ASSERT_EQ(Nrbf::Read(again), d) << "byte " << i << " bit " << bit;
+      } catch (const DataError&) {
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 1000);
+}
+
+TEST(Nrbf, AFourByteCharIsRefusedAsTheWriterRefusesIt) {
+  Bytes bytes = Nrbf::Write(Dict({{"c", V::FromText(V::Type::Char, "\xe2\x82\xac")}}));
+  const std::size_t at = Last(bytes, {0xe2, 0x82, 0xac});
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at) + 3);
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), {0xf0, 0x9f, 0x92, 0xb0});
+  try {
+    (void)Nrbf::Read(bytes);
+    ADD_FAILURE() << "a Char of two UTF-16 units was read";
+  } catch (const Nrbf::FormatError& e) {
+    EXPECT_EQ(e.Offset(), at - 1) << e.what();
+  }
 }

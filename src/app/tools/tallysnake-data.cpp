@@ -2,30 +2,46 @@
 // support and debugging, without starting the game.
 //   tallysnake-data show FILE            the store as one JSON object
 //   tallysnake-data set FILE KEY INT     store a 32-bit integer under KEY and save
-// A file that cannot be read is reported in one line and never overwritten.
+// A file that cannot be read is reported in one line and never overwritten. `set` holds
+// the lock of FILE's folder (the one the game holds while it runs) from its read to its
+// write, so two runs at once cannot lose each other's update.
 #include "persistence/LocalStorage.h"
 #include "persistence/Nrbf.h"
+#include "platform/base/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 namespace {
 
+constexpr std::chrono::milliseconds kLockWait{10000};
+
 constexpr const char* kUsage =
     "usage: tallysnake-data show FILE\n"
     "       tallysnake-data set FILE KEY INT\n";
+
+nlohmann::ordered_json ToJson(const Nrbf::Dictionary& dictionary);
 
 nlohmann::ordered_json ToJson(const Nrbf::Value& value) {
   using Type = Nrbf::Value::Type;
   const auto bits = value.Bits();
   switch (value.GetType()) {
+    case Type::PrimitiveArray:
+    case Type::StringArray: {
+      nlohmann::ordered_json items = nlohmann::ordered_json::array();
+      for (const auto& item : value.Items()) items.push_back(ToJson(item));
+      return items;
+    }
+    case Type::Dictionary: return ToJson(value.AsDictionary());  // depth bounded by the reader
     case Type::Null: return nullptr;
     case Type::Boolean: return value.AsBoolean();
     case Type::String:
@@ -53,14 +69,19 @@ nlohmann::ordered_json ToJson(const Nrbf::Value& value) {
   return nullptr;
 }
 
+nlohmann::ordered_json ToJson(const Nrbf::Dictionary& dictionary) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : dictionary.Entries()) out[key] = ToJson(value);
+  return out;
+}
+
 int Show(const std::string& file) {
   auto data = LocalStorage::ReadFile(file);
   if (!data) {
     std::cerr << "tallysnake-data: " << file << ": no such file\n";
     return 1;
   }
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : data->Entries()) out[key] = ToJson(value);
+  const nlohmann::ordered_json out = ToJson(*data);
   std::cout << out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   return 0;
 }
@@ -72,10 +93,23 @@ int Set(const std::string& file, const std::string& key, std::string_view text) 
     std::cerr << "tallysnake-data: \"" << text << "\" is not a 32-bit integer\n";
     return 2;
   }
+  // Read, change and write under the folder's lock: another `set` (or the game) in
+  // between would have its update undone.
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) folder = ".";
+  const auto lock = FolderLock::Acquire(folder, kLockWait);
+  if (!lock) {
+    std::cerr << "tallysnake-data: " << folder.string() << " is in use by another program (the game, or another "
+              << "tallysnake-data) for more than " << kLockWait.count() / 1000 << " s; nothing was changed\n";
+    return 1;
+  }
   // A missing file starts an empty store; an unreadable one throws before anything is written.
   Nrbf::Dictionary data = LocalStorage::ReadFile(file).value_or(Nrbf::Dictionary{});
   data.Set(key, Nrbf::Value::Int32(value));
-  LocalStorage::WriteFile(file, data);
+  // The file is saved once the rename is done; a folder that could not be synced after it
+  // is worth a warning, not a failure that would have the caller try again.
+  if (const std::string warning = LocalStorage::WriteFile(file, data); !warning.empty())
+    std::cerr << "tallysnake-data: warning: " << warning << "\n";
   return 0;
 }
 

@@ -40,7 +40,22 @@ static class NrbfPeer {
       var t = (DateTime)v;
       return "DateTime " + ((ulong)t.Ticks | ((ulong)t.Kind << 62));
     }
+    var a = v as Array;
+    if (a != null) {
+      var items = new List<string>();
+      foreach (object item in a) items.Add(Describe(item));
+      return "Array " + a.GetType().GetElementType().Name + " " + a.Length + " [" + string.Join(",", items) + "]";
+    }
+    var nested = v as Dictionary<string, object>;
+    if (nested != null) return "Dictionary {" + Dump(nested).TrimEnd('\n').Replace('\n', ';') + "}";
     return "Other " + v.GetType().FullName;
+  }
+
+  static string ComparerName(Dictionary<string, object> d) {
+    if (StringComparer.OrdinalIgnoreCase.Equals(d.Comparer)) return "OrdinalIgnoreCase";
+    if (StringComparer.Ordinal.Equals(d.Comparer)) return "Ordinal";
+    if (EqualityComparer<string>.Default.Equals(d.Comparer)) return "Default";
+    return "Other";
   }
 
   static string Dump(object root) {
@@ -48,6 +63,7 @@ static class NrbfPeer {
     if (d == null) return "type-error\n";
     var sb = new StringBuilder();
     sb.Append("count ").Append(d.Count).Append('\n');
+    sb.Append("comparer ").Append(ComparerName(d)).Append('\n');
     foreach (var pair in d) sb.Append(Hex(pair.Key)).Append(' ').Append(Describe(pair.Value)).Append('\n');
     return sb.ToString();
   }
@@ -94,6 +110,36 @@ static class NrbfPeer {
       Write(dir, "removed-key", "equal", removed, m);
       string shared = "same";
       Write(dir, "shared-strings", "equal", Of(shared, shared, "other", shared), m);
+
+      // Values beyond the scalars, and comparers other than the default: same pairs,
+      // same comparer after our rewrite.
+      string x = "x";
+      Write(dir, "arrays", "equal", Of(
+          "ints", new int[] { 1, -2, int.MaxValue }, "bytes", new byte[] { 0, 255 }, "bools", new bool[] { true, false },
+          "doubles", new double[0], "longs", new long[] { long.MinValue }, "chars", new char[] { 'a', '\u0416' },
+          "strings", new string[] { x, null, x, "", "\u00e9t\u00e9" }, "no-strings", new string[0],
+          "nulls", new string[300], "gold", 5), m);
+      var inner = Of("k", 1, "list", new int[] { 7, 8 });
+      Write(dir, "nested", "equal", Of(
+          "before", "b", "in", inner, "empty", new Dictionary<string, object>(),
+          "deep", Of("one", Of("two", Of("three", 3))), "after", 2), m);
+      var ignoreCase = new Dictionary<string, object>(StringComparer.OrdinalIgnoreCase);
+      ignoreCase["Gold"] = 5;
+      ignoreCase["Level"] = 7;
+      Write(dir, "ignore-case", "equal", ignoreCase, m);
+      var ordinal = new Dictionary<string, object>(StringComparer.Ordinal);
+      ordinal["Gold"] = 5;
+      ordinal["gold"] = 6;
+      Write(dir, "ordinal", "equal", ordinal, m);
+      var nestedIgnoreCase = Of("inner", ignoreCase, "gold", 1);
+      Write(dir, "nested-ignore-case", "equal", nestedIgnoreCase, m);
+
+      // A store a few bytes under the reader's 1 MiB cap, for the data tool: one more key
+      // would cross it.
+      var probe = new MemoryStream();
+      new BinaryFormatter().Serialize(probe, Of("pad", ""));
+      int room = (1 << 20) - (int)probe.Length - 8;
+      Write(dir, "near-cap", "equal", Of("pad", new string('p', room - 3)), m);
 
       // Not a Dictionary<string, object>: our reader must refuse it as a type error.
       Write(dir, "root-string", "type-error", "gold", m);

@@ -27,12 +27,28 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
+std::string Dump(const Nrbf::Dictionary& data);
+
 std::string Describe(const Nrbf::Value& v) {
   using Type = Nrbf::Value::Type;
   const std::string type(Nrbf::Value::TypeName(v.GetType()));
   const auto bits = v.Bits();
   char buffer[32];
   switch (v.GetType()) {
+    case Type::PrimitiveArray:
+    case Type::StringArray: {
+      std::string out = "Array " + std::string(Nrbf::Value::TypeName(v.ElementType())) + " " +
+                        std::to_string(v.Items().size()) + " [";
+      for (std::size_t i = 0; i < v.Items().size(); ++i) out += (i ? "," : "") + Describe(v.Items()[i]);
+      return out + "]";
+    }
+    case Type::Dictionary: {
+      std::string inner = Dump(v.AsDictionary());
+      inner.pop_back();
+      for (char& c : inner)
+        if (c == '\n') c = ';';
+      return "Dictionary {" + inner + "}";
+    }
     case Type::Null: return type + " -";
     case Type::String:
     case Type::Char: return type + " " + Hex(v.Text());
@@ -53,6 +69,22 @@ std::string Describe(const Nrbf::Value& v) {
   }
 }
 
+const char* ComparerName(Nrbf::Dictionary::Comparer comparer) {
+  switch (comparer) {
+    case Nrbf::Dictionary::Comparer::Default: return "Default";
+    case Nrbf::Dictionary::Comparer::Ordinal: return "Ordinal";
+    case Nrbf::Dictionary::Comparer::OrdinalIgnoreCase: return "OrdinalIgnoreCase";
+    case Nrbf::Dictionary::Comparer::Other: break;
+  }
+  return "Other";
+}
+
+std::string Dump(const Nrbf::Dictionary& data) {
+  std::string out = "count " + std::to_string(data.Size()) + "\ncomparer " + ComparerName(data.GetComparer()) + "\n";
+  for (const auto& [key, value] : data.Entries()) out += Hex(key) + " " + Describe(value) + "\n";
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,8 +93,7 @@ int main(int argc, char** argv) {
     if (command == "dump" && argc == 3) {
       auto data = LocalStorage::ReadFile(argv[2]);
       if (!data) throw DataError(std::string(argv[2]) + ": no such file");
-      std::cout << "count " << data->Size() << "\n";
-      for (const auto& [key, value] : data->Entries()) std::cout << Hex(key) << " " << Describe(value) << "\n";
+      std::cout << Dump(*data);
       return 0;
     }
     if (command == "rewrite" && argc == 4) {

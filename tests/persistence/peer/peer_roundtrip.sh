@@ -64,7 +64,7 @@ case "$mode" in
     "$data_tool" set "$work/ours/data.dt" level -2147483648
     "$data_tool" set "$work/ours/data.dt" gold 6
     peer dump "$work/ours/data.dt" >"$work/ours/data.txt" || fail "the formatter cannot read a file tallysnake-data wrote"
-    printf 'count 2\n676f6c64 Int32 6\n6c6576656c Int32 -2147483648\n' >"$work/ours/data.expected"
+    printf 'count 2\ncomparer Default\n676f6c64 Int32 6\n6c6576656c Int32 -2147483648\n' >"$work/ours/data.expected"
     cmp -s "$work/ours/data.expected" "$work/ours/data.txt" || { fail "tallysnake-data's file reads differently"; cat "$work/ours/data.txt"; }
     # A file that is not a store: one line, non-zero exit, and the file is left alone.
     cp "$work/peer/root-list.dt" "$work/ours/list.dt"
@@ -85,6 +85,33 @@ case "$mode" in
     if "$data_tool" set "$work/ours/data.dt" "$(printf 'bad\xff')" 1 2>"$work/ours/err.txt"; then fail "an invalid key was stored"; fi
     [ "$(wc -l <"$work/ours/err.txt")" -eq 1 ] || fail "not one line: $(cat "$work/ours/err.txt")"
     peer dump "$work/ours/data.dt" | cmp -s "$work/ours/data.expected" - || fail "a refused set changed the store"
+    # Values beyond the scalars and the file's comparer survive a set.
+    cp "$work/peer/ignore-case.dt" "$work/ours/ignore-case.dt"
+    "$data_tool" set "$work/ours/ignore-case.dt" gold 9
+    printf 'count 2\ncomparer OrdinalIgnoreCase\n476f6c64 Int32 9\n4c6576656c Int32 7\n' >"$work/ours/ic.expected"
+    peer dump "$work/ours/ignore-case.dt" | cmp -s "$work/ours/ic.expected" - ||
+      { fail "set on a case-insensitive store did not keep its comparer"; peer dump "$work/ours/ignore-case.dt"; }
+    cp "$work/peer/arrays.dt" "$work/ours/arrays.dt"
+    "$data_tool" set "$work/ours/arrays.dt" gold 6
+    sed 's/^676f6c64 Int32 5$/676f6c64 Int32 6/' "$work/peer/arrays.txt" >"$work/ours/arrays.expected"
+    peer dump "$work/ours/arrays.dt" | cmp -s "$work/ours/arrays.expected" - || fail "set on a store of arrays changed them"
+    shown=$("$data_tool" show "$work/peer/nested.dt")
+    [ "$shown" = '{"before":"b","in":{"k":1,"list":[7,8]},"empty":{},"deep":{"one":{"two":{"three":3}}},"after":2}' ] ||
+      fail "show of nested dictionaries printed: $shown"
+    # A set that would take the file over the reader's cap is refused and leaves it alone,
+    # so the tool can still mend the file (here: overwrite the padding's neighbour).
+    cp "$work/peer/near-cap.dt" "$work/ours/near-cap.dt"
+    if "$data_tool" set "$work/ours/near-cap.dt" gold 1 2>"$work/ours/err.txt"; then fail "a set over the cap succeeded"; fi
+    grep -q "never larger" "$work/ours/err.txt" || fail "the cap error does not say so: $(cat "$work/ours/err.txt")"
+    cmp -s "$work/peer/near-cap.dt" "$work/ours/near-cap.dt" || fail "a refused set changed the file"
+    "$data_tool" show "$work/ours/near-cap.dt" >/dev/null || fail "the file under the cap no longer reads"
+    # Sets run at once each take the folder's lock: none is lost.
+    mkdir -p "$work/ours/many"
+    pids=()
+    for i in $(seq 1 16); do "$data_tool" set "$work/ours/many/data.dt" "k$i" "$i" & pids+=($!); done
+    for pid in "${pids[@]}"; do wait "$pid" || fail "a concurrent set failed"; done
+    count=$(peer dump "$work/ours/many/data.dt" | head -1)
+    [ "$count" = "count 16" ] || fail "concurrent sets lost updates: $count of 16"
     ;;
   *)
     echo "unknown mode $mode"
