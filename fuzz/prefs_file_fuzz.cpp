@@ -23,9 +23,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-bool LogMentions(const std::string& text) {
+bool LogEndsWith(const std::string& text) {
   for (const std::string& line : Debug::Captured())
-    if (line.find(text) != std::string::npos) return true;
+    if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
   return false;
 }
 }  // namespace
@@ -74,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (damaged != !fs::exists(folder / "prefs.json")) std::abort();  // set aside exactly when damaged
   const bool setAside = fs::exists(folder / "prefs.json.corrupt");
   if (setAside != damaged) std::abort();
-  // The log says where it went (by its path: a key may spell "prefs.json.corrupt" too).
-  if (setAside != LogMentions((folder / "prefs.json.corrupt").string())) std::abort();
+  // The log says where it went (by the line's fixed ending: the file's text, keys and
+  // parse errors included, may spell anything before it).
+  if (setAside != LogEndsWith("kept it as " + (folder / "prefs.json.corrupt").string() + " and starting from defaults"))
+    std::abort();
   if (!store->SaveProblem().empty()) std::abort();  // a file read whole never blocks saves
   for (const auto& [key, value] : held)
     if (store->Get(key) != value) std::abort();

@@ -89,10 +89,13 @@ int Kill(const std::string& kind, const fs::path& dir, long trials, long maxDela
       std::_Exit(5);
     }
     ::close(pipeFds[1]);
+    // Every other trial first waits for one save, so that most kills land amid a run of
+    // saves rather than in the child's start-up; the rest may hit the first save too.
+    long long acked = -1, n = 0;
+    if (trial % 2 == 1 && ::read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acked = n;
     const long delay = static_cast<long>(random() % static_cast<unsigned long>(maxDelayUs + 1));
     ::usleep(static_cast<useconds_t>(delay));
     ::kill(pid, SIGKILL);
-    long long acked = -1, n = 0;
     while (::read(pipeFds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acked = n;
     ::close(pipeFds[0]);
     int status = 0;
