@@ -13,6 +13,7 @@
 #include "ui/UIeffects.h"
 #include "ui/WinMenu.h"
 #include "ui/FailMenu.h"
+#include "ui/GameFeedback.h"
 
 #include <string>
 
@@ -74,6 +75,7 @@ void GameMonitor::Win() {
   PrefsWrapper::SetMaxLevelReached(PrefsWrapper::Offset(PrefsWrapper::MaxLevelReached(), 1));
   PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), 1));
   _uiEffects->FireConfeti();
+  GameFeedback::LevelWon();
   _ui->ShowMenu<::WinMenu>();
 }
 
@@ -81,6 +83,7 @@ void GameMonitor::Fail() {
   if (_isGameEnded) return;
   SDKwarapper::LevelFailedVEXO(PrefsWrapper::Level());
   _isGameEnded = true;
+  GameFeedback::LevelFailed();
   _ui->ShowMenu<::FailMenu>();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Registry.h"
 #include "platform/motion/Tween.h"
+#include "ui/GameFeedback.h"
 
 REGISTER_COMPONENT(Gate);
 
@@ -14,6 +15,7 @@ void Gate::SetKeyActive(bool active) { _key->SetActive(active); }
 
 void Gate::OpenGate() {
   _isOpened = true;
+  GameFeedback::GateOpened();
   Tweens::Rotate(_leftDoor->transform, Vector3{0, -180, 0}, 1.0f);
   Tweens::Rotate(_rightDoor->transform, Vector3{0, 0, 0}, 1.0f);
 }

@@ -6,6 +6,7 @@
 #include "platform/motion/Physics.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Time.h"
+#include "ui/GameFeedback.h"
 
 REGISTER_COMPONENT(GateKey);
 
@@ -13,6 +14,7 @@ void GateKey::Update() { transform.Rotate(Vector3{0, 0, _rotationSpeed * Time::D
 
 void GateKey::OnTriggerEnter(BoxCollider& other) {
   if (other.gameObject.LayerName() != "Snake") return;
+  GameFeedback::KeyTaken();
   _gate->OpenGate();
   Destroy(gameObject);
 }

@@ -9,6 +9,7 @@
 #include "platform/motion/Spline.h"
 #include "platform/services/Services.h"
 #include "snake/Snake.h"
+#include "flow/GameSounds.h"
 
 #include <string>
 
@@ -22,6 +23,7 @@ void RoadEneter::OnTriggerEnter(BoxCollider& other) {
   auto* snake = body.GetComponent<Snake>();
   if (!snake) return;
 
+  GameSounds::Play("RoadEnter");
   snake->DestroyTail();
   auto* follower = body.GetComponent<SplineFollower>();
   if (!follower)

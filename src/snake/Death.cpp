@@ -13,6 +13,7 @@
 #include "snake/SnakePartEntity.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
+#include "ui/GameFeedback.h"
 
 #include <string>
 
@@ -29,6 +30,7 @@ void Death::DeathFail(float waitSec) { StartRoutine(DeathFailCour(waitSec)); }
 
 Routine Death::DeathFailCour(float waitSec) {
   Haptics::Heavy();
+  GameFeedback::SnakeDied();
   _deathVfx->transform.SetParent(nullptr, true);
   _deathVfx->Play();
   Debug::Log(std::to_string(_snake->SnakeParts().size()) + " onDeathCalled");

@@ -13,6 +13,7 @@
 #include "snake/SnakePartFactory.h"
 #include "snake/SnakePartMovemet.h"
 #include "util/Utils.h"
+#include "ui/GameFeedback.h"
 
 #include <algorithm>
 #include <string>
@@ -203,6 +204,7 @@ Routine Snake::CombinePartsInsideSnakeIfItPossible() {
     co_return;
   }
   GrowUpPart(*partner, *moving);
+  GameFeedback::Merged();
   Destroy(moving->gameObject);
   _snakeParts.erase(std::find(_snakeParts.begin(), _snakeParts.end(), moving));
   ReorganizeMovementOfParts();

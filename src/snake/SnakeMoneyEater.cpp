@@ -13,6 +13,7 @@
 #include "snake/Death.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
+#include "ui/GameFeedback.h"
 
 REGISTER_COMPONENT(SnakeMoneyEater);
 
@@ -47,6 +48,7 @@ void SnakeMoneyEater::OnTriggerEnter(BoxCollider& other) {
     return;  // the deadly wallet stays where it lies
   }
   Haptics::Light();
+  GameFeedback::FoodEaten(food->PartDigit(), food->transform.Position());
   StartRoutine(_snake->OnPartEated(Ref<SnakePartEntity>(food)));
   Destroy(food->gameObject);
 }

@@ -35,6 +35,10 @@ void InGameUI::Fields(FieldVisitor& v) {
 ::Joystick& InGameUI::Joystick() const { return *_joystick; }
 ::Slider& InGameUI::Progressbar() const { return *_progressbar; }
 void InGameUI::SetProgressbar(::Slider& slider) { _progressbar = Ref<::Slider>(&slider); }
+void InGameUI::SetPerfects(std::vector<Prefab> templates, RectTransform& where) {
+  _perfects = std::move(templates);
+  _perfectRect = Ref<RectTransform>(&where);
+}
 
 // The next level is shown in 64 bits: a stored level at the top of the int range still
 // gets its true successor on screen.

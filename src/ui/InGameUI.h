@@ -20,6 +20,8 @@ class InGameUI : public Component {
   ::Joystick& Joystick() const;
   ::Slider& Progressbar() const;
   void SetProgressbar(::Slider& slider);
+  /// The popup templates and the place they appear (what the scene file sets).
+  void SetPerfects(std::vector<Prefab> templates, RectTransform& where);
 
   /// Shows or hides the joystick's object.
   void SetActiveJoystick(bool active);

@@ -3,6 +3,8 @@
 #include "flow/FlowKit.h"
 
 #include "flow/AudioManager.h"
+#include "flow/GameSounds.h"
+#include "flow/SfxSynthesizer.h"
 #include "flow/ThemeSynthesizer.h"
 #include "platform/services/Audio.h"
 
@@ -77,7 +79,7 @@ TEST(AudioManagerPlay, UnknownNamesDoNothingAndTheFirstOfTwiceANameWins) {
 TEST(ThemeSynthesizer, AnAudibleLoopThatStartsAndEndsInSilence) {
   auto clip = ThemeSynthesizer::Render(22050);
   EXPECT_EQ(clip->name, "Theme");
-  EXPECT_NEAR(clip->LengthSeconds(), 8.0f, 0.01f);
+  EXPECT_NEAR(clip->LengthSeconds(), 16.0f, 0.01f);
   float peak = 0, energy = 0;
   for (float s : clip->samples) {
     ASSERT_TRUE(std::isfinite(s));
@@ -89,6 +91,78 @@ TEST(ThemeSynthesizer, AnAudibleLoopThatStartsAndEndsInSilence) {
   EXPECT_GT(std::sqrt(energy / static_cast<float>(clip->samples.size())), 0.03f);
   EXPECT_LT(std::abs(clip->samples.front()), 0.01f);
   EXPECT_LT(std::abs(clip->samples.back()), 0.02f);
+}
+
+TEST(ThemeSynthesizer, TheSecondSectionIsNotTheFirstAgain) {
+  auto clip = ThemeSynthesizer::Render(8000);
+  const std::size_t half = clip->samples.size() / 2;
+  float difference = 0, energy = 0;
+  for (std::size_t i = 0; i < half; ++i) {
+    difference += std::abs(clip->samples[i] - clip->samples[half + i]);
+    energy += std::abs(clip->samples[i]);
+  }
+  EXPECT_GT(difference, 0.5f * energy);
+}
+
+}  // namespace
+
+namespace {
+
+/// Remembers the clips started, by name.
+class ClipLog final : public AudioBackend {
+ public:
+  explicit ClipLog(std::vector<std::string>* into) : _log(into) {}
+  int Start(std::shared_ptr<const AudioClip> clip, bool, float, float) override {
+    _log->push_back(clip->name);
+    return ++_next;
+  }
+  void Stop(int) override {}
+  bool IsPlaying(int) const override { return true; }
+  void SetParams(int, float, float, bool) override {}
+
+ private:
+  std::vector<std::string>* _log;
+  int _next = 0;
+};
+
+TEST(GameSounds, WinAndFailEachPlayTheirOwnSound) {
+  struct Case {
+    Key key;
+    const char* clip;
+    const char* other;
+  };
+  for (Case c : {Case{Key::W, "SfxWin", "SfxFail"}, Case{Key::F, "SfxFail", "SfxWin"}}) {
+    SCOPED_TRACE(c.clip);
+    std::vector<std::string> clips;
+    Kit kit;
+    kit.Start();
+    kit.engine->SetAudioBackend(std::make_unique<ClipLog>(&clips));
+    kit.EnterMain();
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), "Theme"), 1);
+    kit.Key(c.key);
+    kit.Frames(2);
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), c.clip), 1);
+    EXPECT_EQ(std::count(clips.begin(), clips.end(), c.other), 0);
+  }
+}
+
+TEST(GameSounds, EveryEffectIsShortAudibleAndEndsInSilence) {
+  for (std::string_view name : SfxSynthesizer::ClipNames()) {
+    SCOPED_TRACE(std::string(name));
+    auto clip = SfxSynthesizer::Render(name, 22050);
+    EXPECT_EQ(clip->name, name);
+    EXPECT_GT(clip->LengthSeconds(), 0.05f);
+    EXPECT_LT(clip->LengthSeconds(), 1.5f);
+    float peak = 0;
+    for (float s : clip->samples) peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.15f);
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_LT(std::abs(clip->samples.back()), 0.02f);
+  }
+  // One effect per event, by the event's name.
+  ASSERT_EQ(SfxSynthesizer::ClipNames().size(), GameSounds::EventNames().size());
+  for (std::size_t i = 0; i < GameSounds::EventNames().size(); ++i)
+    EXPECT_EQ(SfxSynthesizer::ClipNames()[i], "Sfx" + std::string(GameSounds::EventNames()[i]));
 }
 
 }  // namespace

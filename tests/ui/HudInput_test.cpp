@@ -2,7 +2,11 @@
 // steering stick takes a press anywhere below the top bar, high on the screen too.
 #include "snake/SnakeTestBed.h"
 
+#include "flow/AudioManager.h"
 #include "movement/HeadSnakeMovement.h"
+#include "persistence/GameSettings.h"
+#include "platform/services/Audio.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 #include "ui/DebugMode.h"
 
@@ -81,6 +85,35 @@ TEST(HudPresses, ADragHighOnTheScreenStartsAndSteers) {
   game.Press(start + Vector2{200, 0}, false, false);
   EXPECT_GT(stick->Horizontal(), 0.5f);
   game.Press(start + Vector2{200, 0}, false, true);
+}
+
+TEST(PauseSwitches, SoundAndVibrationFlipFromThePausePanel) {
+  Game game;
+  game.Tap("pauseButton");
+  game.Frames(20);  // the panel slides in on real time
+  AudioSource* theme = nullptr;
+  for (Sound& sound : AudioManager::Instance().sounds)
+    if (sound.name == "Theme") theme = sound.source.Get();
+  ASSERT_NE(theme, nullptr);
+  const float volume = theme->volume;
+  ASSERT_GT(volume, 0);
+
+  game.Tap("soundButton");
+  EXPECT_FALSE(GameSettings::SoundOn());
+  EXPECT_EQ(theme->volume, 0);
+  EXPECT_EQ(GameObject::Find("soundIcon")->GetComponent<Image>()->shape, "speakerOff");
+  EXPECT_EQ(GameObject::Find("soundLabel")->GetComponent<Text>()->text, "SOUND OFF");
+  game.Tap("soundButton");
+  EXPECT_TRUE(GameSettings::SoundOn());
+  EXPECT_EQ(theme->volume, volume);
+
+  game.Tap("hapticsButton");
+  EXPECT_FALSE(GameSettings::HapticsOn());
+  EXPECT_FALSE(Haptics::Enabled());
+  EXPECT_EQ(GameObject::Find("hapticsIcon")->GetComponent<Image>()->shape, "vibrateOff");
+  game.Tap("hapticsButton");
+  EXPECT_TRUE(Haptics::Enabled());
+  EXPECT_FALSE(FindObjectOfType<HeadSnakeMovement>()->IsRunning());
 }
 
 }  // namespace

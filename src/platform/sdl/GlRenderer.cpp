@@ -160,7 +160,8 @@ void main() {
 // One program per shape kind (KIND, set when compiled: a software rasteriser pays for
 // every branch of a shared shader): 0 flat, 1 soft disc, 2 rounded box (uv = offset from the centre, params
 // yz = half size, w = corner radius, color2.r = extra blur), 3 glyph (params y = outline
-// width in field units, color2 = outline colour), 4 diamond, 5 pointing hand, 6 blob.
+// width in field units, color2 = outline colour), 4 diamond, 5 pointing hand, 6 blob, 7 icon
+// (uv -1..1, params y = icon number, z = rotation in radians).
 const char* kBatchFragment = R"(
 uniform sampler2D uAtlas;
 in vec2 vUV;
@@ -184,6 +185,70 @@ float sdHand(vec2 p) {
   d = min(d, sdCapsule(p, vec2(0.2, -0.08), vec2(0.2, 0.1), 0.13));
   d = min(d, sdCapsule(p, vec2(0.43, -0.14), vec2(0.43, 0.0), 0.12));
   return d;
+}
+float sdTri(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
+  vec2 e0 = p1 - p0, e1 = p2 - p1, e2 = p0 - p2;
+  vec2 v0 = p - p0, v1 = p - p1, v2 = p - p2;
+  vec2 pq0 = v0 - e0 * clamp(dot(v0, e0) / dot(e0, e0), 0.0, 1.0);
+  vec2 pq1 = v1 - e1 * clamp(dot(v1, e1) / dot(e1, e1), 0.0, 1.0);
+  vec2 pq2 = v2 - e2 * clamp(dot(v2, e2) / dot(e2, e2), 0.0, 1.0);
+  float s = sign(e0.x * e2.y - e0.y * e2.x);
+  vec2 d = min(min(vec2(dot(pq0, pq0), s * (v0.x * e0.y - v0.y * e0.x)),
+                   vec2(dot(pq1, pq1), s * (v1.x * e1.y - v1.y * e1.x))),
+               vec2(dot(pq2, pq2), s * (v2.x * e2.y - v2.y * e2.x)));
+  return -sqrt(d.x) * sign(d.y);
+}
+float sdArc(vec2 p, float radius, float width, float halfAngle) {
+  float ring = abs(length(p) - radius) - width;
+  float a = abs(atan(p.y, p.x));
+  return max(ring, (a - halfAngle) * radius);
+}
+float sdSpeaker(vec2 p) {
+  float d = sdRoundBox(p - vec2(-0.52, 0.0), vec2(0.16, 0.2), 0.04);
+  d = min(d, sdTri(p, vec2(-0.44, -0.2), vec2(-0.44, 0.2), vec2(0.0, 0.55)));
+  d = min(d, sdTri(p, vec2(-0.44, -0.2), vec2(0.0, 0.55), vec2(0.0, -0.55)));
+  return d;
+}
+float sdPhone(vec2 p) {
+  return max(sdRoundBox(p, vec2(0.27, 0.5), 0.1), -sdRoundBox(p - vec2(0.0, 0.03), vec2(0.17, 0.34), 0.03));
+}
+float sdIcon(vec2 p, int icon) {
+  if (icon == 0) {  // pause
+    return min(sdRoundBox(p - vec2(-0.3, 0.0), vec2(0.15, 0.56), 0.08), sdRoundBox(p - vec2(0.3, 0.0), vec2(0.15, 0.56), 0.08));
+  }
+  if (icon == 1) {  // restart: a ring open at the upper right, its end an arrow into the gap
+    float a = atan(p.y, p.x);
+    float ring = abs(length(p) - 0.52) - 0.13;
+    if (a > 0.3 && a < 1.6) ring = 1.0;
+    vec2 e = 0.52 * vec2(cos(0.3), sin(0.3));
+    vec2 n = vec2(cos(0.3), sin(0.3)), t = vec2(-sin(0.3), cos(0.3));
+    return min(ring, sdTri(p, e + n * 0.3, e - n * 0.3, e + t * 0.36));
+  }
+  if (icon == 2) {  // speaker with its sound waves
+    float d = sdSpeaker(p);
+    d = min(d, sdArc(p - vec2(0.0, 0.0), 0.36, 0.07, 0.75));
+    d = min(d, sdArc(p - vec2(0.0, 0.0), 0.64, 0.07, 0.75));
+    return d;
+  }
+  if (icon == 3) {  // speaker, struck out
+    float d = sdSpeaker(p);
+    d = min(d, sdCapsule(p, vec2(0.28, -0.3), vec2(0.82, 0.3), 0.085));
+    d = min(d, sdCapsule(p, vec2(0.28, 0.3), vec2(0.82, -0.3), 0.085));
+    return d;
+  }
+  if (icon == 4 || icon == 5) {  // vibration: a phone between buzz lines (5: struck through)
+    float d = sdPhone(p);
+    if (icon == 4) {
+      d = min(d, sdCapsule(vec2(abs(p.x), p.y), vec2(0.5, -0.24), vec2(0.5, 0.24), 0.065));
+      d = min(d, sdCapsule(vec2(abs(p.x), p.y), vec2(0.72, -0.14), vec2(0.72, 0.14), 0.065));
+    } else {
+      d = min(d, sdCapsule(p, vec2(-0.7, -0.7), vec2(0.7, 0.7), 0.085));
+    }
+    return d;
+  }
+  // 6: an arrow pointing along +x
+  float d = sdCapsule(p, vec2(-0.7, 0.0), vec2(0.1, 0.0), 0.17);
+  return min(d, sdTri(p, vec2(0.05, 0.55), vec2(0.05, -0.55), vec2(0.8, 0.0)));
 }
 void main() {
   vec4 c = vColor;
@@ -217,6 +282,12 @@ void main() {
   c = vec4(mix(vColor2.rgb, vColor.rgb, fill), max(fill * vColor.a, rim * vColor2.a));
 #elif KIND == 6
   c.a *= 1.0 - smoothstep(0.45, 1.0, length(vUV));
+#elif KIND == 7
+  float ca = cos(vParams.z), sa = sin(vParams.z);
+  vec2 q = vec2(ca * vUV.x + sa * vUV.y, -sa * vUV.x + ca * vUV.y);
+  float d = sdIcon(q, int(vParams.y + 0.5));
+  float aa = max(fwidth(d), 1e-4) * 0.75;
+  c.a *= 1.0 - smoothstep(-aa, aa, d);
 #endif
   // No discard: nothing here writes depth, and a shader without discard keeps the
   // software rasteriser's early depth test.
@@ -385,7 +456,7 @@ struct WorldBox {
 
 struct GlRenderer::Impl {
   RendererOptions options;
-  static constexpr int kKinds = 7;
+  static constexpr int kKinds = 8;
   static constexpr int kSurfaces = 3;  // plain, tiled floor, water
   GLuint meshPrograms[kSurfaces] = {};
   int meshSurface = -1;  // the mesh program in use, -1 for none
@@ -1091,11 +1162,26 @@ struct GlRenderer::Impl {
       float d = std::min(r.width, r.height);
       float x = r.x + (r.width - d) / 2, y = r.y + (r.height - d) / 2;
       ScreenQuad(x, y, x + d, y + d, {-1, 1}, {1, -1}, c, Color{0.1f, 0.12f, 0.2f, 0.9f * c.a}, 5);
+    } else if (int icon = IconNumber(shape); icon >= 0) {
+      if (pressed) c = Scaled(c, 0.82f);
+      float d = std::min(r.width, r.height);
+      float x = r.x + (r.width - d) / 2, y = r.y + (r.height - d) / 2;
+      // The object's own turn about z points an arrow; screen y runs down, the icon's up.
+      float turn = glm::radians(image.transform.EulerAngles().z);
+      ScreenQuad(x, y, x + d, y + d, {-1, 1}, {1, -1}, c, Color{}, 7, static_cast<float>(icon), turn);
     } else {
       Warn("shape:" + shape, "Renderer: unknown image shape \"" + shape + "\" on " + image.gameObject.Describe() +
                                  "; drawn as \"rounded\"");
       RoundedRect(face, radius, c);
     }
+  }
+
+  /// The icon shapes drawn by the icon shader, by name; -1 for any other shape.
+  static int IconNumber(const std::string& shape) {
+    static const char* const names[] = {"pause", "restart", "speaker", "speakerOff", "vibrate", "vibrateOff", "arrow"};
+    for (int i = 0; i < 7; ++i)
+      if (shape == names[i]) return i;
+    return -1;
   }
 
   void DrawSlider(const Slider& slider, const Rect& r) {

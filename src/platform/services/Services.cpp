@@ -223,8 +223,17 @@ Quaternion Random::RotationUniform() {
 
 // --- haptics, analytics ----------------------------------------------------------------
 
-void Haptics::Light() { Engine::Current().HapticsDevice().Pulse(false); }
-void Haptics::Heavy() { Engine::Current().HapticsDevice().Pulse(true); }
+namespace {
+bool gHapticsEnabled = true;
+}
+void Haptics::Light() {
+  if (gHapticsEnabled) Engine::Current().HapticsDevice().Pulse(false);
+}
+void Haptics::Heavy() {
+  if (gHapticsEnabled) Engine::Current().HapticsDevice().Pulse(true);
+}
+void Haptics::SetEnabled(bool enabled) { gHapticsEnabled = enabled; }
+bool Haptics::Enabled() { return gHapticsEnabled; }
 
 bool Analytics::IsInitialized() { return Engine::Current().AnalyticsService().IsInitialized(); }
 void Analytics::DesignEvent(std::string_view name, float value) {

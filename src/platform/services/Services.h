@@ -85,6 +85,9 @@ class Haptics {
  public:
   static void Light();
   static void Heavy();
+  /// The player's haptics switch: while off, pulses are dropped (process-wide, default on).
+  static void SetEnabled(bool enabled);
+  static bool Enabled();
 };
 
 class HapticsBackend {

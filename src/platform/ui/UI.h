@@ -67,7 +67,10 @@ class Text : public Component {
   void Fields(FieldVisitor& v) override;
 };
 
-/// A filled shape: "rounded" (rounded rectangle), "circle", "rect", "hand", "diamond".
+/// A filled shape: "rounded" (rounded rectangle), "circle", "rect", "hand", "diamond", or an
+/// icon drawn square in the middle of the rectangle: "pause", "restart", "speaker",
+/// "speakerOff", "vibrate", "vibrateOff", "arrow" (pointing right, turned by the object's
+/// rotation about z, counter-clockwise on screen).
 class Image : public Component {
  public:
   Color color{1, 1, 1, 1};

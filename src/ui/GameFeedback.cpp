@@ -1,0 +1,59 @@
+#include "ui/GameFeedback.h"
+
+#include "flow/GameSounds.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/motion/Tween.h"
+#include "platform/render/Render.h"
+#include "platform/ui/UI.h"
+#include "ui/InGameUI.h"
+#include "ui/UIcontroller.h"
+
+#include <string>
+
+namespace {
+struct Cascade {
+  double lastMerge = -1e9;
+  int length = 0;
+};
+Cascade& C() {
+  static Cascade cascade;
+  return cascade;
+}
+}  // namespace
+
+int GameFeedback::CascadeLength() { return C().length; }
+
+void GameFeedback::FoodEaten(int digit, Vector3 where) {
+  GameSounds::Play("Eat");
+  // A "+N" that rises from the eaten wallet and fades: the player sees what was gained
+  // where the eye already is.
+  GameObject& floater = Instantiate(Prefab::FromTemplate("FloatingNumber"), where + Vector3{0, 1.2f, 0},
+                                    Quaternion{1, 0, 0, 0});
+  Ref<Text> text(floater.GetComponentInChildren<Text>());
+  if (text) text->text = "+" + std::to_string(digit);
+  Tweens::Move(floater.transform, where + Vector3{0, 2.6f, 0}, 0.7f);
+  if (text)
+    Tweens::To([text] { return text->color.a; }, [text](float a) { text->color.a = a; }, 0.0f, 0.7f).SetTarget(*text);
+  Destroy(floater, 0.75f);
+}
+
+void GameFeedback::Merged() {
+  Cascade& c = C();
+  const double now = Time::TimeSinceStart();
+  c.length = now - c.lastMerge <= kCascadeGap ? c.length + 1 : 1;
+  c.lastMerge = now;
+  GameSounds::PlayMerge(c.length - 1);
+  if (c.length == kPerfectCascade && UIcontroller::InstanceOrNull()) UIcontroller::Instance().InGameUI().CallPerfect();
+}
+
+void GameFeedback::SnakeDied() {
+  GameSounds::Play("Death");
+  // A short shake of the view: the hit is felt, and it ends where the view was.
+  if (Camera* camera = Camera::Main()) Tweens::ShakePosition(camera->transform, 0.35f, 0.35f, 14, 90, false, true);
+}
+
+void GameFeedback::KeyTaken() { GameSounds::Play("Key"); }
+void GameFeedback::GateOpened() { GameSounds::Play("Gate"); }
+void GameFeedback::LevelWon() { GameSounds::Play("Win"); }
+void GameFeedback::LevelFailed() { GameSounds::Play("Fail"); }

@@ -1,0 +1,29 @@
+// What the player sees and hears when the chain acts, where the rules themselves stay
+// silent: a floating "+N" and a pop where food is eaten, a merge sound that climbs along a
+// cascade and praise for a long one, a shake of the view at death, the sounds of the key,
+// the gate, a win and a loss. Gameplay calls one of these at the moment it happens; each
+// does nothing that could change play.
+#pragma once
+
+#include "platform/base/Math.h"
+
+class SnakePartEntity;
+
+class GameFeedback {
+ public:
+  /// Food of `digit` was eaten at `where` (world position).
+  static void FoodEaten(int digit, Vector3 where);
+  /// Two parts merged. Merges less than `kCascadeGap` seconds (scaled) apart form one
+  /// cascade: each sounds higher than the one before, and the third calls a perfect popup.
+  static void Merged();
+  static void SnakeDied();
+  static void KeyTaken();
+  static void GateOpened();
+  static void LevelWon();
+  static void LevelFailed();
+
+  static constexpr float kCascadeGap = 0.45f;  ///< seconds of scaled time
+  static constexpr int kPerfectCascade = 3;    ///< merges in one cascade that earn praise
+  /// The merges of the cascade now running (0 when none has run yet).
+  static int CascadeLength();
+};
