@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -64,6 +63,17 @@ class WatchingPrefs final : public PrefsBackend {
   const long long& _frame;
 };
 
+/// N for "Level<N>" (N from 1, no leading zero, at most six digits), else 0.
+int LevelNumberIn(const std::string& name) {
+  const std::string prefix = "Level";
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+    return 0;
+  const std::string digits = name.substr(prefix.size());
+  if (digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  return std::stoi(digits);
+}
+
 }  // namespace
 
 float LevelVerdict::MedianSeconds() const {
@@ -82,7 +92,6 @@ int LevelVerdict::MedianDigit() const {
 }
 
 std::vector<std::string> LevelScenes(const std::string& assetsFolder) {
-  static const std::regex levelName("Level([1-9][0-9]{0,5})");
   fs::path folder = assetsFolder;
   if (folder.empty()) {
     EngineConfig config;
@@ -95,9 +104,7 @@ std::vector<std::string> LevelScenes(const std::string& assetsFolder) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder / "scenes", ec)) {
     const std::string stem = entry.path().stem().string();
-    std::smatch m;
-    if (entry.path().extension() == ".json" && std::regex_match(stem, m, levelName))
-      found.emplace_back(std::stoi(m[1].str()), stem);
+    if (entry.path().extension() == ".json" && LevelNumberIn(stem)) found.emplace_back(LevelNumberIn(stem), stem);
   }
   std::sort(found.begin(), found.end());
   std::vector<std::string> names;
@@ -106,10 +113,8 @@ std::vector<std::string> LevelScenes(const std::string& assetsFolder) {
 }
 
 int LevelNumberOf(const std::string& scene) {
-  static const std::regex levelName("Level([1-9][0-9]{0,5})");
-  std::smatch m;
-  if (std::regex_match(scene, m, levelName)) return std::stoi(m[1].str());
-  return 2;
+  const int n = LevelNumberIn(scene);
+  return n ? n : 2;
 }
 
 void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::uint64_t seed, LevelVerdict& into) {

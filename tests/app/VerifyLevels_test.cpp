@@ -25,6 +25,8 @@ TEST(VerifyLevels, ALevelPlaysAtItsOwnNumber) {
   EXPECT_EQ(LevelNumberOf("Level0"), 2);
   EXPECT_EQ(LevelNumberOf("Bonus"), 2);
   EXPECT_EQ(LevelNumberOf("Level3b"), 2);
+  EXPECT_EQ(LevelNumberOf("Level03"), 2);
+  EXPECT_EQ(LevelNumberOf("Level"), 2);
 }
 
 TEST(VerifyLevels, ALevelNeverWonFailsTheCheckByName) {
