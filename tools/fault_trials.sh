@@ -4,7 +4,9 @@
 # then once per call and errno (ENOSPC, EIO) with that one call failing. After each run:
 # the game exited normally; prefs.json reads whole with whole-number values; no value
 # went back past the start or beyond the run's end; a failed save of the progress was
-# logged; no temp file or set-aside copy was left. Not part of ./test.sh (a few minutes).
+# logged; no temp file or set-aside copy was left. Then the same for `tallysnake-data set`
+# on data.dt: either refused (exit 1, old file) or saved (exit 0, a warning if only the
+# folder sync failed). Not part of ./test.sh (a minute or two).
 #   tools/fault_trials.sh [BUILD_DIR] [WORK_DIR]
 # Also runs kill trials when KILL_TRIALS=N is set (N per file, see tally_save_stress).
 set -euo pipefail
@@ -84,6 +86,45 @@ for call in write fsync rename; do
   done
 done
 echo "$cases fault cases: $bad bad, $reported failed prefs saves reported, $behind ended one save behind the clean run"
+
+# The data file through the data tool: `set` on a store of progress, each call failing in turn.
+tool=$build/tallysnake-data
+data_start() {  # data_start DIR: a store with gold 40 written by the tool itself
+  rm -rf "$1"
+  mkdir -p "$1"
+  "$tool" set "$1/data.dt" gold 40 && "$tool" set "$1/data.dt" level 3
+}
+data_start "$work/data-count"
+FAULT_DIR="$work/data-count" FAULT_REPORT="$work/data-counts.txt" LD_PRELOAD="$work/fault_shim.so" \
+  "$tool" set "$work/data-count/data.dt" gold 41
+read -r _ dwrites _ dfsyncs _ drenames <"$work/data-counts.txt"
+dcases=0 dbad=0 dfailed=0 dwarned=0
+for call in write fsync rename; do
+  case $call in write) n=$dwrites ;; fsync) n=$dfsyncs ;; rename) n=$drenames ;; esac
+  for ((i = 1; i <= n; i++)); do
+    for errno in 28 5; do
+      dcases=$((dcases + 1))
+      dir="$work/data-$call-$i-$errno"
+      data_start "$dir"
+      set +e
+      FAULT_DIR="$dir" FAULT_CALL=$call FAULT_AT=$i FAULT_ERRNO=$errno LD_PRELOAD="$work/fault_shim.so" \
+        "$tool" set "$dir/data.dt" gold 41 2>"$dir.log"
+      status=$?
+      set -e
+      shown=$("$tool" show "$dir/data.dt" 2>&1 || true)
+      left=$(ls "$dir" | grep -c '\.tmp' || true)
+      case "$status:$shown" in
+        0:'{"gold":41,"level":3}') grep -q "warning" "$dir.log" && dwarned=$((dwarned + 1)) ;;
+        1:'{"gold":40,"level":3}') dfailed=$((dfailed + 1)) ;;
+        *) echo "data: $call #$i errno $errno: exit $status, file now $shown"; dbad=$((dbad + 1)) ;;
+      esac
+      [ "$left" -eq 0 ] || { echo "data: $call #$i errno $errno: temp files left"; dbad=$((dbad + 1)); }
+    done
+  done
+done
+echo "data.dt: a clean set makes $dwrites writes, $dfsyncs fsyncs, $drenames renames; $dcases fault cases: $dbad bad," \
+  "$dfailed refused with the old file intact, $dwarned saved with a warning (folder sync)"
+bad=$((bad + dbad))
 
 if [ -n "${KILL_TRIALS:-}" ]; then
   "$build/tally_save_stress" kill prefs "$work/kill-prefs" "$KILL_TRIALS"
