@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-/// prefs.json in `folder`: loaded at once; every write rewrites it atomically (temp file,
-/// fsync, rename, fsync of the folder). A corrupt or unreadable file is logged, renamed to
-/// prefs.json.corrupt, and the store starts empty.
+/// prefs.json in `folder`: loaded at once; every write rewrites it atomically
+/// (AtomicFile::Write). Bytes read whole that are not a JSON object are logged, renamed to
+/// prefs.json.corrupt, and the store starts empty. A file that cannot be read (an I/O
+/// error, not a regular file, over kMaxPrefsFileBytes) is logged and left alone: the store
+/// starts empty and never saves over it (SaveProblem says so). A key whose value is not an
+/// int is absent but written back as it was.
 std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::filesystem::path& folder);
 std::unique_ptr<PrefsBackend> MakeMemoryPrefsBackend();
 
