@@ -3,6 +3,7 @@
 #include "flow/FlowKit.h"
 
 #include "persistence/PrefsWrapper.h"
+#include "platform/services/Backends.h"
 #include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
@@ -165,3 +166,32 @@ TEST(HudWithoutPerfects, CallPerfectShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+// A store that works in memory but says, like a file store that cannot save, why not.
+class StoreThatCannotSave : public PrefsBackend {
+ public:
+  std::optional<int> Get(std::string_view key) const override { return _memory->Get(key); }
+  void Set(std::string_view key, int value) override { _memory->Set(key, value); }
+  void Delete(std::string_view key) override { _memory->Delete(key); }
+  std::string SaveProblem() const override { return problem; }
+  std::string problem = "the save file cannot be read";
+
+ private:
+  std::unique_ptr<PrefsBackend> _memory = MakeMemoryPrefsBackend();
+};
+}  // namespace
+
+TEST(HudSaveWarning, SaysWhenProgressIsNotSavedAndClearsWhenItIs) {
+  Kit kit;
+  kit.Start();
+  auto store = std::make_unique<StoreThatCannotSave>();
+  StoreThatCannotSave& cannot = *store;
+  kit.engine->SetPrefsBackend(std::move(store));
+  kit.EnterMain();
+  EXPECT_EQ(TextOf("SaveWarning"), "Progress not saved: the save file cannot be read");
+
+  cannot.problem = "";  // the next level starts with saves working again
+  UIcontroller::Instance().InGameUI().Reload();
+  EXPECT_EQ(TextOf("SaveWarning"), "");
+}
