@@ -1,7 +1,7 @@
 # Sourced by play.sh and test.sh: installs the Debian packages the build needs, once.
 # As root it runs apt-get itself; otherwise it prints the one command to run and stops.
 
-TALLY_PLAY_PACKAGES="build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev"
+TALLY_PLAY_PACKAGES="build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libstb-dev fonts-quicksand fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev"
 TALLY_TEST_PACKAGES="$TALLY_PLAY_PACKAGES xvfb xauth mono-runtime mono-mcs clang libclang-rt-14-dev"
 
 tally_install_packages() {

@@ -30,6 +30,7 @@ const MeshCase kMeshes[] = {
     {"door", true, {-0.62f, -0.5f, -0.5f}, {0.62f, 0.5f, 0.5f}},
     {"hand", true, {-0.46f, -0.5f, -0.06f}, {0.22f, 0.5f, 0.06f}},
     {"arrow", true, {-0.3f, -0.04f, -0.5f}, {0.3f, 0.04f, 0.5f}},
+    {"crown", false, {-0.36f, 0, -0.36f}, {0.36f, 0.55f, 0.36f}},
 };
 
 class NamedMesh : public ::testing::TestWithParam<MeshCase> {};

@@ -117,3 +117,93 @@ TEST(PauseSwitches, SoundAndVibrationFlipFromThePausePanel) {
 }
 
 }  // namespace
+
+#include "level/Gate.h"
+#include "level/GateKey.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/render/Render.h"
+#include "snake/Snake.h"
+#include "ui/LevelHelpers.h"
+
+namespace {
+
+/// The object of that name, shown or not.
+GameObject* Named(const char* name) {
+  for (RectTransform* rect : FindObjectsOfType<RectTransform>(true))
+    if (rect->gameObject.name == name) return &rect->gameObject;
+  return nullptr;
+}
+
+TEST(Guides, TheSteerHintShowsOnTheFirstLevelUntilTheFirstTouch) {
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    EngineConfig config = testbed::StrictConfig();
+    Engine engine(config);
+    PrefsWrapper::SetLevel(level);
+    engine.SetScreenSize(1080, 1920);
+    engine.LoadSceneNow("Main");
+    for (int i = 0; i < 10; ++i) engine.Frame(1.0f / 60.0f);
+    GameObject* hint = Named("SteerHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->ActiveSelf(), level == 1);
+    // The hand swings while it waits.
+    RectTransform& hand = *Named("SteerHintHand")->GetComponent<RectTransform>();
+    const float x0 = hand.anchoredPosition.x;
+    for (int i = 0; i < 20; ++i) engine.Frame(1.0f / 60.0f);
+    if (level == 1) {
+      EXPECT_GT(std::abs(hand.anchoredPosition.x - x0), 20.0f);
+    }
+    FrameInput down;
+    down.pointerWentDown = down.pointerHeld = true;
+    down.pointerPosition = {540, 1400};
+    engine.Frame(1.0f / 60.0f, down);
+    engine.Frame(1.0f / 60.0f);
+    EXPECT_FALSE(hint->ActiveSelf());
+  }
+}
+
+TEST(Guides, AnArrowAtTheEdgePointsAtTheKeyOutOfViewThenHidesWhenItIsInView) {
+  Game game;
+  GameObject* arrow = Named("OffscreenArrow");
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_FALSE(arrow->ActiveSelf()) << "no key shown yet";
+  Gate* gate = FindObjectOfType<Gate>();
+  ASSERT_NE(gate, nullptr);
+  gate->SetKeyActive(true);
+  GateKey* key = FindObjectOfType<GateKey>();
+  ASSERT_NE(key, nullptr);
+  const Camera& camera = *Camera::Main();
+  // Far to the right of the view: the arrow waits at the right edge and points right.
+  key->transform.SetPosition(camera.transform.Position() + camera.transform.Right() * 60.0f +
+                             camera.transform.Forward() * 20.0f);
+  game.Frames(2);
+  ASSERT_TRUE(arrow->ActiveSelf());
+  const Rect at = UiLayout::ScreenRect(*arrow->GetComponent<RectTransform>());
+  EXPECT_GT(at.x + at.width / 2, 1080 * 0.75f);
+  float turn = arrow->transform.LocalEulerAngles().z;
+  if (turn > 180) turn -= 360;
+  EXPECT_LT(std::abs(turn), 45.0f);
+  // In the middle of the view: no arrow.
+  key->transform.SetPosition(camera.transform.Position() + camera.transform.Forward() * 15.0f);
+  game.Frames(2);
+  EXPECT_FALSE(arrow->ActiveSelf());
+}
+
+TEST(Guides, TheProgressBarFollowsTheHeadTowardsTheEnd) {
+  Game game;
+  Slider& bar = *GameObject::Find("Progressbar")->GetComponent<Slider>();
+  EXPECT_EQ(bar.value, 0);
+  Snake* snake = FindObjectOfType<Snake>();
+  Gate* gate = FindObjectOfType<Gate>();
+  ASSERT_TRUE(snake && gate);
+  const Vector3 start = snake->transform.Position();
+  // Halfway to the gate (this level's end while no road is known), or along the road.
+  LevelProgress* progress = FindObjectOfType<LevelProgress>();
+  ASSERT_NE(progress, nullptr);
+  snake->transform.SetPosition({start.x, start.y, start.z + 8});
+  game.Frames(90);
+  EXPECT_GT(progress->Sent(), 0.05f);
+  EXPECT_NEAR(bar.value, progress->Sent(), 1e-3f) << "the bar's own animation has run";
+}
+
+}  // namespace

@@ -111,3 +111,64 @@ TEST_F(PanelLayout, HudTopRowsNeitherOverlapNorLeaveTallPhoneScreens) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Phones from 9:21 to a 4:3 tablet and a 16:9 desktop window.
+const ScreenSize kAspects[] = {{1080, 2520}, {1080, 2400}, {540, 960}, {1080, 1920}, {1536, 2048}, {1920, 1080}};
+
+TEST_F(PanelLayout, PanelsAndTheTitleKeepAMarginFromTheEdgesOnEveryAspect) {
+  for (ScreenSize screen : kAspects) {
+    const float margin = 0.03f * std::min(screen.width, screen.height);
+    for (const char* panel : {"WinMenu", "FailMenu", "PauseMenu"}) {
+      SCOPED_TRACE(std::string(panel) + " on " + std::to_string(int(screen.width)) + "x" +
+                   std::to_string(int(screen.height)));
+      const Rect open = PixelRect(panel, {0, 0}, screen);
+      EXPECT_GE(open.x, margin);
+      EXPECT_LE(open.x + open.width, screen.width - margin);
+      EXPECT_GE(open.y, margin);
+      EXPECT_LE(open.y + open.height, screen.height - margin);
+    }
+  }
+  kit.engine->LoadSceneNow("StartMenuScene");
+  kit.Frames(1);
+  for (ScreenSize screen : kAspects) {
+    SCOPED_TRACE("title on " + std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+    const float margin = 0.03f * std::min(screen.width, screen.height);
+    const Rect title = PixelRect("TitleCard", FindAny("TitleCard")->GetComponent<RectTransform>()->anchoredPosition,
+                                 screen, "StartMenuCanvas");
+    EXPECT_GE(title.x, margin);
+    EXPECT_LE(title.x + title.width, screen.width - margin);
+  }
+}
+
+TEST_F(PanelLayout, ThePausePanelsControlsSitInsideItApartFromEachOther) {
+  RectTransform& panel = *FindAny("PauseMenu")->GetComponent<RectTransform>();
+  const Vector2 rest = panel.anchoredPosition;
+  panel.anchoredPosition = {0, 0};
+  const char* const controls[] = {"pauseLevelCaption", "pauseLevelText", "soundButton", "hapticsButton", "resumeButton",
+                                  "mainMenuButton"};
+  for (ScreenSize screen : kAspects) {
+    kit.engine->SetScreenSize(static_cast<int>(screen.width), static_cast<int>(screen.height));
+    const Rect outer = UiLayout::ScreenRect(panel);
+    std::vector<Rect> rects;
+    for (const char* name : controls) {
+      SCOPED_TRACE(std::string(name) + " on " + std::to_string(int(screen.width)) + "x" +
+                   std::to_string(int(screen.height)));
+      const Rect r = UiLayout::ScreenRect(*FindAny(name)->GetComponent<RectTransform>());
+      EXPECT_GE(r.x, outer.x);
+      EXPECT_LE(r.x + r.width, outer.x + outer.width);
+      EXPECT_GE(r.y, outer.y);
+      EXPECT_LE(r.y + r.height, outer.y + outer.height);
+      for (std::size_t j = 0; j < rects.size(); ++j) EXPECT_FALSE(Overlap(r, rects[j])) << "overlaps " << controls[j];
+      rects.push_back(r);
+    }
+  }
+  panel.anchoredPosition = rest;
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ class Camera : public Component {
 };
 
 /// The mesh of the object, by name: "box", "wallet", "cylinder", "sphere", "capsule",
-/// "plane", "diamond", "key", "door", "hand", "arrow", "water", "road" (a ribbon along the
+/// "plane", "diamond", "key", "door", "hand", "arrow", "crown", "water", "road" (a ribbon along the
 /// SplineComputer of the same object).
 class MeshFilter : public Component {
  public:

@@ -17,6 +17,7 @@
 #include "platform/core/Transform.h"
 #include "platform/ui/UI.h"
 #include "platform/sdl/GlyphAtlas.h"
+#include "platform/sdl/LabelCulling.h"
 #include "platform/sdl/MeshBuilder.h"
 
 #include <epoxy/gl.h>
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -491,6 +494,11 @@ struct GlRenderer::Impl {
   std::vector<GLsizei> runCounts;
   std::vector<const void*> runOffsets;
   std::vector<WorldLabel> labels;
+  std::vector<bool> labelShown;          // per label, after CullCoveredLabels
+  std::vector<std::size_t> labelOrder;   // reused every frame: no steady-state allocation
+  std::vector<long long> labelValue;
+  std::vector<Rect> labelRects;
+  int viewWidth = 1, viewHeight = 1;
   std::vector<LineRenderer*> lines;
   std::vector<ParticleSystem*> particles;
   std::vector<Canvas*> canvases;
@@ -808,6 +816,8 @@ struct GlRenderer::Impl {
   // [SECTION] world ---------------------------------------------------------------------------
 
   void SetCamera(const Camera* camera, int w, int h) {
+    viewWidth = std::max(w, 1);
+    viewHeight = std::max(h, 1);
     float aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1;
     if (!camera) {
       cameraPos = {0, 10, -10};
@@ -1074,8 +1084,65 @@ struct GlRenderer::Impl {
     Flush();
   }
 
+  /// The screen rectangle (pixels) of a world label's text, empty when it lies behind the eye.
+  Rect LabelScreenRect(const WorldLabel& label) {
+    Text& text = *label.text;
+    float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
+    Matrix4 toWorld = glm::scale(text.transform.LocalToWorldMatrix(), Vector3{unit, unit, unit});
+    Vector2 size{0, 0}, pivot{0.5f, 0.5f};
+    if (auto* rect = text.gameObject.GetComponent<RectTransform>()) {
+      size = rect->sizeDelta;
+      pivot = rect->pivot;
+    }
+    Rect box{-pivot.x * size.x, -(1 - pivot.y) * size.y, size.x, size.y};
+    const auto& lines = Layout(&text, text.text, text.fontSize, box.width > 0 ? box.width : 0);
+    if (lines.empty() || text.fontSize <= 0) return {};
+    const float k = text.fontSize / atlas->BakePixels();
+    float blockWidth = 0;
+    for (const auto& line : lines) blockWidth = std::max(blockWidth, line.width);
+    const float blockHeight = (atlas->Ascent() + atlas->Descent()) * k * static_cast<float>(lines.size());
+    const Vector2 origin = TextLayout::AlignBlock(box, blockWidth, blockHeight, text.alignment);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vector2 corner : {origin, origin + Vector2{blockWidth, 0}, origin + Vector2{0, blockHeight},
+                           origin + Vector2{blockWidth, blockHeight}}) {
+      const Vector4 clip = viewProj * (toWorld * Vector4(corner.x, -corner.y, 0, 1));
+      if (clip.w <= 1e-4f) return {};
+      const float px = (clip.x / clip.w + 1) * 0.5f * static_cast<float>(viewWidth);
+      const float py = (1 - clip.y / clip.w) * 0.5f * static_cast<float>(viewHeight);
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+
+  // Overlapping digits would read as one false number ("2" half behind "4" reads "24"):
+  // where labels overlap, the bigger value (the head, a danger) wins, then the nearer one.
+  void CullCoveredLabels() {
+    labelShown.assign(labels.size(), true);
+    labelOrder.resize(labels.size());
+    labelValue.resize(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      labelOrder[i] = i;
+      const std::string& t = labels[i].text->text;
+      char* end = nullptr;
+      const long long v = std::strtoll(t.c_str(), &end, 10);
+      labelValue[i] = end != t.c_str() ? v : std::numeric_limits<long long>::min();
+    }
+    std::stable_sort(labelOrder.begin(), labelOrder.end(), [&](std::size_t a, std::size_t b) {
+      if (labelValue[a] != labelValue[b]) return labelValue[a] > labelValue[b];
+      return labels[a].distance < labels[b].distance;
+    });
+    labelRects.clear();
+    for (std::size_t i : labelOrder) labelRects.push_back(LabelScreenRect(labels[i]));
+    const std::vector<bool> hidden = LabelCulling::Hidden(labelRects);
+    for (std::size_t k = 0; k < hidden.size(); ++k)
+      if (hidden[k]) labelShown[labelOrder[k]] = false;
+  }
+
   void DrawWorldLabels() {
-    for (const WorldLabel& label : labels) {
+    CullCoveredLabels();
+    for (std::size_t li = 0; li < labels.size(); ++li) {
+      if (!labelShown[li]) continue;
+      const WorldLabel& label = labels[li];
       Text& text = *label.text;
       if (text.text.empty()) continue;
       float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
@@ -1151,9 +1218,16 @@ struct GlRenderer::Impl {
       }
       RoundedRect(face, radius, c);
       // A faint highlight along the top keeps large flat panels from looking dull.
-      if (face.height > 40 * scale && shape != "circle" && c.a > 0.9f)
-        RoundedRect(Rect{face.x + 6 * scale, face.y + 4 * scale, face.width - 12 * scale, face.height * 0.42f},
-                    std::max(0.0f, radius - 4 * scale), Color{1, 1, 1, 0.07f});
+      if (face.height > 40 * scale && shape != "circle" && c.a > 0.9f) {
+        // The band keeps inside the face's rounded ends: its own corners are smaller, so it
+        // is drawn in from the sides by the difference.
+        const float bandHeight = face.height * 0.42f;
+        const float bandRadius = std::min(std::max(0.0f, radius - 4 * scale), bandHeight / 2);
+        const float inset = std::max(6 * scale, radius - bandRadius);
+        if (face.width > 2 * inset)
+          RoundedRect(Rect{face.x + inset, face.y + 4 * scale, face.width - 2 * inset, bandHeight}, bandRadius,
+                      Color{1, 1, 1, 0.07f});
+      }
     } else if (shape == "diamond") {
       if (pressed) c = Scaled(c, 0.82f);
       ScreenQuad(r.x, r.y, r.x + r.width, r.y + r.height, {-r.width / 2, r.height / 2}, {r.width / 2, -r.height / 2},

@@ -171,6 +171,34 @@ void Wallet(Builder& b) {
   b.Prism(RoundedRect(0.52f, 0.3f, 0.11f, 3), 0.38f, 0.55f, {0.86f, 0.86f, 0.86f}, 0.045f);
   b.Box({-0.09f, 0.54f, -0.33f}, {0.09f, 0.565f, 0.33f}, {0.62f, 0.62f, 0.62f});
   b.Box({-0.1f, 0.2f, 0.43f}, {0.1f, 0.38f, 0.48f}, {1.35f, 1.3f, 1.1f});
+  // Banknotes peeking out of both sides under the flap: pale paper edges tell a wallet
+  // from a box at a glance.
+  for (float side : {-1.0f, 1.0f}) {
+    const float inner = 0.5f * side, outer = 0.585f * side;
+    b.Box({std::min(inner, outer), 0.42f, -0.22f}, {std::max(inner, outer), 0.445f, 0.16f}, {1.6f, 1.7f, 1.5f});
+  }
+}
+
+void Crown(Builder& b) {
+  // A gold band with five points, the points two-sided so the crown reads from any angle.
+  const int points = 5;
+  const float r = 0.36f, bandTop = 0.2f;
+  b.Lathe({{r, 0}, {r, bandTop}}, 20);
+  // A floor inside the band: seen from the high camera the crown reads solid, not hollow.
+  std::vector<Vector3> floor;
+  for (int i = 20; i-- > 0;) {
+    const float a = 2 * kPi * static_cast<float>(i) / 20;
+    floor.push_back({std::cos(a) * r, 0.04f, std::sin(a) * r});
+  }
+  b.Face(floor, {0.8f, 0.8f, 0.8f});
+  for (int k = 0; k < points; ++k) {
+    const float a = 2 * kPi * static_cast<float>(k) / points, half = kPi / points;
+    const Vector3 p0{std::cos(a - half) * r, bandTop, std::sin(a - half) * r};
+    const Vector3 p1{std::cos(a + half) * r, bandTop, std::sin(a + half) * r};
+    const Vector3 tip{std::cos(a) * r * 0.92f, 0.55f, std::sin(a) * r * 0.92f};
+    b.Face({p0, tip, p1}, {1.1f, 1.1f, 1.1f});
+    b.Face({p1, tip, p0}, {0.85f, 0.85f, 0.85f});
+  }
 }
 
 void Diamond(Builder& b) {
@@ -284,9 +312,9 @@ void FinishMesh(MeshData& mesh) {
 }
 
 bool IsKnownMeshName(std::string_view name) {
-  static const std::array<std::string_view, 13> kNames = {"box", "wallet", "cylinder", "sphere", "capsule",
+  static const std::array<std::string_view, 14> kNames = {"box", "wallet", "cylinder", "sphere", "capsule",
                                                            "plane", "diamond", "key", "door", "hand",
-                                                           "arrow", "water", "cube"};
+                                                           "arrow", "water", "cube", "crown"};
   return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
 }
 
@@ -330,9 +358,11 @@ MeshData BuildNamedMesh(std::string_view name) {
     Hand(b);
   } else if (name == "arrow") {
     Arrow(b);
+  } else if (name == "crown") {
+    Crown(b);
   } else {
     throw DataError("unknown mesh \"" + std::string(name) +
-                    "\": use box, wallet, cylinder, sphere, capsule, plane, diamond, key, door, hand, arrow, "
+                    "\": use box, wallet, cylinder, sphere, capsule, plane, diamond, key, door, hand, arrow, crown, "
                     "water or road");
   }
   FinishMesh(mesh);

@@ -42,7 +42,18 @@ double ProcessCpuMilliseconds() {
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// A bold rounded display face first (Debian's fonts-quicksand), DejaVu Sans Bold where it
+// is not installed.
+constexpr const char* kDefaultFonts[] = {"/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
+                                         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+
+std::string DefaultFont() {
+  for (const char* path : kDefaultFonts) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+  }
+  return kDefaultFonts[1];  // the error then names the fallback
+}
 
 std::optional<Key> KeyFromSdl(SDL_Keycode code) {
   if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (code - SDLK_a));
@@ -225,7 +236,7 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
   std::unique_ptr<GlRenderer> renderer;
   try {
     RendererOptions ro;
-    ro.fontPath = options.fontPath.empty() ? kDefaultFont : options.fontPath;
+    ro.fontPath = options.fontPath.empty() ? DefaultFont() : options.fontPath;
     ro.gles = win.gles;
     ro.debugDraw = options.debugDraw;
     renderer = std::make_unique<GlRenderer>(ro);

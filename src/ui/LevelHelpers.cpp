@@ -1,0 +1,165 @@
+#include "ui/LevelHelpers.h"
+
+#include "flow/GameMonitor.h"
+#include "level/Gate.h"
+#include "level/GateKey.h"
+#include "movement/HeadSnakeMovement.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Time.h"
+#include "platform/motion/Spline.h"
+#include "platform/render/Render.h"
+#include "platform/services/Services.h"
+#include "platform/ui/UI.h"
+#include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
+#include "ui/InGameUI.h"
+#include "ui/UIcontroller.h"
+
+#include <algorithm>
+#include <cmath>
+
+REGISTER_COMPONENT(SteerHint);
+REGISTER_COMPONENT(OffscreenPointer);
+REGISTER_COMPONENT(LevelProgress);
+
+namespace {
+bool Playing() {
+  GameMonitor* monitor = GameMonitor::InstanceOrNull();
+  return monitor && !monitor->IsGameEnded() && !monitor->IsOnPause();
+}
+}  // namespace
+
+// [SECTION] steer hint ---------------------------------------------------------------------
+
+void SteerHint::Fields(FieldVisitor& v) {
+  v("_hint", _hint);
+  v("_hand", _hand);
+  v("onLevel", onLevel);
+  v("swing", swing);
+  v("period", period);
+}
+
+bool SteerHint::Shown() const { return _hint && _hint->ActiveSelf(); }
+
+void SteerHint::Update() {
+  if (!_hint) return;
+  const HeadSnakeMovement* movement = FindObjectOfType<HeadSnakeMovement>();
+  const bool show = movement && movement->Ineractable() && !movement->IsRunning() && Playing() &&
+                    PrefsWrapper::Level() == onLevel;
+  if (_hint->ActiveSelf() != show) _hint->SetActive(show);
+  if (!show || !_hand) return;
+  if (!_handXTaken) {
+    _handX = _hand->anchoredPosition.x;
+    _handXTaken = true;
+  }
+  // Real time: the hint moves the same whatever the clock of the level does.
+  const float t = static_cast<float>(Time::UnscaledTime());
+  _hand->anchoredPosition.x = _handX + swing * std::sin(6.2831853f * t / std::max(period, 0.1f));
+}
+
+// [SECTION] off-screen pointer -------------------------------------------------------------
+
+void OffscreenPointer::Fields(FieldVisitor& v) {
+  v("_arrow", _arrow);
+  v("margin", margin);
+  v("topInset", topInset);
+}
+
+Vector2 OffscreenPointer::ToScreen(const Camera& camera, Vector3 world, float w, float h, bool& inFront) {
+  const Vector3 p = glm::conjugate(camera.transform.Rotation()) * (world - camera.transform.Position());
+  inFront = p.z > 0.01f;
+  const float tanHalf = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) / 2);
+  const float aspect = h > 0 ? w / h : 1;
+  // Behind the camera the projection flips; the far side of the view is where it lies.
+  const float z = inFront ? p.z : std::max(-p.z, 0.01f);
+  const float x = p.x / z / (tanHalf * aspect), y = p.y / z / tanHalf;
+  Vector2 screen{(x + 1) / 2 * w, (1 - y) / 2 * h};
+  if (!inFront) screen = Vector2{w, h} - screen;
+  return screen;
+}
+
+void OffscreenPointer::Update() {
+  if (!_arrow) return;
+  GameObject& arrow = _arrow->gameObject;
+  auto hide = [&] {
+    if (arrow.ActiveSelf()) arrow.SetActive(false);
+  };
+  const Camera* camera = Camera::Main();
+  const Canvas* canvas = UiLayout::CanvasOf(*_arrow);
+  const Snake* snake = FindObjectOfType<Snake>();
+  if (!camera || !canvas || !snake || !Playing()) return hide();
+
+  // The key while it lies shown; once it is taken, the gate until the snake is through.
+  Vector3 target;
+  if (const GateKey* key = FindObjectOfType<GateKey>()) {
+    target = key->transform.Position();
+  } else if (const Gate* gate = FindObjectOfType<Gate>(); gate && gate->IsOpened() &&
+                                                        snake->transform.Position().z < gate->transform.Position().z) {
+    target = gate->transform.Position();
+  } else {
+    return hide();
+  }
+
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  bool inFront = true;
+  const Vector2 at = ToScreen(*camera, target, w, h, inFront);
+  const Rect area = UiLayout::CanvasRect(*canvas);
+  const float scale = canvas->ScaleFactor();
+  const Rect inner{area.x + margin * scale, area.y + topInset * scale, area.width - 2 * margin * scale,
+                   area.height - (topInset + margin) * scale};
+  if (inFront && inner.Contains(at)) return hide();
+  if (!arrow.ActiveSelf()) arrow.SetActive(true);
+
+  // From the middle of the free area towards the target, stopped at its border.
+  const Vector2 centre{inner.x + inner.width / 2, inner.y + inner.height / 2};
+  Vector2 d = at - centre;
+  if (glm::length(d) < 1e-3f) d = {0, 1};
+  const float tx = std::abs(d.x) > 1e-6f ? (inner.width / 2) / std::abs(d.x) : 1e9f;
+  const float ty = std::abs(d.y) > 1e-6f ? (inner.height / 2) / std::abs(d.y) : 1e9f;
+  const Vector2 edge = centre + d * std::min(tx, ty);
+  // Into the arrow's canvas units, from the canvas centre, y up.
+  const Vector2 canvasCentre{area.x + area.width / 2, area.y + area.height / 2};
+  _arrow->anchoredPosition = Vector2{edge.x - canvasCentre.x, canvasCentre.y - edge.y} / scale;
+  arrow.transform.SetLocalEulerAngles({0, 0, glm::degrees(std::atan2(-d.y, d.x))});
+}
+
+// [SECTION] level progress -----------------------------------------------------------------
+
+void LevelProgress::Fields(FieldVisitor& v) {
+  v("step", step);
+  v("interval", interval);
+}
+
+void LevelProgress::Update() {
+  UIcontroller* ui = UIcontroller::InstanceOrNull();
+  Snake* snake = FindObjectOfType<Snake>();
+  if (!ui || !snake) return;
+  if (_snake.Get() != &snake->gameObject) {
+    // A new level: the HUD's reload has put the bar back to 0; measure from here.
+    _snake = Ref<GameObject>(&snake->gameObject);
+    _startZ = snake->transform.Position().z;
+    _sent = 0;
+    _wait = 0;
+  }
+  _wait -= Time::DeltaTime();
+  if (_wait > 0) return;
+  _wait = interval;
+
+  // The end of the road is the finish; before any road is known, the gate.
+  float endZ = _startZ;
+  bool found = false;
+  for (const SplineComputer* road : FindObjectsOfType<SplineComputer>()) {
+    if (road->PointCount() == 0) continue;
+    endZ = std::max(endZ, road->GetPointPosition(road->PointCount() - 1).z);
+    found = true;
+  }
+  if (!found)
+    if (const Gate* gate = FindObjectOfType<Gate>()) endZ = gate->transform.Position().z;
+  if (endZ - _startZ < 1e-3f) return;
+  const float progress = std::clamp((snake->GetMainPart().transform.Position().z - _startZ) / (endZ - _startZ), 0.0f, 1.0f);
+  if (progress < _sent + step && !(progress >= 1 && _sent < 1)) return;
+  _sent = progress;
+  ui->InGameUI().SetProgressBarValue(progress);
+}

@@ -1,0 +1,71 @@
+// The HUD's guides for a first-time player, where the rules leave the screen silent: a hand
+// that swings with "drag to steer" on the first level until the first touch, an arrow at
+// the screen's edge towards the key (then the gate) while it is out of view, and the
+// progress bar following the head towards the finish. Each reads the level in play and
+// changes nothing of it.
+#pragma once
+
+#include "platform/base/Math.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+
+class GameObject;
+class RectTransform;
+class Camera;
+
+/// Shows `_hint` on level `onLevel` while the snake stands waiting for its first touch;
+/// `_hand` swings left and right under it.
+class SteerHint : public Component {
+ public:
+  int onLevel = 1;
+  float swing = 140;   ///< canvas units either way
+  float period = 1.6f; ///< seconds of real time per swing
+
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+  bool Shown() const;
+
+ private:
+  Ref<GameObject> _hint;
+  Ref<RectTransform> _hand;
+  float _handX = 0;
+  bool _handXTaken = false;
+};
+
+/// Keeps `_arrow` at the edge of the screen, turned towards the level's key while it is
+/// shown and out of view, then towards the gate until the snake is through it.
+class OffscreenPointer : public Component {
+ public:
+  float margin = 80;    ///< canvas units from the screen's sides and bottom
+  float topInset = 400; ///< canvas units kept free under the top bar
+
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+
+  /// Where a world point lands on a screen of `w` x `h` pixels through `camera`: pixels,
+  /// origin top left; `inFront` false when it lies behind the camera.
+  static Vector2 ToScreen(const Camera& camera, Vector3 world, float w, float h, bool& inFront);
+
+ private:
+  Ref<RectTransform> _arrow;
+};
+
+/// Moves the HUD's progress bar with the head, from where the snake started to the end of
+/// the road (to the gate while no road is known), in steps of `step` at most every
+/// `interval` seconds; every move is the bar's own one-second animation.
+class LevelProgress : public Component {
+ public:
+  float step = 0.02f;
+  float interval = 0.25f;  ///< seconds of scaled time
+
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+  /// The last value sent to the bar.
+  float Sent() const { return _sent; }
+
+ private:
+  Ref<GameObject> _snake;  // the root the measure belongs to; a new level brings a new one
+  float _startZ = 0;
+  float _sent = 0;
+  float _wait = 0;
+};
