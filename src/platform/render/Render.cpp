@@ -22,6 +22,7 @@ REGISTER_COMPONENT(LineRenderer);
 REGISTER_COMPONENT(ParticleSystem);
 REGISTER_COMPONENT(Outline);
 REGISTER_COMPONENT(Animator);
+REGISTER_COMPONENT(LimpFall);
 
 // --- Camera -------------------------------------------------------------------------------
 
@@ -213,12 +214,147 @@ void ParticleSystem::Fields(FieldVisitor& v) {
 
 // --- animator -------------------------------------------------------------------------------
 
+namespace {
+constexpr const char* kJointNames[Animator::kJointCount] = {"Body", "Hips", "Head", "ArmL", "ArmR", "LegL", "LegR"};
+
+Transform* FindDescendant(Transform& root, std::string_view name) {
+  for (Transform* child : root.Children()) {
+    if (child->gameObject.name == name) return child;
+    if (Transform* found = FindDescendant(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+Quaternion Euler(float x, float y, float z) { return Quaternion(glm::radians(Vector3{x, y, z})); }
+
+/// One joint's offset from its rest placement.
+struct JointPose {
+  Vector3 move{0, 0, 0};
+  Quaternion turn{1, 0, 0, 0};
+};
+}  // namespace
+
 void Animator::Play(std::string_view stateName) {
   state = std::string(stateName);
   stateTime = 0;
 }
 
-void Animator::Update() { stateTime += Time::DeltaTime(); }
+void Animator::Bind() {
+  _bound = true;
+  for (int j = 0; j < kJointCount; ++j) {
+    Transform* joint = FindDescendant(transform, kJointNames[j]);
+    _joints[j] = {};
+    if (!joint) continue;
+    _joints[j].transform = Ref<Transform>(joint);
+    _joints[j].position = joint->LocalPosition();
+    _joints[j].rotation = joint->LocalRotation();
+  }
+}
+
+bool Animator::HasJoints() {
+  if (!_bound) Bind();
+  for (const JointRest& joint : _joints)
+    if (joint.transform) return true;
+  return false;
+}
+
+void Animator::Update() {
+  stateTime += Time::DeltaTime();
+  Pose();
+}
+
+void Animator::Pose() {
+  if (!_bound) Bind();
+  JointPose pose[kJointCount];
+  const float t = stateTime;
+  // Limbs hang along -Y from their joints: a turn about X swings them forwards and back,
+  // one about Z lifts them sideways.
+  if (state == "Walk") {
+    const float w = t * 2 * 3.14159265f * 1.7f;  // strides per second
+    const float s = std::sin(w);
+    pose[kLegL].turn = Euler(-38 * s, 0, 0);
+    pose[kLegR].turn = Euler(38 * s, 0, 0);
+    pose[kArmL].turn = Euler(32 * s, 0, -8);
+    pose[kArmR].turn = Euler(-32 * s, 0, 8);
+    pose[kHips].move = {0, 0.07f * std::fabs(std::cos(w)), 0};
+    pose[kHips].turn = Euler(10, 6 * s, 0);
+    pose[kHead].turn = Euler(-6, -4 * s, 0);
+  } else if (state == "Dance") {
+    const float w = t * 2 * 3.14159265f * 1.25f;
+    const float s = std::sin(w);
+    pose[kArmL].turn = Euler(0, 0, -145 + 25 * s);
+    pose[kArmR].turn = Euler(0, 0, 145 + 25 * s);
+    pose[kHips].move = {0, 0.12f * std::fabs(std::sin(w)), 0};
+    pose[kHips].turn = Euler(0, 25 * std::sin(w * 0.5f), 9 * s);
+    pose[kHead].turn = Euler(0, 0, -12 * s);
+    pose[kLegL].turn = Euler(-18 * std::max(0.0f, s), 0, -6);
+    pose[kLegR].turn = Euler(-18 * std::max(0.0f, -s), 0, 6);
+  } else if (state == "Punch") {
+    const float cycle = std::fmod(t, 0.7f) / 0.35f;  // a jab, then as long to draw back
+    const float k = cycle < 1 ? std::sin(cycle * 3.14159265f) : 0;
+    pose[kArmR].turn = Euler(-95 * k, 0, 0);
+    pose[kArmL].turn = Euler(-40, 0, -10);
+    pose[kHips].turn = Euler(8 * k, -20 * k, 0);
+  } else if (state == "Idle") {
+    const float s = std::sin(t * 2.5f);
+    pose[kHips].move = {0, 0.015f * s, 0};
+    pose[kArmL].turn = Euler(0, 0, -4 - 2 * s);
+    pose[kArmR].turn = Euler(0, 0, 4 + 2 * s);
+    pose[kHead].turn = Euler(3 * s, 0, 0);
+  }
+  for (int j = 0; j < kJointCount; ++j) {
+    Transform* joint = _joints[j].transform.Get();
+    if (!joint) continue;
+    joint->SetLocalPosition(_joints[j].position + pose[j].move);
+    joint->SetLocalRotation(_joints[j].rotation * pose[j].turn);
+  }
+}
+
+// --- limp fall ------------------------------------------------------------------------------
+
+void LimpFall::Awake() {
+  for (int j = 0; j < Animator::kJointCount; ++j) {
+    Transform* joint = FindDescendant(transform, kJointNames[j]);
+    _joints[j] = {};
+    if (!joint) continue;
+    _joints[j].transform = Ref<Transform>(joint);
+    _joints[j].restPosition = joint->LocalPosition();
+    _joints[j].restRotation = joint->LocalRotation();
+  }
+  _animator = Ref<Animator>(GetComponent<Animator>());
+  _hadAnimator = static_cast<bool>(_animator);
+}
+
+void LimpFall::Update() {
+  if (_done || !_hadAnimator || _animator) return;
+  if (_time < 0) {
+    // Slack limbs, relative to the rest pose; the figure falls backwards, away from the
+    // shot, and is lifted a little so the torso lies on the ground rather than in it.
+    static const Vector3 kTurns[Animator::kJointCount] = {{-86, 0, 0},  {0, 0, 0},   {-20, 15, 0}, {-20, 0, -70},
+                                                           {-20, 0, 70}, {0, 0, -14}, {0, 0, 14}};
+    for (int j = 0; j < Animator::kJointCount; ++j) {
+      JointFall& joint = _joints[j];
+      if (!joint.transform) continue;
+      joint.fromPosition = joint.transform->LocalPosition();
+      joint.fromRotation = joint.transform->LocalRotation();
+      joint.toPosition = joint.restPosition + (j == Animator::kBody ? Vector3{0, 0.16f, 0} : Vector3{0, 0, 0});
+      joint.toRotation = joint.restRotation * Euler(kTurns[j].x, kTurns[j].y, kTurns[j].z);
+    }
+    _time = 0;
+  }
+  _time += Time::DeltaTime();
+  const float p = duration > 0 ? std::clamp(_time / duration, 0.0f, 1.0f) : 1.0f;
+  const float k = 1 - (1 - p) * (1 - p);  // out-quad, like every tween
+  for (JointFall& joint : _joints) {
+    Transform* t = joint.transform.Get();
+    if (!t) continue;
+    t->SetLocalPosition(joint.fromPosition + (joint.toPosition - joint.fromPosition) * k);
+    t->SetLocalRotation(glm::slerp(joint.fromRotation, joint.toRotation, k));
+  }
+  _done = p >= 1;
+}
+
+void LimpFall::Fields(FieldVisitor& v) { v("duration", duration); }
 
 void Animator::Fields(FieldVisitor& v) {
   v("state", state);

@@ -130,13 +130,58 @@ class Outline : public Component {
   void Fields(FieldVisitor& v) override;
 };
 
-/// Plays named states on its base layer. The renderer animates a few procedural states
-/// ("Walk", "Idle", "Dance", "Punch").
+/// Plays named states on its base layer as procedural clips on a jointed model: the
+/// joints are the descendants named "Body" (the whole figure, pivot at the feet), "Hips",
+/// "Head", "ArmL", "ArmR", "LegL" and "LegR", each optional, found when the animator first
+/// runs. States: "Walk" (legs and arms swing, the body bobs), "Dance" (arms up and waving,
+/// hips swaying, a hop), "Punch" (the right arm jabs), "Idle" (breathing). An unknown state
+/// holds the rest pose. Poses are offsets from the joints' rest placement, applied in
+/// Update on scaled time. Destroying the component stops it where it stands.
 class Animator : public Component {
  public:
   std::string state = "Idle";
   float stateTime = 0;  ///< seconds in the current state
   void Play(std::string_view stateName);
+  /// Found at least one named joint (the renderer then leaves the figure's shape to it).
+  bool HasJoints();
   void Update() override;
   void Fields(FieldVisitor& v) override;
+
+  enum Joint { kBody, kHips, kHead, kArmL, kArmR, kLegL, kLegR, kJointCount };
+
+ private:
+  struct JointRest {
+    Ref<Transform> transform;
+    Vector3 position{0, 0, 0};
+    Quaternion rotation{1, 0, 0, 0};
+  };
+  void Bind();
+  void Pose();
+  JointRest _joints[kJointCount];
+  bool _bound = false;
+};
+
+/// A jointed figure that goes limp when it loses its animator: while the Animator on the
+/// same object lives it does nothing; once that animator is gone it drops the figure
+/// ("Body" joint) over backwards in `duration` seconds of scaled time, arms and legs
+/// slack, and then leaves it lying.
+class LimpFall : public Component {
+ public:
+  float duration = 0.45f;  ///< seconds
+  bool Fallen() const { return _done; }
+  void Awake() override;
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  struct JointFall {
+    Ref<Transform> transform;
+    Vector3 restPosition{0, 0, 0}, fromPosition{0, 0, 0}, toPosition{0, 0, 0};
+    Quaternion restRotation{1, 0, 0, 0}, fromRotation{1, 0, 0, 0}, toRotation{1, 0, 0, 0};
+  };
+  JointFall _joints[Animator::kJointCount];
+  Ref<Animator> _animator;
+  bool _hadAnimator = false;  // a figure that never had one has nothing to lose
+  float _time = -1;  // seconds into the fall; -1 before it
+  bool _done = false;
 };

@@ -740,7 +740,8 @@ struct GlRenderer::Impl {
         if (!Visible(box)) continue;
         if (!road)
           if (Animator* animator = renderer->gameObject.GetComponentInParent<Animator>())
-            if (animator->IsActiveAndEnabled()) {
+            // A jointed figure is posed by the animator itself; only a plain model sways.
+            if (animator->IsActiveAndEnabled() && !animator->HasJoints()) {
               Matrix4 a = animator->transform.LocalToWorldMatrix();
               item.model = a * AnimationOffset(*animator) * glm::inverse(a) * item.model;
             }
