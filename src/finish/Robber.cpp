@@ -1,0 +1,83 @@
+#include "finish/Robber.h"
+
+#include "finish/AnimatorController.h"
+#include "finish/Projectile.h"
+#include "finish/RobberDeath.h"
+#include "finish/ShootSystemOnFinish.h"
+#include "flow/SDKwarapper.h"
+#include "movement/CameraController.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "snake/Death.h"
+#include "snake/Snake.h"
+
+REGISTER_COMPONENT(Robber);
+
+void Robber::Fields(FieldVisitor& v) {
+  v("_hp", _hp);
+  v("_damageVfx", _damageVfx);
+  v("_onPlayerDeathCameraTransform", _onPlayerDeathCameraTransform);
+  v("_cash", _cash);
+  v("_shootingSystem", _shootingSystem);
+}
+
+void Robber::Awake() {
+  _death = Ref<RobberDeath>(GetComponent<RobberDeath>());
+  _mySequence = Tweens::Sequence();
+  // The sequence goes with the robber; a body left lying has already killed it.
+  _mySequence.SetTarget(gameObject);
+  SetActiveCash(false);
+}
+
+void Robber::RunToTarget(Vector3 target, float time) {
+  Transform& self = transform;
+  _mySequence.Append(Tweens::Move(self, target, time).OnUpdate([&self, target] {
+    const Vector3 ahead = target - self.Position();
+    // On the spot itself there is no direction left to face.
+    if (glm::dot(ahead, ahead) > 1e-8f) self.LookAt(target);
+  }));
+}
+
+void Robber::SetActiveCash(bool active) {
+  for (const Ref<GameObject>& cash : _cash) cash->SetActive(active);
+}
+
+void Robber::TakeDamage(float amount) {
+  GameObject& vfx = Instantiate(_damageVfx, transform.Position() + Vector3{0, 0.5f, 0}, Random::RotationUniform());
+  Destroy(vfx, 2.0f);
+  _hp -= amount;
+  if (_hp <= 0) {
+    _death->Death();
+    _shootingSystem->RemoveTarget(gameObject);
+    _shootingSystem->CheckForWin();
+    _mySequence.Kill(false);
+  }
+}
+
+void Robber::OnCollisionEnter(const Collision& collision) {
+  GameObject& other = collision.gameObject;
+  if (auto* projectile = other.GetComponent<Projectile>()) {
+    TakeDamage(projectile->Damage());
+    Destroy(other);
+  }
+  if (other.GetComponent<Death>()) CatchSnake(other);
+}
+
+void Robber::CatchSnake(GameObject& snakeRoot) {
+  Snake* snake = snakeRoot.GetComponent<Snake>();
+  if (!snake) throw MissingReferenceError(snakeRoot.Describe() + ": the caught object carries Death but no Snake");
+  Transform& camera = *snake->GetCameraTransform();
+  auto* rig = camera.gameObject.GetComponent<CameraController>();
+  if (!rig) throw MissingReferenceError(camera.gameObject.Describe() + ": the snake's camera has no CameraController");
+  rig->OnDeathByRobber(_onPlayerDeathCameraTransform);
+  Death& death = *snakeRoot.GetComponent<Death>();
+  death.StartRoutine(death.DeathFailCour(2.5f));
+  SDKwarapper::DesignEventVexo("DeathByThief", static_cast<float>(PrefsWrapper::Level()));
+  if (auto* animator = GetComponent<AnimatorController>()) animator->Play(Animations::Dance);
+  SetActiveCash(true);
+  for (Robber* robber : FindObjectsOfType<Robber>(true))
+    if (robber != this) Destroy(robber->gameObject);
+}
