@@ -1,7 +1,7 @@
 #include "finish/AnimatorController.h"
 
-#include "platform/Registry.h"
-#include "platform/Render.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
 
 REGISTER_COMPONENT(AnimatorController);
 

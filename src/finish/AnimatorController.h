@@ -1,8 +1,8 @@
 // The robber's link to its animator: plays the named states of the model's base layer.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Animator;
 

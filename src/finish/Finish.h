@@ -4,10 +4,10 @@
 // arms the snake's gun.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Routine.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Transform.h"
 
 class BoxCollider;
 class RobberSpawner;

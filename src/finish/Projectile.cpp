@@ -1,6 +1,6 @@
 #include "finish/Projectile.h"
 
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(Projectile);
 

@@ -2,8 +2,8 @@
 // damage; the robber it strikes applies it and removes the coin.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 class Projectile : public Component {
  public:

@@ -1,7 +1,7 @@
 #include "finish/Ragdoll.h"
 
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
 
 REGISTER_COMPONENT(Ragdoll);
 

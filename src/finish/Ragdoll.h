@@ -2,7 +2,7 @@
 // where a throwaway body must not pile up in the scene (a coin that missed its robber).
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class Ragdoll : public Component {
  public:

@@ -3,11 +3,11 @@
 // level fails.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Math.h"
-#include "platform/Transform.h"
-#include "platform/Tween.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/base/Math.h"
+#include "platform/core/Transform.h"
+#include "platform/motion/Tween.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "finish/RobberDeath.h"
 
 #include "finish/Robber.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Render.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/render/Render.h"
 
 REGISTER_COMPONENT(RobberDeath);
 

@@ -1,7 +1,7 @@
 // Turns a felled robber into a lifeless body: no animation, no hits, no catch.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 class RobberDeath : public Component {
  public:

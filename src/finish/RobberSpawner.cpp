@@ -3,9 +3,9 @@
 #include "finish/Robber.h"
 #include "finish/ShootSystemOnFinish.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/GameObject.h"
-#include "platform/Registry.h"
-#include "platform/Services.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
 
 REGISTER_COMPONENT(RobberSpawner);
 

@@ -2,9 +2,9 @@
 // 1.0 apart along world X from the spawner and all run to the same point.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Transform.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Transform.h"
 
 class ShootSystemOnFinish;
 

@@ -4,12 +4,12 @@
 
 #include "finish/Projectile.h"
 #include "flow/GameMonitor.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Physics.h"
-#include "platform/Registry.h"
-#include "platform/Services.h"
-#include "platform/Time.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Input.h"
+#include "platform/motion/Physics.h"
+#include "platform/core/Registry.h"
+#include "platform/services/Services.h"
+#include "platform/core/Time.h"
 #include "snake/SnakePartEntity.h"
 #include "util/Utils.h"
 

@@ -3,9 +3,9 @@
 // at the price of one unit of the head's digit. The last robber down wins the level.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Routine.h"
 
 #include <vector>
 
