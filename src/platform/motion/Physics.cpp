@@ -600,30 +600,39 @@ struct PhysicsWorld::Impl {
 
   // Calls the contact callback on the receiver's object. Everything is re-checked before
   // each call, since an earlier callback may have destroyed or switched off either side.
+  // A collision on a collider below its body's object is told to that object as well: a
+  // body's object hears of everything that strikes any of its parts.
   static void Deliver(const PendingEvent& ev, bool toA) {
     const auto& selfLife = toA ? ev.lifeA : ev.lifeB;
     const auto& otherLife = toA ? ev.lifeB : ev.lifeA;
     const auto& otherBodyLife = toA ? ev.bodyLifeB : ev.bodyLifeA;
     const unsigned mask = ev.trigger ? kCallbackTrigger : kCallbackCollision;
-    for (std::size_t i = 0;; ++i) {
-      if (!selfLife->target || !otherLife->target) return;
-      BoxCollider& self = *(toA ? ev.a : ev.b);
-      BoxCollider& other = *(toA ? ev.b : ev.a);
-      GameObject& object = self.gameObject;
-      if (!object.ActiveInHierarchy() || object.IsDestroyMarked() || object.IsDormant()) return;
-      const auto& components = object.Components();
-      if (i >= components.size()) return;
-      Component* c = components[i].get();
-      if (!(c->callbackMask & mask) || c->dead || !c->IsActiveAndEnabled()) continue;
-      if (ev.trigger) {
-        engine_detail::Guarded(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
-      } else {
-        Rigidbody* otherBody = toA ? ev.bodyB : ev.bodyA;
-        if (otherBody && !otherBodyLife->target) otherBody = nullptr;
-        const Collision collision{otherBody ? otherBody->gameObject : other.gameObject, other, otherBody};
-        engine_detail::Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(collision); });
+    auto deliverTo = [&](GameObject& object) {
+      for (std::size_t i = 0;; ++i) {
+        if (!selfLife->target || !otherLife->target) return;
+        BoxCollider& other = *(toA ? ev.b : ev.a);
+        if (!object.ActiveInHierarchy() || object.IsDestroyMarked() || object.IsDormant()) return;
+        const auto& components = object.Components();
+        if (i >= components.size()) return;
+        Component* c = components[i].get();
+        if (!(c->callbackMask & mask) || c->dead || !c->IsActiveAndEnabled()) continue;
+        if (ev.trigger) {
+          engine_detail::Guarded(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+        } else {
+          Rigidbody* otherBody = toA ? ev.bodyB : ev.bodyA;
+          if (otherBody && !otherBodyLife->target) otherBody = nullptr;
+          const Collision collision{otherBody ? otherBody->gameObject : other.gameObject, other, otherBody};
+          engine_detail::Guarded(c, "OnCollisionEnter", [&] { c->OnCollisionEnter(collision); });
+        }
       }
-    }
+    };
+    GameObject& colliderObject = (toA ? ev.a : ev.b)->gameObject;
+    deliverTo(colliderObject);
+    if (ev.trigger) return;
+    Rigidbody* body = toA ? ev.bodyA : ev.bodyB;
+    const auto& bodyLife = toA ? ev.bodyLifeA : ev.bodyLifeB;
+    if (body && bodyLife && bodyLife->target && &body->gameObject != &colliderObject && selfLife->target)
+      deliverTo(body->gameObject);
   }
 
   void Dispatch() {

@@ -121,8 +121,34 @@ TEST_F(Contacts, CollidersOfOneBodyNeverPairAndChildCollidersReportTheBodyObject
   GameObject& bullet = Box("bullet", {3, 0, 0}, false, kDynamic);
   bullet.transform.SetPosition({0.0f, 0, 0.8f});  // touches the arm's and the robber's box
   Step();
-  // The arm's box reports the robber (its body's object) as the other object.
-  EXPECT_EQ(log, (std::vector<std::string>{"robber*bullet", "bullet*robber", "arm*bullet", "bullet*robber"}));
+  // The arm's box reports the robber (its body's object) as the other object, and the
+  // robber's own object hears of the strike on its arm too.
+  EXPECT_EQ(log, (std::vector<std::string>{"robber*bullet", "bullet*robber", "arm*bullet", "robber*bullet",
+                                           "bullet*robber"}));
+}
+
+TEST_F(Contacts, AStrikeOnAChildColliderReachesTheBodysObjectButATriggerTouchDoesNot) {
+  // The snake's root: a dynamic body with its own trigger mouth and the head's solid box
+  // on a child. A robber's solid box runs into the head; a coin's trigger box touches it.
+  GameObject& root = Box("root", {0, 0, 0}, true, kDynamic);
+  GameObject& head = GameObject::Create("head");
+  head.transform.SetParent(&root.transform, false);
+  head.transform.SetLocalPosition({0, 0, 2});
+  head.AddComponent<BoxCollider>();
+  head.AddComponent<ContactProbe>().log = &log;
+  Step();
+  GameObject& robber = Box("robber", {0, 0, 9}, false, kKinematic);
+  GameObject& pickup = Box("pickup", {0, 0, -9}, true, kKinematic);
+  Step();
+  robber.transform.SetPosition({0, 0, 2.9f});  // the head's box only
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"head*robber", "root*robber", "robber*root"}))
+      << "each side's object hears of the other body";
+  log.clear();
+  pickup.transform.SetPosition({0, 0, 1.5f});  // the head's box only
+  Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"head<pickup", "pickup<head"}))
+      << "triggers stay with the colliders that touched";
 }
 
 TEST_F(Contacts, DisabledCollidersAndInactiveObjectsTakeNoPart) {
