@@ -70,11 +70,13 @@ TEST(ShootSystemOnFinish, AHeadOf8PaysThreeCoinsOf2ThenTheFourthAt5FellsTheRobbe
     EXPECT_EQ(bed.Head().PartDigit(), s.digitBefore - 1);
     for (int frame = 0; frame < 60 && !bed.Coins().empty(); ++frame) bed.Step();
     ASSERT_TRUE(bed.Coins().empty()) << "the coin of digit " << s.digitBefore << " missed";
-    EXPECT_EQ(robber.Hp() - hpBefore, -s.damage);
-    (void)s.hpAfter;
+    bed.Step();
+    if (s.hpAfter > 0) {
+      ASSERT_TRUE(alive);
+      EXPECT_EQ(robber.Hp(), s.hpAfter) << "from " << hpBefore;
+    }
   }
-  bed.Step();
-  EXPECT_FALSE(alive);
+  EXPECT_FALSE(alive) << "the fourth coin fells it";
   EXPECT_EQ(bed.Head().PartDigit(), 4);
 }
 

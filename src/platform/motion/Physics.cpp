@@ -626,12 +626,14 @@ struct PhysicsWorld::Impl {
         }
       }
     };
-    GameObject& colliderObject = (toA ? ev.a : ev.b)->gameObject;
-    deliverTo(colliderObject);
+    if (!selfLife->target) return;
+    GameObject* colliderObject = &(toA ? ev.a : ev.b)->gameObject;
+    deliverTo(*colliderObject);
     if (ev.trigger) return;
+    // Only the address is compared: the collider's object may be gone by now.
     Rigidbody* body = toA ? ev.bodyA : ev.bodyB;
     const auto& bodyLife = toA ? ev.bodyLifeA : ev.bodyLifeB;
-    if (body && bodyLife && bodyLife->target && &body->gameObject != &colliderObject && selfLife->target)
+    if (body && bodyLife && bodyLife->target && &body->gameObject != colliderObject && selfLife->target)
       deliverTo(body->gameObject);
   }
 
