@@ -26,7 +26,7 @@ struct VerifyOptions {
   std::uint64_t firstSeed = 1;
   float minMedianSeconds = 20;
   float maxMedianSeconds = 120;
-  float timeLimitSeconds = 400;  ///< a run still going after this much game time is a timeout
+  float timeLimitSeconds = 240;  ///< a run still going after this much game time is a timeout (twice the longest median allowed)
 };
 
 /// The level scenes of an assets folder: Level<N> by N.
