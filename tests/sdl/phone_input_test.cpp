@@ -10,7 +10,10 @@
 #include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 #include "platform/sdl/SdlRunner.h"
+#include "finish/Projectile.h"
+#include "finish/ShootSystemOnFinish.h"
 #include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
 #include "ui/PauseMenu.h"
 
 #include <SDL.h>
@@ -178,6 +181,36 @@ TEST_F(PhoneInput, ASecondFingerAndMouseEventsMadeFromTouchesAreIgnored) {
   }
   EXPECT_TRUE(inputs[7].pointerWentUp);
   EXPECT_FLOAT_EQ(inputs[7].pointerPosition.x, 0.3f * kWidth);
+}
+
+TEST_F(PhoneInput, ATapAtTheFinishFires) {
+  Start("ShootoutBed");
+  long long armedAt = -1, tappedAt = -1;
+  int digitBefore = 0, digitAfter = 0;
+  bool projectileSeen = false;
+  ASSERT_EQ(Run(400,
+                [&](long long frame) {
+                  ShootSystemOnFinish* shooter = FindObjectOfType<ShootSystemOnFinish>();
+                  if (!shooter) return;
+                  if (armedAt < 0 && shooter->Interactable()) armedAt = frame;
+                  // Past the first 0.1 s after arming, when a tap may fire.
+                  if (armedAt >= 0 && tappedAt < 0 && frame >= armedAt + 12) {
+                    digitBefore = FindObjectOfType<Snake>()->GetMainPart().PartDigit();
+                    PushFinger(SDL_FINGERDOWN, 9, 0.5f, 0.45f);
+                    tappedAt = frame;
+                  }
+                  if (tappedAt >= 0 && frame == tappedAt + 2) {
+                    PushFinger(SDL_FINGERUP, 9, 0.5f, 0.45f);
+                    digitAfter = FindObjectOfType<Snake>()->GetMainPart().PartDigit();
+                    projectileSeen = FindObjectOfType<Projectile>() != nullptr;
+                  }
+                }),
+            0);
+  ASSERT_GE(armedAt, 0) << "the shoot-out never started";
+  ASSERT_GE(tappedAt, 0);
+  EXPECT_TRUE(inputs[tappedAt].pointerWentDown);
+  EXPECT_EQ(digitAfter, digitBefore - 1) << "the tap did not fire: a shot costs the head one";
+  EXPECT_TRUE(projectileSeen) << "no projectile in flight after the tap";
 }
 
 TEST_F(PhoneInput, BackgroundPausesAndSilencesReturnKeepsThePauseTerminatingLosesNothing) {
