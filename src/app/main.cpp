@@ -271,6 +271,12 @@ int Run(const CommandLine& given) {
   if (cl.bot)
     std::fprintf(stderr, "bot: %d level(s) started, %d won, %d failed in %lld frames\n", counts.started, counts.won,
                  counts.failed, framesRun);
+  // Each was logged as it happened and the frames went on; the run as a whole failed.
+  if (engine.CallbackErrors() > 0 && code == 0) {
+    std::fprintf(stderr, "tallysnake: %d exception(s) escaped the game's callbacks; the first: %s\n",
+                 engine.CallbackErrors(), engine.FirstCallbackError().c_str());
+    code = 1;
+  }
   return code;
 }
 

@@ -34,8 +34,11 @@ void FoodSpawner::Fields(FieldVisitor& v) {
   v("_factory", _factory);
   v("_spawnedBaseFood", _spawnedBaseFood);
   v("_spawnPoses", _spawnPoses);
-  if (v.IsLoading() && (_basicFoodCount < 0 || _specialFoodEatingCount < 0 || _specialFoodFailCount < 0))
-    throw DataError("FoodSpawner: the food counts must not be negative");
+  if (v.IsLoading())
+    for (auto [name, count] : {std::pair{"_basicFoodCount", _basicFoodCount},
+                               std::pair{"_specialFoodEatingCount", _specialFoodEatingCount},
+                               std::pair{"_specialFoodFailCount", _specialFoodFailCount}})
+      if (count < 0) v.Refuse(name, "is " + std::to_string(count) + "; a food count must not be negative");
 }
 
 void FoodSpawner::Awake() {

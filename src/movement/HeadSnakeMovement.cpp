@@ -29,8 +29,7 @@ void HeadSnakeMovement::Fields(FieldVisitor& v) {
   v("_isRunning", _isRunning);
   if (v.IsLoading()) {
     if (_speed < 1.5f || _speed > 10)
-      throw DataError("HeadSnakeMovement: field '_speed' is " + std::to_string(_speed) +
-                      "; it must lie within 1.5 to 10 units per second");
+      v.Refuse("_speed", "is " + std::to_string(_speed) + "; it must lie within 1.5 to 10 units per second");
   }
 }
 

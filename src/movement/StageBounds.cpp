@@ -18,7 +18,7 @@ void StageBounds::Fields(FieldVisitor& v) {
   v("_gate", _gate);
   v("_maxZWithGateOpen", _maxZWithGateOpen);
   if (v.IsLoading() && (_min.x > _max.x || _min.y > _max.y))
-    throw DataError("StageBounds: '_min' must not exceed '_max' on either axis");
+    v.Refuse("_min", "must not exceed '_max' on either axis");
 }
 
 void StageBounds::Update() {

@@ -19,6 +19,7 @@ class SnakePartFactory : public Component {
       v("prefab", prefab);
       v("digit", digit);
       v("scaleFactor", scaleFactor);
+      CheckExtent(v, "scaleFactor", scaleFactor);
     }
   };
 

@@ -65,3 +65,9 @@ tally_app_test(replay_on_its_own_scene EXIT 0 ASSETS ${_app_assets}
   ARGS --headless --replay ${_app_assets}/records/demo_scene.txt --scene Demo --data-dir ${_app_work}/rown)
 tally_app_test(replay_of_a_directory EXIT nonzero ONE_LINE STDERR "records: is a directory, not an input record"
   ARGS --headless --replay ${_app_assets}/records --data-dir ${_app_work}/rdir)
+
+# An exception that escapes a callback is logged and the frames go on, but the run failed:
+# exit 1, after the dump is written, with a last line naming the first one and its file.
+add_test(NAME app_callback_error_exits_one_after_the_dump
+         COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> -DASSETS=${_app_assets}
+                 -DWORK=${_app_work}/faulty -P ${_app_dir}/LateErrorRun.cmake)

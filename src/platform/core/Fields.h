@@ -116,11 +116,26 @@ class FieldVisitor {
   /// True for visitors that write into the fields (loaders), false for readers (dumps).
   virtual bool IsLoading() const = 0;
 
+  /// A loaded value the component cannot take. Throws DataError: a file loader's names
+  /// the file, the object, the component and the field (with its place in lists and
+  /// records); this default names only the field. Components call it after visiting.
+  [[noreturn]] virtual void Refuse(const char* name, const std::string& message);
+
   template <class T> void operator()(const char* name, T& value) { VisitField(*this, name, value); }
 
  private:
   template <class T> friend void VisitField(FieldVisitor& v, const char* name, T& value);
 };
+
+/// The largest size, scale or box extent, in world units (or as a factor), that a file
+/// may give: anything larger is a typo or a damaged file, and would make physics cover
+/// more grid cells than a frame can visit.
+inline constexpr float kMaxWorldExtent = 1e4f;
+
+/// Loading only: refuses (FieldVisitor::Refuse) a value with a component beyond
+/// +-kMaxWorldExtent.
+void CheckExtent(FieldVisitor& v, const char* name, const Vector3& value);
+void CheckExtent(FieldVisitor& v, const char* name, float value);
 
 template <class T>
 concept FieldRecord = requires(T& t, FieldVisitor& v) { t.Fields(v); };

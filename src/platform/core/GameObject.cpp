@@ -307,6 +307,11 @@ void DestroyImmediate(GameObject& object) {
   engine_internal::PurgeDead(true);
 }
 
+void DestroyImmediate(const std::vector<GameObject*>& objects) {
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) engine_internal::Kill(**it);
+  engine_internal::PurgeDead(true);
+}
+
 void ReportException(const Component* component, const char* callback, std::exception_ptr error) {
   engine_internal::Report(component, callback, std::move(error));
 }

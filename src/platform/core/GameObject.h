@@ -23,6 +23,9 @@ class GameObject final : public Object {
   std::string tag = "Untagged";  ///< one of the tags of assets/project.json
   int layer = 0;                 ///< index into the layers of assets/project.json
   std::string sceneId;           ///< the "id" it had in its scene or template file, if any
+  /// The scene or template file it was built from ("assets/scenes/Level1.json"); empty for
+  /// objects made in code. Error reports name it. Shared by every object of one load.
+  std::shared_ptr<const std::string> sourceFile;
 
  private:
   std::vector<std::unique_ptr<Component>> _components;  // [0] is the Transform
@@ -140,6 +143,9 @@ void WakeObjects(const std::vector<GameObject*>& created);
 /// Frees an object (and its children) now, without waiting for the end of the frame:
 /// for loaders undoing a half-built load and for tests. Callbacks of woken components run.
 void DestroyImmediate(GameObject& object);
+/// The same for many objects at once, last first, with one sweep of the scenes at the end
+/// (one sweep per object made taking down a big load quadratic).
+void DestroyImmediate(const std::vector<GameObject*>& objects);
 /// For engine modules that call into components (physics contacts, UI actions, tween
 /// callbacks): logs an escaped exception as one line naming the object, the component
 /// and the message (strict mode: Frame() rethrows it at the end of the frame).

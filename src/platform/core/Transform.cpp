@@ -92,6 +92,23 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (parent && GameObject::Internal::Dead(parent->gameObject))
     throw std::invalid_argument("SetParent: " + parent->gameObject.Describe() +
                                 " is being destroyed and cannot take " + gameObject.Describe() + " as a child");
+  if (parent) {
+    int depth = 1;  // levels from the root down to `parent`, both counted
+    for (const Transform* t = parent; t->_parent; t = t->_parent) ++depth;
+    // Levels below this object, walked without recursion (it may be deep itself).
+    int height = 0;
+    std::vector<std::pair<const Transform*, int>> pending{{this, 1}};
+    while (!pending.empty()) {
+      auto [t, level] = pending.back();
+      pending.pop_back();
+      height = std::max(height, level);
+      if (depth + height > kMaxNesting) break;
+      for (const Transform* child : t->_children) pending.emplace_back(child, level + 1);
+    }
+    if (depth + height > kMaxNesting)
+      throw DataError("SetParent: " + gameObject.Describe() + " under " + parent->gameObject.Describe() +
+                      " would nest objects more than " + std::to_string(kMaxNesting) + " levels deep");
+  }
   Vector3 worldPos = Position();
   Quaternion worldRot = Rotation();
   Vector3 worldScale = LossyScale();

@@ -11,6 +11,10 @@
 
 class Transform final : public Component {
  public:
+  /// The most levels of objects from a root down to its deepest child. Real content
+  /// nests a handful; the bound keeps every walk of a hierarchy off the stack's edge.
+  static constexpr int kMaxNesting = 64;
+
   explicit Transform(GameObject& owner);
   ~Transform() override;
 
@@ -59,6 +63,8 @@ class Transform final : public Component {
   /// the world position, rotation and scale are kept; otherwise the local values are.
   /// A parent in another scene moves the object (and its children) into that scene.
   /// Making an object its own ancestor throws.
+  /// Throws std::invalid_argument for a parent that is the object itself or one of its
+  /// children, and DataError when the hierarchy would nest more than kMaxNesting levels.
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int ChildCount() const { return static_cast<int>(_children.size()); }
   Transform& GetChild(int index) const;

@@ -195,6 +195,9 @@ Engine::~Engine() {
   g_current = nullptr;
 }
 
+int Engine::CallbackErrors() const { return _state->reportedErrors; }
+const std::string& Engine::FirstCallbackError() const { return _state->firstErrorLine; }
+
 Engine& Engine::Current() {
   if (!g_current) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
   return *g_current;
@@ -308,9 +311,15 @@ void Report(const Component* c, const char* callback, std::exception_ptr error) 
   std::string line = std::string("Exception in ") + callback;
   if (c) line += " of " + c->Describe();
   line += ": " + what;
+  // Where the object was authored, so that a level maker knows which file to open.
+  if (c && c->gameObject.sourceFile && !c->gameObject.sourceFile->empty()) {
+    const GameObject& o = c->gameObject;
+    line += " (object from " + *o.sourceFile + (o.sceneId.empty() ? "" : ", id \"" + o.sceneId + "\"") + ")";
+  }
   std::replace(line.begin(), line.end(), '\n', ' ');  // one line in the log
   Debug::Log(line);
   Engine::State* st = SOrNull();
+  if (st && !st->tearingDown && st->reportedErrors++ == 0) st->firstErrorLine = line;
   if (st && st->engine.Config().strict && !st->strictError && !st->tearingDown) st->strictError = error;
 }
 

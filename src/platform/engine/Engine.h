@@ -95,6 +95,11 @@ class Engine {
   const EngineConfig& Config() const { return _config; }
   const ProjectSettings& Project() const { return *_project; }
   bool QuitRequested() const { return _quitRequested; }
+  /// Exceptions that escaped a component's callback, a routine or an engine module since
+  /// the engine started (each was logged and the frame went on), and the log line of the
+  /// first. A headless run that had any exits non-zero; a window shows the first.
+  int CallbackErrors() const;
+  const std::string& FirstCallbackError() const;
   void RequestQuit() { _quitRequested = true; }
   void SetScreenSize(int width, int height);
   void SetSafeInsets(ScreenInsets insets) { _config.safeInsets = insets; }

@@ -84,6 +84,8 @@ struct Engine::State {
   bool tearingDown = false;
   double accumulator = 0;  // scaled seconds of physics not yet stepped
   std::exception_ptr strictError;
+  int reportedErrors = 0;       // exceptions that escaped a callback (and were logged)
+  std::string firstErrorLine;   // the log line of the first of them
 };
 
 /// Private state of objects and scenes, for the engine's .cpp files.

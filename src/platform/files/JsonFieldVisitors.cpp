@@ -26,6 +26,42 @@ std::string Where::Text() const {
 
 void Fail(const Where& where, const std::string& message) { throw DataError(where.Text() + ": " + message); }
 
+json ParseWithoutDuplicateKeys(const std::string& text, const std::string& source) {
+  struct Open {
+    bool isList = false;
+    std::string key;  // the key the object or list is the value of (a list's, for its elements)
+    std::set<std::string> keys;
+  };
+  std::vector<Open> open;  // the objects and lists being read, outermost first
+  std::string pendingKey;  // the key whose value comes next
+  json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        open.push_back(Open{event == json::parse_event_t::array_start,
+                            !open.empty() && open.back().isList ? open.back().key : pendingKey, {}});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!open.empty()) open.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        pendingKey = parsed.get<std::string>();
+        if (open.empty() || open.back().isList || open.back().keys.insert(pendingKey).second) break;
+        std::string inside;
+        for (const Open& o : open)
+          if (!o.isList && !o.key.empty()) inside += (inside.empty() ? "" : " > ") + ("\"" + o.key + "\"");
+        throw DataError(source + ": duplicate key \"" + pendingKey + "\" in one object" +
+                        (inside.empty() ? std::string(" at the top level") : " inside " + inside) +
+                        "; only one of them would count");
+      }
+      default: break;
+    }
+    return true;
+  };
+  return json::parse(text, check);
+}
+
 std::string KindOf(const json& value) {
   switch (value.type()) {
     case json::value_t::null: return "null";
@@ -111,6 +147,13 @@ const json* JsonLoadVisitor::Take(const char* name) {
   if (it == frame.node->end()) return nullptr;
   frame.used.insert(key);
   return &*it;
+}
+
+void JsonLoadVisitor::Refuse(const char* name, const std::string& message) {
+  const Frame& frame = _stack.back();
+  const std::string key = name ? name : "";
+  _where.field = frame.path.empty() ? key : frame.isList ? frame.path : frame.path + "." + key;
+  Fail(_where, message);
 }
 
 void JsonLoadVisitor::Wrong(const json& value, const char* expected) {

@@ -30,6 +30,11 @@ struct Where {
 /// Throws DataError "<file>: <object>, component <T>, field "<f>": <message>".
 [[noreturn]] void Fail(const Where& where, const std::string& message);
 
+/// Parses JSON text and refuses an object that holds a key twice (the JSON parser would
+/// keep the last one silently, so half of a level maker's edit would vanish). Throws
+/// DataError "<source>: duplicate key ..." for that, nlohmann::json::exception for bad JSON.
+nlohmann::json ParseWithoutDuplicateKeys(const std::string& text, const std::string& source);
+
 /// "a number", "a string", ...: the JSON kind of a value, for messages.
 std::string KindOf(const nlohmann::json& value);
 
@@ -90,6 +95,7 @@ class JsonLoadVisitor final : public FieldVisitor {
   bool BeginRecord(const char* name) override;
   void EndRecord() override;
   bool IsLoading() const override { return true; }
+  [[noreturn]] void Refuse(const char* name, const std::string& message) override;
 
  private:
   /// Queues a reference read from the field being visited, for resolution after the build.

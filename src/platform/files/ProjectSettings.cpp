@@ -2,6 +2,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/files/JsonFieldVisitors.h"
 #include "platform/services/Services.h"
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,7 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
   buffer << in.rdbuf();
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(buffer.str());
+    doc = scenefiles_detail::ParseWithoutDuplicateKeys(buffer.str(), file.string());
   } catch (const nlohmann::json::exception& e) {
     throw DataError(file.string() + ": not valid JSON: " + e.what());
   }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -47,7 +48,7 @@ std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char*
   auto file = std::make_shared<ParsedFile>();
   file->path = path.string();
   try {
-    file->doc = json::parse(buffer.str());
+    file->doc = ParseWithoutDuplicateKeys(buffer.str(), file->path);
   } catch (const json::exception& e) {
     std::string message = e.what();
     // nlohmann's text reads "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
@@ -61,6 +62,12 @@ std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char*
 std::map<std::string, std::shared_ptr<const ParsedFile>>& TemplateCache() {
   static std::map<std::string, std::shared_ptr<const ParsedFile>> cache;
   return cache;
+}
+
+/// Templates of the cache whose trial copy has been built (or is being built).
+std::set<std::string>& CheckedTemplates() {
+  static std::set<std::string> checked;
+  return checked;
 }
 
 /// The parsed template file, read and shape-checked on first use.
@@ -97,7 +104,7 @@ class Builder final : public LoadContext {
   ~Builder() override {
     if (_committed) return;
     // Undo a half-built load: roots last-made first, so nothing is left in the scene.
-    for (auto it = _roots.rbegin(); it != _roots.rend(); ++it) engine_detail::DestroyImmediate(**it);
+    engine_detail::DestroyImmediate(_roots);
   }
 
   std::vector<GameObject*> Commit() {
@@ -114,50 +121,57 @@ class Builder final : public LoadContext {
     const fs::path path = TemplatePath(name);
     if (!fs::exists(path, ec)) Fail(where, "template \"" + name + "\" not found (" + path.string() + ")");
     LoadTemplateFile(name);
+    // A template's own faults show at the load that can reach it, not when it is first
+    // spawned mid-level: a trial copy is built dormant (no callback runs) and taken down
+    // at once. Once per template while it stays cached; a template that refers back to
+    // one being checked is not checked again.
+    if (!CheckedTemplates().insert(path.string()).second) return;
+    try {
+      Builder trial(_scene);
+      std::vector<std::string> stack;
+      trial.BuildTemplate(name, stack, nullptr, where, 0);
+      trial.ResolveAll();
+    } catch (const DataError& e) {
+      CheckedTemplates().erase(path.string());
+      const std::string inner = e.what();
+      if (inner.rfind(where.Text(), 0) == 0) throw;
+      Fail(where, "in template \"" + name + "\": " + inner);
+    }
   }
 
-  /// Builds one object node (plain or template instance) and its children.
-  GameObject* Build(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
-                    const std::string& parentPath, std::vector<std::string>& templateStack) {
-    Where where{file.path, Describe(parentPath.empty() ? "?" : parentPath + "/?", ""), "", ""};
-    if (!node.is_object()) Fail(where, "expected an object, got " + KindOf(node));
-    const std::string id = StringKey(node, "id", where);
-    const std::string name = StringKey(node, "name", where);
-    std::string shown = name;
-    if (shown.empty() && node.contains("template") && node["template"].is_string()) shown = node["template"].get<std::string>();
-    const std::string path = (parentPath.empty() ? "" : parentPath + "/") + (shown.empty() ? "?" : shown);
-    where.object = Describe(path, id);
-    if (!id.empty() && (id.find_first_of("/.#@") != std::string::npos))
-      Fail(where, "id \"" + id + "\" may not contain '/', '.', '#' or '@'");
-
-    GameObject* object = nullptr;
-    if (node.contains("template")) {
-      CheckKeys(node, kInstanceKeys, where);
-      object = BuildInstance(node, file, scope, parent, parentPath, templateStack, where);
-      if (!name.empty()) object->name = name;
-    } else {
-      CheckKeys(node, kObjectKeys, where);
-      if (!node.contains("name")) Fail(where, "an object needs a \"name\"");
-      object = &engine_detail::CreateDormantObject(name, _scene);
-      Created(*object, parent);
-      ApplyComponents(node, file, scope, *object, where);
+  /// Builds one object node (plain or template instance) and everything under it, parents
+  /// before children, siblings in order. `parentDepth` counts the levels above the node
+  /// (0 at the top level); nesting deeper than Transform::kMaxNesting is refused. The
+  /// children are walked with a list of their own rather than by recursion, so a deep
+  /// file costs no stack; templates nest through BuildTemplate, at most that deep too.
+  GameObject* Build(const json& top, const ParsedFile& file, Scope& scope, GameObject* topParent,
+                    const std::string& topParentPath, std::vector<std::string>& templateStack, int parentDepth) {
+    struct Item {
+      const json* node;
+      GameObject* parent;
+      std::string parentPath;
+      int depth;
+    };
+    std::vector<Item> work{{&top, topParent, topParentPath, parentDepth + 1}};
+    GameObject* first = nullptr;
+    while (!work.empty()) {
+      Item item = std::move(work.back());
+      work.pop_back();
+      GameObject* object = BuildOne(*item.node, file, scope, item.parent, item.parentPath, templateStack, item.depth);
+      if (!first) first = object;
+      if (auto it = item.node->find("children"); it != item.node->end()) {
+        const std::string path = PathOf(*item.node, item.parentPath);
+        for (auto child = it->rbegin(); child != it->rend(); ++child)
+          work.push_back(Item{&*child, object, path, item.depth + 1});
+      }
     }
-    if (!id.empty()) {
-      if (scope.ids.count(id)) Fail(where, "id \"" + id + "\" is used twice in this file");
-      scope.ids[id] = object;
-      object->sceneId = id;
-    }
-    ApplyPlacement(node, *object, where);
-    if (auto it = node.find("children"); it != node.end()) {
-      if (!it->is_array()) Fail(where, "\"children\" must be a list of objects, got " + KindOf(*it));
-      for (const json& child : *it) Build(child, file, scope, object, path, templateStack);
-    }
-    return object;
+    return first;
   }
 
-  /// A copy of a template at the top level (or under `parent`) in a new id scope.
+  /// A copy of a template at the top level (or under `parent`, `parentDepth` levels
+  /// deep) in a new id scope.
   GameObject* BuildTemplate(std::string_view templateName, std::vector<std::string>& templateStack,
-                            GameObject* parent, const Where& where) {
+                            GameObject* parent, const Where& where, int parentDepth) {
     const std::string name(templateName);
     if (std::find(templateStack.begin(), templateStack.end(), name) != templateStack.end()) {
       std::string chain;
@@ -174,7 +188,7 @@ class Builder final : public LoadContext {
     auto& scope = *_scopes.emplace_back(std::make_unique<Scope>());
     templateStack.push_back(name);
     const std::size_t firstPending = _pending.size();
-    GameObject* root = Build(file->doc.at("object"), *file, scope, parent, "", templateStack);
+    GameObject* root = Build(file->doc.at("object"), *file, scope, parent, "", templateStack, parentDepth);
     templateStack.pop_back();
     // The copy's own references are resolved now, before any override can resize a list
     // that a queued reference points into.
@@ -220,9 +234,61 @@ class Builder final : public LoadContext {
     }
   }
 
+  static std::string PathOf(const json& node, const std::string& parentPath) {
+    std::string shown;
+    if (auto it = node.find("name"); it != node.end() && it->is_string()) shown = it->get<std::string>();
+    if (shown.empty())
+      if (auto it = node.find("template"); it != node.end() && it->is_string()) shown = it->get<std::string>();
+    return (parentPath.empty() ? "" : parentPath + "/") + (shown.empty() ? "?" : shown);
+  }
+
+  /// One object node without its children.
+  GameObject* BuildOne(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
+                       const std::string& parentPath, std::vector<std::string>& templateStack, int depth) {
+    Where where{file.path, Describe(parentPath.empty() ? "?" : parentPath + "/?", ""), "", ""};
+    if (!node.is_object()) Fail(where, "expected an object, got " + KindOf(node));
+    const std::string id = StringKey(node, "id", where);
+    const std::string name = StringKey(node, "name", where);
+    where.object = Describe(PathOf(node, parentPath), id);
+    if (!id.empty() && (id.find_first_of("/.#@") != std::string::npos))
+      Fail(where, "id \"" + id + "\" may not contain '/', '.', '#' or '@'");
+    if (depth > Transform::kMaxNesting)
+      Fail(where, "objects nest more than " + std::to_string(Transform::kMaxNesting) +
+                      " levels deep here (children and template copies both count)");
+    if (auto it = node.find("children"); it != node.end() && !it->is_array())
+      Fail(where, "\"children\" must be a list of objects, got " + KindOf(*it));
+
+    GameObject* object = nullptr;
+    if (node.contains("template")) {
+      CheckKeys(node, kInstanceKeys, where);
+      object = BuildInstance(node, file, scope, parent, templateStack, where, depth - 1);
+      if (!name.empty()) object->name = name;
+    } else {
+      CheckKeys(node, kObjectKeys, where);
+      if (!node.contains("name")) Fail(where, "an object needs a \"name\"");
+      object = &engine_detail::CreateDormantObject(name, _scene);
+      object->sourceFile = SourceFile(file.path);
+      Created(*object, parent);
+      ApplyComponents(node, file, scope, *object, where);
+    }
+    if (!id.empty()) {
+      if (scope.ids.count(id)) Fail(where, "id \"" + id + "\" is used twice in this file");
+      scope.ids[id] = object;
+      object->sceneId = id;
+    }
+    ApplyPlacement(node, *object, where);
+    return object;
+  }
+
+  /// One shared name per file for the objects built from it.
+  std::shared_ptr<const std::string> SourceFile(const std::string& path) {
+    auto& known = _sourceFiles[path];
+    if (!known) known = std::make_shared<const std::string>(path);
+    return known;
+  }
+
   GameObject* BuildInstance(const json& node, const ParsedFile& file, Scope& scope, GameObject* parent,
-                            const std::string& parentPath, std::vector<std::string>& templateStack,
-                            const Where& where) {
+                            std::vector<std::string>& templateStack, const Where& where, int parentDepth) {
     const json& t = node["template"];
     if (!t.is_string()) Fail(where, "\"template\" must be a template name, got " + KindOf(t));
     const std::string templateName = t.get<std::string>();
@@ -230,7 +296,7 @@ class Builder final : public LoadContext {
       Fail(where, "refused template name \"" + templateName + "\": only plain identifiers are allowed");
     GameObject* root = nullptr;
     try {
-      root = BuildTemplate(templateName, templateStack, parent, where);
+      root = BuildTemplate(templateName, templateStack, parent, where, parentDepth);
     } catch (const DataError& e) {
       // A fault inside the template file also names the place that uses it.
       const std::string inner = e.what();
@@ -241,7 +307,6 @@ class Builder final : public LoadContext {
       if (!it->is_object()) Fail(where, "\"overrides\" must be an object, got " + KindOf(*it));
       for (const auto& item : it->items()) ApplyOverride(item.key(), item.value(), *root, file, scope, where);
     }
-    (void)parentPath;
     return root;
   }
 
@@ -364,12 +429,23 @@ class Builder final : public LoadContext {
       v("position", position);
       v("rotation", rotation);
       v("scale", scale);
+      CheckExtent(v, "scale", scale);
     }
   };
 
   Object* ResolveCopied(const PendingRef& ref) {
-    const std::size_t index = std::stoul(ref.text.substr(1));
-    Object* original = copyTable.at(index);
+    // "@n" is how a copy of an object in memory points into the table of its targets;
+    // a file cannot hold one.
+    if (copyTable.empty())
+      Fail(ref.where, "\"" + ref.text + "\" is not a reference a file can hold: write \"#id\" or \"#id/Type\"");
+    std::size_t index = 0;
+    const std::string digits = ref.text.substr(1, ref.text.find('.') == std::string::npos ? std::string::npos
+                                                                                           : ref.text.find('.') - 1);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (ec != std::errc() || end != digits.data() + digits.size() || index >= copyTable.size())
+      Fail(ref.where, "copy reference \"" + ref.text + "\" points at no object of the copy's table (" +
+                          std::to_string(copyTable.size()) + " entries)");
+    Object* original = copyTable[index];
     auto it = copyMap.find(original);
     return it != copyMap.end() ? it->second : original;
   }
@@ -449,6 +525,7 @@ class Builder final : public LoadContext {
   std::vector<PendingRef> _pending;
   std::vector<std::unique_ptr<Scope>> _scopes;
   std::vector<std::shared_ptr<const ParsedFile>> _files;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> _sourceFiles;
 };
 
 std::shared_ptr<const ParsedFile> ReadSceneFile(std::string_view sceneName) {
@@ -467,7 +544,7 @@ std::vector<GameObject*> LoadInto(const ParsedFile& file, Scene& scene) {
   Builder builder(scene);
   Scope& scope = builder.NewScope();
   std::vector<std::string> templateStack;
-  for (const json& node : file.doc.at("objects")) builder.Build(node, file, scope, nullptr, "", templateStack);
+  for (const json& node : file.doc.at("objects")) builder.Build(node, file, scope, nullptr, "", templateStack, 0);
   builder.ResolveAll();
   return builder.Commit();
 }
@@ -520,8 +597,8 @@ void Validate(std::string_view sceneName) {
   // no scene loaded yet there is nowhere to build; the load itself checks then.
   if (!Engine::HasCurrent() || SceneManager::LoadedScenes().empty()) return;
   std::vector<GameObject*> built = LoadInto(*file, SceneManager::GetActiveScene());
-  for (auto it = built.rbegin(); it != built.rend(); ++it)
-    if (!(*it)->transform.Parent()) engine_detail::DestroyImmediate(**it);
+  std::erase_if(built, [](GameObject* o) { return o->transform.Parent() != nullptr; });
+  engine_detail::DestroyImmediate(built);
 }
 
 std::vector<GameObject*> LoadDormant(std::string_view sceneName, Scene& scene) {
@@ -535,7 +612,7 @@ std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateNam
   Where where{"template:" + std::string(templateName), "", "", ""};
   if (!SceneManager::IsValidSceneName(templateName))
     Fail(where, "refused template name: only plain identifiers are allowed");
-  builder.BuildTemplate(templateName, templateStack, nullptr, where);
+  builder.BuildTemplate(templateName, templateStack, nullptr, where, 0);
   builder.ResolveAll();
   return builder.Commit();
 }
@@ -607,6 +684,9 @@ nlohmann::json DumpObject(const GameObject& object) {
   return DumpHierarchy(object, ids);
 }
 
-void ClearTemplateCache() { TemplateCache().clear(); }
+void ClearTemplateCache() {
+  TemplateCache().clear();
+  CheckedTemplates().clear();
+}
 
 }  // namespace SceneFiles

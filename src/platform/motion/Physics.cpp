@@ -120,6 +120,8 @@ void BoxCollider::Fields(FieldVisitor& v) {
   v("center", center);
   v("size", size);
   v("isTrigger", isTrigger);
+  CheckExtent(v, "center", center);
+  CheckExtent(v, "size", size);
 }
 
 void BoxCollider::OnEnable() { Engine::Current().Physics().Register(*this); }
@@ -175,15 +177,14 @@ void Rigidbody::Fields(FieldVisitor& v) {
   v("isKinematic", isKinematic);
   v("useGravity", useGravity);
   v("mass", mass);
-  if (v.IsLoading() && !(mass > 0))
-    throw DataError("Rigidbody: 'mass' must be greater than 0, not " + std::to_string(mass));
+  if (v.IsLoading() && !(mass > 0)) v.Refuse("mass", "must be greater than 0, not " + std::to_string(mass));
   v("velocity", velocity);
   v("angularVelocity", angularVelocity);
   int raw = static_cast<int>(constraints);
   v("constraints", raw);
   if (v.IsLoading() && (raw < 0 || (static_cast<unsigned>(raw) & ~static_cast<unsigned>(kFreezeAll)) != 0))
-    throw DataError("Rigidbody: 'constraints' must be a sum of 2, 4, 8 (freeze position x, y, z) and 16, 32, 64 "
-                    "(freeze rotation x, y, z), not " + std::to_string(raw));
+    v.Refuse("constraints", "must be a sum of 2, 4, 8 (freeze position x, y, z) and 16, 32, 64 "
+                            "(freeze rotation x, y, z), not " + std::to_string(raw));
   constraints = static_cast<unsigned>(raw);
 }
 

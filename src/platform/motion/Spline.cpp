@@ -246,5 +246,5 @@ void SplineFollower::Fields(FieldVisitor& v) {
   v("follow", follow);
   v("joinTime", joinTime);
   if (v.IsLoading() && !(joinTime >= 0))
-    throw DataError("SplineFollower: field 'joinTime' is " + std::to_string(joinTime) + "; it must be 0 or more seconds");
+    v.Refuse("joinTime", "is " + std::to_string(joinTime) + "; it must be 0 or more seconds");
 }

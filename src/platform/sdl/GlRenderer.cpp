@@ -1565,6 +1565,30 @@ void GlRenderer::DrawGui(const GuiPass& gui, int width, int height) {
   m.Flush();
 }
 
+void GlRenderer::DrawErrorPanel(const std::string& title, const std::string& message, int width, int height) {
+  Impl& m = *_impl;
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  m.Begin(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f));
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float unit = std::max(0.25f, h / 1920.0f);  // sizes as on the reference portrait screen
+  m.RoundedRect(Rect{0, 0, w, h}, 0, Color{0.05f, 0.06f, 0.1f, 0.92f});
+  const float margin = 60 * unit;
+  const Rect card{margin, h * 0.2f, w - 2 * margin, h * 0.6f};
+  m.RoundedRect(card, 24 * unit, Color{0.55f, 0.1f, 0.12f, 0.95f});
+  const Rect titleBox{card.x + 30 * unit, card.y + 30 * unit, card.width - 60 * unit, 90 * unit};
+  static const char kTitleKey = 0, kMessageKey = 0;  // layout cache slots of their own
+  m.DrawText(&kTitleKey, title, titleBox, 64 * unit, TextAnchor::UpperLeft, Color{1, 1, 1, 1}, Color{0, 0, 0, 0}, 0,
+             nullptr, false);
+  const Rect body{card.x + 30 * unit, card.y + 140 * unit, card.width - 60 * unit, card.height - 170 * unit};
+  m.DrawText(&kMessageKey, message, body, 34 * unit, TextAnchor::UpperLeft, Color{1, 0.93f, 0.9f, 1}, Color{0, 0, 0, 0},
+             0, nullptr, true);
+  m.Flush();
+}
+
 std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) const {
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

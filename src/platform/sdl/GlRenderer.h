@@ -41,6 +41,9 @@ class GlRenderer {
   void DrawWorld(int width, int height, float timeSeconds);
   /// Draws the GUI pass's labels on top of everything.
   void DrawGui(const GuiPass& gui, int width, int height);
+  /// A dark card over the whole screen with `title` and `message` (wrapped): what a
+  /// player or level maker sees instead of a half-loaded level when something failed.
+  void DrawErrorPanel(const std::string& title, const std::string& message, int width, int height);
   /// The current framebuffer as RGBA rows from the top.
   std::vector<std::uint8_t> ReadPixels(int width, int height) const;
 

@@ -388,6 +388,10 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
 
     engine.Frame(dt, input);
     renderer->DrawGui(engine.Gui(), drawW, drawH);
+    // Something failed (a broken level, a template whose fault shows when it is spawned):
+    // say so over the game rather than leave the player in front of half a level.
+    if (engine.CallbackErrors() > 0)
+      renderer->DrawErrorPanel("Something went wrong", engine.FirstCallbackError(), drawW, drawH);
     ++frame;
 
     const bool last = (options.frames > 0 && frame >= options.frames) || input.quitRequested || engine.QuitRequested();

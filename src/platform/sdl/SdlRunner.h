@@ -50,7 +50,8 @@ struct WindowOptions {
 using InputFilter = std::function<FrameInput(long long frame, const FrameInput& device)>;
 
 /// Runs the game in a window. Returns the process exit code (0 on a clean quit; 1 with one
-/// line on stderr when no window, GL context, font or screenshot file can be had).
+/// line on stderr when no window, GL context, font or screenshot file can be had). Once an
+/// exception has escaped a callback, every frame shows an error panel with its log line.
 ///
 /// Phones' moments: when the app goes to the background (or, on a desktop, the window
 /// loses focus) the frame's input says `appPaused`, a held touch is cancelled and the

@@ -145,7 +145,9 @@ TEST_F(SceneTest, StrictLoadOutsideAFrameFailsAtOnceWhenAnAwakeThrows) {
   EXPECT_THROW(engine.LoadSceneNow("Faulty", LoadSceneMode::Additive), DataError);
   EXPECT_TRUE(SceneManager::IsLoaded("Faulty")) << "the load itself completed; the broken component was logged";
   ASSERT_FALSE(Debug::Captured().empty());
-  EXPECT_EQ(Debug::Captured().back(), "Exception in Awake of CoreAwakeThrower on 'Table': digit table is empty");
+  // The log line ends with the file the object came from.
+  EXPECT_EQ(Debug::Captured().back(), "Exception in Awake of CoreAwakeThrower on 'Table': digit table is empty (object from " +
+                                          (_assets / "scenes" / "Faulty.json").string() + ")");
   engine.Frame(kStep);  // the error is not reported twice
 }
 
