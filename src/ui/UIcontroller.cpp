@@ -2,6 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Registry.h"
+#include "platform/ui/UI.h"
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/WinMenu.h"
@@ -74,4 +75,9 @@ void UIcontroller::HideBackGround() { _backGround->SetActive(false); }
 void UIcontroller::ReloadUI() {
   _inGameUI->Reload();
   Init();
+  // Each opening of a panel adds a backdrop; a new level starts without the last one's,
+  // so that a long session does not gather one object per win or fail.
+  for (const MenuEntry& entry : _menus)
+    if (entry.owner)
+      if (auto* popup = entry.owner->GetComponent<Popup>()) popup->ClearBackdrops();
 }

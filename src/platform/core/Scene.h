@@ -23,6 +23,8 @@ class Scene {
   // --- engine bookkeeping -------------------------------------------------------------
   struct Internal;
   ~Scene();
+  /// Every object the scene holds, children and dormant ones included.
+  std::size_t ObjectCount() const { return _objects.size(); }
 
  private:
   friend struct Internal;

@@ -196,6 +196,17 @@ Engine::~Engine() {
 }
 
 int Engine::CallbackErrors() const { return _state->reportedErrors; }
+
+Engine::Census Engine::TakeCensus() const {
+  Census census;
+  const State& st = *_state;
+  for (const auto& scene : st.scenes) census.objects += scene->ObjectCount();
+  if (st.keepScene) census.objects += st.keepScene->ObjectCount();
+  census.components = st.allComponents.size();
+  census.tweens = static_cast<std::size_t>(_tweens->ActiveCount());
+  census.routines = st.routines.fixedWaiters.size() + st.routines.frameWaiters.size();
+  return census;
+}
 const std::string& Engine::FirstCallbackError() const { return _state->firstErrorLine; }
 
 Engine& Engine::Current() {

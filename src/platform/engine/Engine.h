@@ -100,6 +100,17 @@ class Engine {
   /// first. A headless run that had any exits non-zero; a window shows the first.
   int CallbackErrors() const;
   const std::string& FirstCallbackError() const;
+
+  /// What the engine holds right now, for soak runs and leak tests: objects of every
+  /// scene (the kept one too), their components, running tweens and waiting routines.
+  struct Census {
+    std::size_t objects = 0;
+    std::size_t components = 0;
+    std::size_t tweens = 0;
+    std::size_t routines = 0;
+    bool operator==(const Census&) const = default;
+  };
+  Census TakeCensus() const;
   void RequestQuit() { _quitRequested = true; }
   void SetScreenSize(int width, int height);
   void SetSafeInsets(ScreenInsets insets) { _config.safeInsets = insets; }

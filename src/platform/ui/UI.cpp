@@ -208,6 +208,12 @@ void Popup::Close() {
   // panel opened again fades in one more (the menus rely on both).
 }
 
+void Popup::ClearBackdrops() {
+  for (Backdrop& b : _backdrops)
+    if (GameObject* object = b.object.Get()) Destroy(*object);
+  _backdrops.clear();
+}
+
 void Popup::FollowPanel() {
   const RectTransform* panel = GetComponent<RectTransform>();
   Vector2 shift = panel ? panel->anchoredPosition : Vector2{0, 0};
@@ -230,11 +236,7 @@ void Popup::OnEnable() { ShowBackdrops(true); }
 
 void Popup::OnDisable() { ShowBackdrops(false); }
 
-void Popup::OnDestroy() {
-  for (Backdrop& b : _backdrops)
-    if (GameObject* object = b.object.Get()) Destroy(*object);
-  _backdrops.clear();
-}
+void Popup::OnDestroy() { ClearBackdrops(); }
 
 void Popup::Fields(FieldVisitor& v) {
   v("backgroundColor", backgroundColor);

@@ -149,6 +149,10 @@ class Popup : public Component {
   float fadeSeconds = 0.4f;  ///< seconds of scaled time
   void Open();
   void Close();  ///< keeps the backdrops
+  /// Removes every backdrop Open has added (at the end of the frame). For a new start of
+  /// the screen the panel belongs to: without it the backdrops of a long session pile up,
+  /// one per opening, for as long as the panel lives.
+  void ClearBackdrops();
   void Fields(FieldVisitor& v) override;
   /// Keeps the backdrops with the panel (after the frame's tweens have moved it).
   void LateUpdate() override;
