@@ -108,6 +108,32 @@ TEST(SnakeChain, FoodTakenWhileTheChainIsBusyIsSwallowedWithoutEffect) {
   EXPECT_EQ(bed.Digits(), (std::vector<int>{16}));
 }
 
+TEST(SnakeChain, FoodOfAnExistingDigitTakenDuringAMergeIsSwallowedToo) {
+  Bed bed(Carrying(8));
+  Eat(bed, {4, 2});  // [2, 4, 8]
+  bed.FeedHead(4);   // the 4 becomes an 8, then the two 8s merge
+  bed.Seconds(0.36f);
+  ASSERT_TRUE(bed.snake->IsCombining());
+  ASSERT_FALSE(bed.snake->IsEating());
+  bed.FeedHead(2);  // a 2 is in the chain: only the merge flag keeps it from growing
+  bed.Seconds(2.0f);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{2, 16}));
+}
+
+TEST(SnakeChain, AMergeEndsOnItsExactFrame) {
+  // Eat (waves 0.1 s apart), the merge's 0.1 s pause, its 0.2 s slide: the frame the head
+  // doubles is pinned, so a longer pause or slide shows.
+  Bed bed(Carrying(8));
+  Eat(bed, {4});  // [4, 8]
+  bed.FeedHead(4);
+  int frames = 0;
+  while (bed.Digits() != std::vector<int>{16} && frames < 100) {
+    bed.Step(1);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 26);
+}
+
 TEST(SnakeChain, TheCarriedDigitReplacesTheHeadBeforeTheFirstFrame) {
   Bed bed(Carrying(64));
   EXPECT_EQ(bed.Digits(), (std::vector<int>{64}));

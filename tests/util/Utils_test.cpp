@@ -89,6 +89,22 @@ TEST_F(UtilTest, GeometricCentreIsTheMiddleOfTheBoxOfActiveObjects) {
     EXPECT_TRUE(Math::ApproximatelyEqual(Utils::GetGeometicCenterOfObjects(objects), c.expected)) << c.what;
   }
 
+  // An object's own flag counts, not its parents': one active itself under a switched-off
+  // parent widens the box; one switched off under an active parent does not.
+  {
+    GameObject& hiddenParent = At({0, 0, 0}, "Hidden");
+    hiddenParent.SetActive(false);
+    GameObject& inside = At({20, 0, 0}, "Inside");
+    inside.transform.SetParent(&hiddenParent.transform, true);
+    GameObject& shownParent = At({0, 0, 0}, "Shown");
+    GameObject& off = At({-30, 0, 0}, "Off");
+    off.transform.SetParent(&shownParent.transform, true);
+    off.SetActive(false);
+    ASSERT_FALSE(inside.ActiveInHierarchy());
+    Objects objects{Ref<GameObject>(At({0, 0, 0})), Ref<GameObject>(inside), Ref<GameObject>(off)};
+    EXPECT_TRUE(Math::ApproximatelyEqual(Utils::GetGeometicCenterOfObjects(objects), Vector3(10, 0, 0)));
+  }
+
   // Each axis on its own: the box of (0,0,0), (2,-4,1), (1,6,-3).
   Objects spread = AtAll({{0, 0, 0}, {2, -4, 1}, {1, 6, -3}});
   EXPECT_TRUE(Math::ApproximatelyEqual(Utils::GetGeometicCenterOfObjects(spread), Vector3(1, 1, -1)));
