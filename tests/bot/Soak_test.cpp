@@ -4,16 +4,47 @@
 #include "bot/SoakScript.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
-TEST(Soak, EveryLevelStartsWithWhatItsFirstStartHeld) {
+namespace {
+
+/// What the engine holds outside the level in play: the main scene, the objects kept
+/// across loads. A level's own objects go with its scene (and differ from one start to
+/// the next: food that falls too near the snake is dropped); what a level or a panel
+/// leaves behind piles up here.
+struct Outside {
+  std::size_t objects = 0, components = 0, tweens = 0;
+  bool operator==(const Outside&) const = default;
+};
+
+Outside OutsideTheLevel(const Engine& engine, const std::string& levelScene) {
+  const Engine::Census all = engine.TakeCensus();
+  Outside out{all.objects, all.components, all.tweens};
+  Scene* level = SceneManager::GetSceneByName(levelScene);
+  if (!level) return out;
+  out.objects -= level->ObjectCount();
+  std::vector<GameObject*> pending = level->RootObjects();
+  while (!pending.empty()) {
+    GameObject* o = pending.back();
+    pending.pop_back();
+    out.components -= o->Components().size();
+    for (Transform* child : o->transform.Children()) pending.push_back(&child->gameObject);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Soak, EveryLevelStartsWithWhatTheFirstStartHeld) {
   EngineConfig config;
   config.inMemoryServices = true;
   config.echoLogToStderr = false;
@@ -24,31 +55,31 @@ TEST(Soak, EveryLevelStartsWithWhatItsFirstStartHeld) {
 
   constexpr long long kLevels = 1000;
   SoakScript script;
-  // Levels differ in what they hold, so each level scene is compared with its own first
-  // start; the trips to the start menu (which take the main scene down) come only every
-  // tenth level, so anything a level or a panel leaves behind shows in between.
-  std::map<std::string, Engine::Census> first;
+  // The trips to the start menu (which take the main scene down) come only every tenth
+  // level, so anything left behind shows in between.
+  std::optional<Outside> first;
   // Routines waiting at a level start depend on how it was reached (a next level sends its
-  // start event from a routine, a restart does not): their count is held to the most seen
-  // in the first 50 levels rather than to one level's first start.
+  // start event from a routine, a restart does not): held to the most seen in the first
+  // 50 levels.
   std::size_t routines = 0;
   int compared = 0;
   for (long long frame = 0; script.Rounds() < kLevels; ++frame) {
     engine.Frame(1.0f / 60.0f, script.Next(frame));
     ASSERT_EQ(script.Stuck(), "") << "after " << script.Rounds() << " levels";
     if (!script.RoundJustStarted()) continue;
-    const Engine::Census c = engine.TakeCensus();
-    if (script.Rounds() <= 50) routines = std::max(routines, c.routines);
-    ASSERT_LE(c.routines, std::max<std::size_t>(routines, 1)) << "after " << script.Rounds() << " levels";
-    auto [it, isFirst] = first.emplace(script.LevelScene(), c);
-    if (isFirst) continue;
+    const Outside now = OutsideTheLevel(engine, script.LevelScene());
+    const std::size_t waiting = engine.TakeCensus().routines;
+    if (script.Rounds() <= 50) routines = std::max(routines, waiting);
+    ASSERT_LE(waiting, std::max<std::size_t>(routines, 1)) << "after " << script.Rounds() << " levels";
+    if (!first) {
+      first = now;
+      continue;
+    }
     ++compared;
-    const Engine::Census& base = it->second;
-    ASSERT_EQ(c.objects, base.objects) << script.LevelScene() << " after " << script.Rounds() << " levels";
-    ASSERT_EQ(c.components, base.components) << script.LevelScene() << " after " << script.Rounds() << " levels";
-    ASSERT_EQ(c.tweens, base.tweens) << script.LevelScene() << " after " << script.Rounds() << " levels";
+    ASSERT_EQ(now.objects, first->objects) << "objects after " << script.Rounds() << " levels";
+    ASSERT_EQ(now.components, first->components) << "components after " << script.Rounds() << " levels";
+    ASSERT_EQ(now.tweens, first->tweens) << "tweens after " << script.Rounds() << " levels";
   }
   EXPECT_EQ(engine.CallbackErrors(), 0) << engine.FirstCallbackError();
   EXPECT_GT(compared, 900);
-  EXPECT_GE(first.size(), 2u) << "the script reached too few levels";
 }

@@ -7,6 +7,7 @@
 //   tallysnake-soak [--levels 10000] [--every 1000] [--seed 1]
 #include "bot/SoakScript.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
 
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <string>
 
 namespace {
@@ -81,11 +81,12 @@ int main(int argc, char** argv) {
   engine.LoadSceneNow("StartMenuScene");
 
   SoakScript script;
-  // "extra" is the most objects any level start of the block held beyond the first start
-  // of the same level scene: 0 when nothing is left behind.
+  // "extra" is the most objects outside the level in play (the main scene, objects kept
+  // across loads) that any level start of the block held beyond the first: 0 when
+  // nothing is left behind.
   std::printf("%8s %8s %10s %7s %9s %6s %8s %14s  %s\n", "levels", "objects", "components", "tweens", "routines",
               "extra", "RSS MiB", "CPU s/1000 lv", "level in play");
-  std::map<std::string, std::size_t> firstObjects;
+  long long firstOutside = -1;
   long long extra = 0;
   double cpuMark = CpuSeconds();
   long long roundMark = 0;
@@ -100,9 +101,13 @@ int main(int argc, char** argv) {
     }
     const long long rounds = script.Rounds();
     if (script.RoundJustStarted() || (!baselineTaken && !script.LevelScene().empty())) {
-      const std::size_t objects = engine.TakeCensus().objects;
-      auto [it, isFirst] = firstObjects.emplace(script.LevelScene(), objects);
-      if (!isFirst) extra = std::max(extra, static_cast<long long>(objects) - static_cast<long long>(it->second));
+      // Outside the level in play: a level's own objects go with its scene, and differ
+      // from start to start (food too near the snake is dropped).
+      long long outside = static_cast<long long>(engine.TakeCensus().objects);
+      if (Scene* level = SceneManager::GetSceneByName(script.LevelScene()))
+        outside -= static_cast<long long>(level->ObjectCount());
+      if (firstOutside < 0) firstOutside = outside;
+      extra = std::max(extra, outside - firstOutside);
     }
     // The first level in play is the baseline; then every `every` levels, as each starts.
     const bool sample = baselineTaken ? script.RoundJustStarted() && rounds % every == 0
