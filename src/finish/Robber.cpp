@@ -13,6 +13,7 @@
 #include "platform/services/Services.h"
 #include "snake/Death.h"
 #include "snake/Snake.h"
+#include "flow/GameSounds.h"
 
 REGISTER_COMPONENT(Robber);
 
@@ -49,6 +50,7 @@ void Robber::TakeDamage(float amount) {
   GameObject& vfx = Instantiate(_damageVfx, transform.Position() + Vector3{0, 0.5f, 0}, Random::RotationUniform());
   Destroy(vfx, 2.0f);
   _hp -= amount;
+  GameSounds::Play(_hp <= 0 ? "RobberDown" : "RobberHit");
   if (_hp <= 0) {
     _death->Death();
     _shootingSystem->RemoveTarget(gameObject);

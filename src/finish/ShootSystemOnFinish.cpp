@@ -12,6 +12,8 @@
 #include "platform/core/Time.h"
 #include "snake/SnakePartEntity.h"
 #include "util/Utils.h"
+#include "flow/GameSounds.h"
+#include "platform/ui/UI.h"
 
 #include <algorithm>
 
@@ -51,7 +53,8 @@ void ShootSystemOnFinish::Update() {
   if (GameObject* target = _nearestTarget.Get()) transform.LookAt(target->transform.Position() + kAimRaise);
   if (_shotTimer < _pauseBetweenShots) {
     _shotTimer += Time::DeltaTime();
-  } else if (Input::GetMouseButtonDown(0)) {
+  } else if (Input::GetMouseButtonDown(0) && !UiSystem::PressOnControl()) {
+    // A tap on a HUD or panel button is the interface's, not a shot.
     ShotToNearestTarget();
   }
 }
@@ -65,6 +68,7 @@ void ShootSystemOnFinish::ShotToNearestTarget() {
   GameObject* target = Utils::GetNearestObjectToPoint(transform.Position(), _targets);
   _nearestTarget = Ref<GameObject>(target);
   if (!target) return;
+  GameSounds::Play("Shot");
   const Vector3 aim = target->transform.Position() + kAimRaise;
   GameObject& copy = Instantiate(_projectile, transform.Position(), Quaternion{1, 0, 0, 0});
   copy.transform.LookAt(aim);
