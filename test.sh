@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/deps.sh
 tally_install_packages $TALLY_TEST_PACKAGES
+tally_offer_packages $TALLY_BENCH_PACKAGES
 
 preset="${1:-release}"
 cmake --preset "$preset" >/dev/null

@@ -3,6 +3,8 @@
 
 TALLY_PLAY_PACKAGES="build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libstb-dev fonts-quicksand fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev"
 TALLY_TEST_PACKAGES="$TALLY_PLAY_PACKAGES xvfb xauth mono-runtime mono-mcs clang libclang-rt-14-dev"
+# Peers measured beside the engine in bench/ only; the build and the tests do without them.
+TALLY_BENCH_PACKAGES="libbox2d-dev libtweeny-dev"
 
 tally_install_packages() {
   local missing=()
@@ -19,6 +21,12 @@ tally_install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >&2
   apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+# Optional packages: installed when running as root, otherwise left out without stopping.
+tally_offer_packages() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  tally_install_packages "$@"
 }
 
 tally_jobs() {

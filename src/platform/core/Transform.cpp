@@ -1,6 +1,6 @@
 // Local and world placement and the hierarchy. World values are computed from the parent
 // chain on demand: hierarchies in this game are a few levels deep, and no caching means
-// no stale state after a re-parent.
+// no stale state after a re-parent. Modules that do cache placement are told of changes.
 #include "platform/core/Transform.h"
 
 #include "platform/engine/EngineState.h"
@@ -13,15 +13,54 @@
 Transform::Transform(GameObject& owner) : Component(owner, *this) {}
 Transform::~Transform() = default;
 
-void Transform::SetLocalPosition(Vector3 p) { _localPosition = p; }
-void Transform::SetLocalRotation(Quaternion q) { _localRotation = glm::normalize(q); }
-void Transform::SetLocalScale(Vector3 s) { _localScale = s; }
+namespace {
+Transform::PlacementWatcher* g_placementWatcher = nullptr;
+}  // namespace
+
+void Transform::SetPlacementWatcher(PlacementWatcher* watcher) { g_placementWatcher = watcher; }
+
+void Transform::NotifyWatcher(bool reparented) {
+  if (!g_placementWatcher) return;
+  if (_watchedHere) g_placementWatcher->PlacementChanged(*this, reparented);
+  // Only the branches that hold watches are walked: a moved snake part with a label and
+  // a mesh below it costs one test per child.
+  for (Transform* child : _children)
+    if (child->_watchedBelow) child->NotifyWatcher(reparented);
+}
+
+void Transform::Watch(int delta) {
+  _watchedHere += delta;
+  AddWatchUpwards(delta);
+}
+
+void Transform::AddWatchUpwards(int delta) {
+  for (Transform* t = this; t; t = t->_parent) t->_watchedBelow += delta;
+}
+
+void Transform::SetLocalPosition(Vector3 p) {
+  _localPosition = p;
+  Touched(false);
+}
+void Transform::SetLocalRotation(Quaternion q) {
+  _localRotation = glm::normalize(q);
+  Touched(false);
+}
+void Transform::SetLocalScale(Vector3 s) {
+  _localScale = s;
+  Touched(false);
+}
 Vector3 Transform::LocalEulerAngles() const { return Math::EulerAngles(_localRotation); }
-void Transform::SetLocalEulerAngles(Vector3 degrees) { _localRotation = Math::Euler(degrees); }
+void Transform::SetLocalEulerAngles(Vector3 degrees) {
+  _localRotation = Math::Euler(degrees);
+  Touched(false);
+}
 
 Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
 
-void Transform::SetPosition(Vector3 p) { _localPosition = _parent ? _parent->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vector3 p) {
+  _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
+  Touched(false);
+}
 
 Quaternion Transform::Rotation() const {
   return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
@@ -30,6 +69,7 @@ Quaternion Transform::Rotation() const {
 void Transform::SetRotation(Quaternion q) {
   q = glm::normalize(q);
   _localRotation = _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * q) : q;
+  Touched(false);
 }
 
 Vector3 Transform::EulerAngles() const { return Math::EulerAngles(Rotation()); }
@@ -72,10 +112,12 @@ void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
 
 void Transform::Rotate(Vector3 eulerDegrees, bool selfSpace) {
   Quaternion q = Math::Euler(eulerDegrees);
-  if (selfSpace)
+  if (selfSpace) {
     _localRotation = glm::normalize(_localRotation * q);
-  else
+    Touched(false);
+  } else {
     SetRotation(q * Rotation());
+  }
 }
 
 void Transform::Translate(Vector3 delta, bool selfSpace) {
@@ -116,10 +158,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   if (_parent) {
     auto& siblings = _parent->_children;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    if (_watchedBelow) _parent->AddWatchUpwards(-_watchedBelow);
   }
   _parent = parent;
   if (parent) {
     parent->_children.push_back(this);
+    if (_watchedBelow) parent->AddWatchUpwards(_watchedBelow);
     Scene& target = parent->gameObject.GetScene();
     if (&target != &gameObject.GetScene()) engine_internal::MoveSubtreeToScene(gameObject, target);
   }
@@ -129,6 +173,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 parentScale = parent ? parent->LossyScale() : Vector3{1, 1, 1};
     for (int i = 0; i < 3; ++i) _localScale[i] = parentScale[i] != 0 ? worldScale[i] / parentScale[i] : worldScale[i];
   }
+  Touched(true);
   engine_internal::RefreshActivity(gameObject);
 }
 
@@ -188,5 +233,6 @@ void Transform::DetachFromParentForDestruction() {
   if (!_parent) return;
   auto& siblings = _parent->_children;
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  if (_watchedBelow) _parent->AddWatchUpwards(-_watchedBelow);
   _parent = nullptr;
 }

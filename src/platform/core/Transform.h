@@ -80,8 +80,34 @@ class Transform final : public Component {
   /// Unlinks from the parent without touching placement or activity: the object is dying.
   void DetachFromParentForDestruction();
 
+  /// A module that keeps world placement of its own (the physics broadphase) watches the
+  /// transforms it cares about. Every change of placement or parent of a transform calls
+  /// the watcher once for each watched transform at or below it, so that what rests costs
+  /// the module nothing. There is one watcher at a time (the running engine's).
+  class PlacementWatcher {
+   public:
+    /// `reparented`: the hierarchy above `watched` changed, not only its placement.
+    virtual void PlacementChanged(Transform& watched, bool reparented) = 0;
+
+   protected:
+    ~PlacementWatcher() = default;
+  };
+  static void SetPlacementWatcher(PlacementWatcher* watcher);
+  /// Starts (+1) or ends (-1) one watch on this transform.
+  void Watch(int delta);
+  /// Watches on this transform and every transform below it.
+  int WatchedBelow() const { return _watchedBelow; }
+  int watchCookie = -1;  ///< the watcher's own bookkeeping for this transform
+
  private:
   friend class GameObject;
+  void Touched(bool reparented) {
+    if (_watchedBelow) NotifyWatcher(reparented);
+  }
+  void NotifyWatcher(bool reparented);
+  void AddWatchUpwards(int delta);
+  int _watchedHere = 0;   // watches on this transform itself
+  int _watchedBelow = 0;  // ... and on every transform below it
   Vector3 _localPosition{0, 0, 0};
   Quaternion _localRotation{1, 0, 0, 0};
   Vector3 _localScale{1, 1, 1};

@@ -1,5 +1,5 @@
 // Box colliders, rigid bodies and the physics world's step: body moves, then overlap
-// detection through a uniform grid for colliders without a body, then the enter events
+// detection for what moved through a uniform grid of every collider, then the enter events
 // for pairs that began to overlap, in creation order.
 #include "platform/motion/Physics.h"
 
@@ -86,7 +86,9 @@ WorldBox BoxOf(const BoxCollider& collider) {
   box.center = Vector3(m * Vector4(collider.center, 1));
   for (int i = 0; i < 3; ++i) {
     Vector3 column(m[i]);
-    float length = glm::length(column);
+    // Scaled down first: the squares of a huge scale's terms would overflow a float.
+    const float largest = std::max({std::fabs(column.x), std::fabs(column.y), std::fabs(column.z)});
+    const float length = largest > 0 && std::isfinite(largest) ? largest * glm::length(column / largest) : largest;
     box.axis[i] = length > 1e-12f ? column / length : Vector3(i == 0, i == 1, i == 2);
     box.half[i] = std::fabs(collider.size[i]) * 0.5f * length;
   }
@@ -126,6 +128,24 @@ void BoxCollider::Fields(FieldVisitor& v) {
 
 void BoxCollider::OnEnable() { Engine::Current().Physics().Register(*this); }
 
+void BoxCollider::ShapeChanged() {
+  if (registeredWorld) registeredWorld->ShapeChanged(*this);
+}
+
+ColliderVector& ColliderVector::operator=(const Vector3& value) {
+  if (static_cast<const Vector3&>(*this) == value) return *this;
+  Vector3::operator=(value);
+  _owner->ShapeChanged();
+  return *this;
+}
+
+KinematicFlag& KinematicFlag::operator=(bool on) {
+  if (_on == on) return *this;
+  _on = on;
+  if (_owner->registeredWorld) _owner->registeredWorld->BodyCommanded(*_owner);
+  return *this;
+}
+
 void BoxCollider::OnDisable() {
   if (registeredWorld) registeredWorld->Unregister(*this);
 }
@@ -137,11 +157,13 @@ BoxCollider::~BoxCollider() {
 void Rigidbody::MovePosition(Vector3 position) {
   hasPendingMove = true;
   pendingPosition = position;
+  if (registeredWorld) registeredWorld->BodyCommanded(*this);
 }
 
 void Rigidbody::MoveRotation(Quaternion rotation) {
   hasPendingRotation = true;
   pendingRotation = rotation;
+  if (registeredWorld) registeredWorld->BodyCommanded(*this);
 }
 
 namespace {
@@ -153,6 +175,8 @@ void RequirePositiveMass(const Rigidbody& body) {
 }  // namespace
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+  // A kinematic body drops its forces at the next step, as a dynamic one uses them up.
+  if (registeredWorld) registeredWorld->BodyCommanded(*this);
   switch (mode) {
     case ForceMode::Force:
       RequirePositiveMass(*this);
@@ -174,7 +198,9 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 void Rigidbody::Fields(FieldVisitor& v) {
-  v("isKinematic", isKinematic);
+  bool kinematic = isKinematic;
+  v("isKinematic", kinematic);
+  isKinematic = kinematic;
   v("useGravity", useGravity);
   v("mass", mass);
   if (v.IsLoading() && !(mass > 0)) v.Refuse("mass", "must be greater than 0, not " + std::to_string(mass));
@@ -202,17 +228,6 @@ Rigidbody::~Rigidbody() {
 
 namespace {
 
-// The transform chain a collider's world box was computed from. Comparing the local
-// values (a few loads per level) is far cheaper than recomputing the world matrix, which
-// is what keeps thousands of resting colliders cheap.
-constexpr int kChainDepth = 4;
-struct ChainLink {
-  const Transform* transform = nullptr;
-  Vector3 position{0, 0, 0};
-  Quaternion rotation{1, 0, 0, 0};
-  Vector3 scale{1, 1, 1};
-};
-
 struct CellRange {
   int x0 = 0, y0 = 0, z0 = 0, x1 = -1, y1 = -1, z1 = -1;
   long long Cells() const {
@@ -222,18 +237,15 @@ struct CellRange {
 };
 
 struct ColliderEntry {
-  // Read by every step's check of a resting collider: kept together at the front.
   BoxCollider* collider = nullptr;  // null: a free slot
   Rigidbody* body = nullptr;
-  std::uint64_t attachVersion = 0;
-  Vector3 center{0, 0, 0}, size{0, 0, 0};
-  int chainDepth = 0;  // -1: deeper than kChainDepth, recomputed every step
-  bool boxValid = false;
-  bool inGrid = false;  // where a collider without a body sits in the broadphase
+  std::uint32_t serial = 0;         // new at every registration: a pair key names one overlap
+  int nextOnTransform = -1;         // the next collider slot watching the same transform
+  bool listed = false;              // in the dirty list: its box or body may differ
+  bool reattach = false;            // ... and its body may be another
+  bool moved = false;               // brought up to date in this step
+  bool inGrid = false;
   bool oversize = false;
-  ChainLink chain[kChainDepth];
-
-  std::uint32_t serial = 0;
   int oversizeIndex = -1;
   CellRange range;
   WorldBox box;
@@ -241,33 +253,15 @@ struct ColliderEntry {
   std::shared_ptr<Object::Life> bodyLife;
 };
 
-// The few values that tell a resting top-level collider without a body has not moved,
-// packed so that checking thousands of them streams through a small array.
-struct RestingCheck {
-  const BoxCollider* collider = nullptr;  // null: not resting, take the full path
-  const Transform* transform = nullptr;
-  Vector3 center{0, 0, 0}, size{0, 0, 0};
-  Vector3 position{0, 0, 0};
-  Quaternion rotation{1, 0, 0, 0};
-  Vector3 scale{1, 1, 1};
-  std::uint64_t attachVersion = 0;
-
-  bool Unchanged(std::uint64_t version) const {
-    const Transform& t = *transform;
-    return attachVersion == version && t.Parent() == nullptr && collider->center == center &&
-           collider->size == size && t.LocalPosition() == position && t.LocalRotation() == rotation &&
-           t.LocalScale() == scale;
-  }
-};
-
 struct BodyEntry {
   Rigidbody* body = nullptr;
   std::shared_ptr<Object::Life> life;
+  bool active = false;  // listed to be visited at the next step
 };
 
 struct PairRef {
-  std::uint64_t key;
-  int slotA, slotB;
+  std::uint64_t key;  // lower serial in the high half
+  int slotA, slotB;   // slotA holds the lower serial
 };
 
 struct PendingEvent {
@@ -281,8 +275,11 @@ struct PendingEvent {
   bool trigger;
 };
 
-// A hashed uniform grid of the colliders that have no body. Cell lists keep their
-// capacity, so a resting or slowly re-inserted set of colliders allocates nothing.
+// A hashed uniform grid of every collider. Cell lists keep their capacity, so a resting or
+// slowly re-inserted set of colliders allocates nothing. A box over more than
+// kOversizeCells cells is kept in a list of its own instead, and a query that big walks
+// the colliders rather than the cells: a box the size of the world costs one pass over
+// the colliders, never a pass over its cells.
 class Grid {
  public:
   static constexpr float kCell = 4.0f;
@@ -368,27 +365,60 @@ bool IsDynamic(const Rigidbody* body) { return body && !body->isKinematic; }
 
 }  // namespace
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   Engine& engine;
   std::vector<ColliderEntry> colliders;
-  std::vector<RestingCheck> resting;  // per slot, beside colliders
   std::vector<int> freeColliders;
   std::vector<BodyEntry> bodies;
   std::vector<int> freeBodies;
   std::uint32_t nextSerial = 1;
-  std::uint64_t bodyVersion = 1;  // bumped whenever a body comes or goes
 
   Grid grid;
-  std::vector<int> oversize;            // slots of big colliders without a body
-  std::vector<int> bodyColliders;       // scratch: slots of colliders with a body
+  std::vector<int> oversize;            // slots of colliders too big for the grid
+  std::vector<int> dirty;               // slots to bring up to date at the next step
+  std::vector<int> moved;               // scratch: the slots brought up to date this step
+  std::vector<int> activeBodies;        // body slots to visit at the next step
   std::vector<std::uint32_t> stamps;    // per slot: the last query that saw it
   std::uint32_t stamp = 0;
   std::vector<PairRef> current;
-  std::vector<std::uint64_t> previous;  // sorted pair keys of the last step
+  std::vector<PairRef> previous;        // the overlapping pairs of the last step, by key
   std::vector<PendingEvent> events;
+  int boxesComputed = 0;                // in the last step
   bool stepping = false;
 
-  explicit Impl(Engine& e) : engine(e) {}
+  explicit Impl(Engine& e) : engine(e) { Transform::SetPlacementWatcher(this); }
+  ~Impl() { Transform::SetPlacementWatcher(nullptr); }
+
+  // --- what changed -------------------------------------------------------------------------
+
+  void MarkDirty(int slot, bool reattach) {
+    ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+    if (reattach) e.reattach = true;
+    if (e.listed) return;
+    e.listed = true;
+    dirty.push_back(slot);
+  }
+
+  void PlacementChanged(Transform& watched, bool reparented) override {
+    for (int slot = watched.watchCookie; slot >= 0; slot = colliders[static_cast<std::size_t>(slot)].nextOnTransform)
+      MarkDirty(slot, reparented);
+  }
+
+  // A body that comes or goes may change the body of every collider at or below it.
+  void MarkSubtreeReattach(Transform& t) {
+    PlacementChanged(t, true);
+    for (Transform* child : t.Children())
+      if (child->WatchedBelow()) MarkSubtreeReattach(*child);
+  }
+
+  void MarkBodyActive(int slot) {
+    BodyEntry& e = bodies[static_cast<std::size_t>(slot)];
+    if (e.active) return;
+    e.active = true;
+    activeBodies.push_back(slot);
+  }
+
+  // --- the broadphase -----------------------------------------------------------------------
 
   void RemoveFromBroadphase(int slot) {
     ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
@@ -407,6 +437,7 @@ struct PhysicsWorld::Impl {
     ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
     CellRange r = grid.RangeOf(e.box);
     if (e.inGrid && r == e.range) return;
+    if (e.oversize && r.Cells() > Grid::kOversizeCells) return;
     RemoveFromBroadphase(slot);
     if (r.Cells() > Grid::kOversizeCells) {
       e.oversize = true;
@@ -419,38 +450,20 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  // True when the collider's world box may have changed since it was computed.
-  static bool ChainChanged(const ColliderEntry& e) {
-    if (!e.boxValid || e.chainDepth < 0) return true;
-    if (e.center != e.collider->center || e.size != e.collider->size) return true;
-    const Transform* t = e.chain[0].transform;  // the collider's own, without a load through it
-    for (int i = 0; i < e.chainDepth; ++i, t = t->Parent()) {
-      const ChainLink& link = e.chain[i];
-      if (t != link.transform || t->LocalPosition() != link.position || t->LocalRotation() != link.rotation ||
-          t->LocalScale() != link.scale)
-        return true;
-    }
-    return t != nullptr;
-  }
-
-  static void Remember(ColliderEntry& e) {
-    e.center = e.collider->center;
-    e.size = e.collider->size;
-    const Transform* t = &e.collider->transform;
-    int depth = 0;
-    for (; t && depth < kChainDepth; ++depth, t = t->Parent())
-      e.chain[depth] = {t, t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
-    e.chainDepth = t ? -1 : depth;
-  }
+  // --- the step -----------------------------------------------------------------------------
 
   void MoveBodies(float dt, Vector3 gravity) {
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-      BodyEntry& entry = bodies[i];
-      if (!entry.body) continue;
+    // Slot order, as bodies came: a body under another body moves after it either way.
+    std::sort(activeBodies.begin(), activeBodies.end());
+    activeBodies.erase(std::unique(activeBodies.begin(), activeBodies.end()), activeBodies.end());
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < activeBodies.size(); ++k) {
+      const int slot = activeBodies[k];
+      BodyEntry& entry = bodies[static_cast<std::size_t>(slot)];
+      if (!entry.body || !entry.active) continue;
       if (!entry.life->target) {  // freed without unregistering (cannot normally happen)
         entry = {};
-        freeBodies.push_back(static_cast<int>(i));
-        ++bodyVersion;
+        freeBodies.push_back(slot);
         continue;
       }
       Rigidbody& body = *entry.body;
@@ -478,67 +491,46 @@ struct PhysicsWorld::Impl {
       }
       body.hasPendingMove = body.hasPendingRotation = false;
       body.accumulatedForce = Vector3(0);
+      // A dynamic body moves every step; a kinematic one waits for its next command.
+      if (!body.isKinematic)
+        activeBodies[kept++] = slot;
+      else
+        entry.active = false;
     }
+    activeBodies.resize(kept);
   }
 
-  // Brings every collider's body link and world box up to date and lists those with a
-  // body; colliders without one go to (or stay in) the grid.
-  void Refresh() {
-    bodyColliders.clear();
-    constexpr std::size_t kAhead = 4;
-    const std::size_t count = colliders.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      // Colliders and transforms lie wherever their objects were made; ask for them a
-      // few entries early. (A collider always leaves the world before it is freed: its
-      // OnDisable or destructor unregisters it, so no life check is needed here.)
-      if (i + kAhead < count) {
-        const RestingCheck& ahead = resting[i + kAhead];
-        __builtin_prefetch(ahead.collider);
-        __builtin_prefetch(ahead.transform);
-      }
-      const RestingCheck& quick = resting[i];
-      if (quick.collider && quick.Unchanged(bodyVersion)) continue;
-      ColliderEntry& e = colliders[i];
-      if (!e.collider) continue;
-      const int slot = static_cast<int>(i);
-      const bool changed = ChainChanged(e);
-      if (changed || e.attachVersion != bodyVersion || (e.body && !e.bodyLife->target)) {
-        Rigidbody* body = e.collider->AttachedRigidbody();
-        if (body != e.body) {
-          e.body = body;
-          e.bodyLife = body ? body->LifeRecord() : nullptr;
-        }
-        e.attachVersion = bodyVersion;
-      }
-      if (changed) {
-        e.box = BoxOf(*e.collider);
-        e.boxValid = true;
-        Remember(e);
-      }
-      if (e.body) {
-        if (e.inGrid || e.oversize) RemoveFromBroadphase(slot);
-        bodyColliders.push_back(slot);
-      } else if (changed || !(e.inGrid || e.oversize)) {
-        PlaceInBroadphase(slot);
-      }
-      RestingCheck& r = resting[i];
-      r = RestingCheck{};
-      if (!e.body && e.chainDepth == 1) {
-        r.collider = e.collider;
-        r.transform = e.chain[0].transform;
-        r.center = e.center;
-        r.size = e.size;
-        r.position = e.chain[0].position;
-        r.rotation = e.chain[0].rotation;
-        r.scale = e.chain[0].scale;
-        r.attachVersion = e.attachVersion;
-      }
+  void Reattach(ColliderEntry& e) {
+    Rigidbody* body = e.collider->AttachedRigidbody();
+    if (body != e.body) {
+      e.body = body;
+      e.bodyLife = body ? body->LifeRecord() : nullptr;
     }
+    e.reattach = false;
+  }
+
+  // Brings every collider that changed up to date: its body, its world box, its place in
+  // the broadphase. The rest are as they were.
+  void Refresh() {
+    moved.clear();
+    for (int slot : dirty) {
+      ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+      if (!e.collider || !e.listed) continue;  // gone, or listed twice
+      e.listed = false;
+      e.moved = true;
+      if (e.reattach || (e.body && !e.bodyLife->target)) Reattach(e);
+      e.box = BoxOf(*e.collider);
+      PlaceInBroadphase(slot);
+      moved.push_back(slot);
+    }
+    dirty.clear();
+    boxesComputed = static_cast<int>(moved.size());
   }
 
   void Consider(int slotA, int slotB) {
     const ColliderEntry& a = colliders[static_cast<std::size_t>(slotA)];
     const ColliderEntry& b = colliders[static_cast<std::size_t>(slotB)];
+    if (!a.body && !b.body) return;          // two colliders without a body never pair
     if (a.body && a.body == b.body) return;  // one body's colliders never pair
     if (!AabbOverlap(a.box, b.box) || !ObbOverlap(a.box, b.box)) return;
     const bool aFirst = a.serial < b.serial;
@@ -546,30 +538,70 @@ struct PhysicsWorld::Impl {
     current.push_back({(lo << 32) | hi, aFirst ? slotA : slotB, aFirst ? slotB : slotA});
   }
 
-  void Detect(bool broadphase) {
-    current.clear();
-    const std::size_t n = bodyColliders.size();
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = i + 1; j < n; ++j) Consider(bodyColliders[i], bodyColliders[j]);
+  bool StillRegistered(const PairRef& pair) const {
+    const ColliderEntry& a = colliders[static_cast<std::size_t>(pair.slotA)];
+    const ColliderEntry& b = colliders[static_cast<std::size_t>(pair.slotB)];
+    return a.collider && b.collider && a.serial == (pair.key >> 32) && b.serial == (pair.key & 0xFFFFFFFFu);
+  }
+
+  std::uint32_t NextStamp() {
     if (stamps.size() < colliders.size()) stamps.resize(colliders.size(), 0);
-    for (int slot : bodyColliders) {
-      if (!broadphase) {
-        for (std::size_t s = 0; s < colliders.size(); ++s)
-          if (colliders[s].collider && !colliders[s].body) Consider(slot, static_cast<int>(s));
+    if (++stamp == 0) {  // wrapped: forget the old stamps
+      std::fill(stamps.begin(), stamps.end(), 0);
+      stamp = 1;
+    }
+    return stamp;
+  }
+
+  // The pairs of this step: those of the last step in which nothing moved stay as they
+  // were, and every collider that moved is tested against what its box reaches.
+  void Detect() {
+    current.clear();
+    for (const PairRef& pair : previous)
+      if (StillRegistered(pair) && !colliders[static_cast<std::size_t>(pair.slotA)].moved &&
+          !colliders[static_cast<std::size_t>(pair.slotB)].moved)
+        current.push_back(pair);
+    for (int slot : moved) {
+      const ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+      // Two colliders that both moved meet once, from the later slot.
+      auto visit = [&](int other) {
+        if (other == slot) return;
+        const ColliderEntry& o = colliders[static_cast<std::size_t>(other)];
+        if (o.moved && other > slot) return;
+        Consider(slot, other);
+      };
+      if (e.oversize) {
+        for (std::size_t other = 0; other < colliders.size(); ++other)
+          if (colliders[other].collider) visit(static_cast<int>(other));
         continue;
       }
-      ++stamp;
-      if (stamp == 0) {  // wrapped: forget the old stamps
-        std::fill(stamps.begin(), stamps.end(), 0);
-        stamp = 1;
-      }
-      const WorldBox& box = colliders[static_cast<std::size_t>(slot)].box;
-      grid.Query(grid.RangeOf(box), [&](int other) {
-        if (stamps[static_cast<std::size_t>(other)] == stamp) return;
-        stamps[static_cast<std::size_t>(other)] = stamp;
-        Consider(slot, other);
+      const std::uint32_t mark = NextStamp();
+      grid.Query(e.range, [&](int other) {
+        if (stamps[static_cast<std::size_t>(other)] == mark) return;
+        stamps[static_cast<std::size_t>(other)] = mark;
+        visit(other);
       });
-      for (int other : oversize) Consider(slot, other);
+      for (int other : oversize) visit(other);
+    }
+    std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
+  }
+
+  // The reference: every box and body computed afresh and every pair with a body tested.
+  void DetectEverything() {
+    current.clear();
+    boxesComputed = 0;
+    for (std::size_t s = 0; s < colliders.size(); ++s) {
+      ColliderEntry& e = colliders[s];
+      if (!e.collider) continue;
+      Reattach(e);
+      e.box = BoxOf(*e.collider);
+      PlaceInBroadphase(static_cast<int>(s));
+      ++boxesComputed;
+    }
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+      if (!colliders[i].collider) continue;
+      for (std::size_t j = i + 1; j < colliders.size(); ++j)
+        if (colliders[j].collider) Consider(static_cast<int>(i), static_cast<int>(j));
     }
     std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
   }
@@ -578,8 +610,8 @@ struct PhysicsWorld::Impl {
     events.clear();
     std::size_t p = 0;
     for (const PairRef& pair : current) {
-      while (p < previous.size() && previous[p] < pair.key) ++p;
-      if (p < previous.size() && previous[p] == pair.key) continue;
+      while (p < previous.size() && previous[p].key < pair.key) ++p;
+      if (p < previous.size() && previous[p].key == pair.key) continue;
       const ColliderEntry& a = colliders[static_cast<std::size_t>(pair.slotA)];
       const ColliderEntry& b = colliders[static_cast<std::size_t>(pair.slotB)];
       const bool trigger = a.collider->isTrigger || b.collider->isTrigger;
@@ -592,8 +624,8 @@ struct PhysicsWorld::Impl {
                         first.life, second.life, first.body, second.body, first.bodyLife, second.bodyLife,
                         trigger});
     }
-    previous.clear();
-    for (const PairRef& pair : current) previous.push_back(pair.key);
+    previous.swap(current);
+    for (int slot : moved) colliders[static_cast<std::size_t>(slot)].moved = false;
     std::sort(events.begin(), events.end(), [](const PendingEvent& x, const PendingEvent& y) {
       return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
     });
@@ -646,19 +678,35 @@ struct PhysicsWorld::Impl {
     events.clear();  // drops the life records it held; the capacity stays
   }
 
+  // --- registration -------------------------------------------------------------------------
+
+  void Link(int slot, Transform& t) {
+    colliders[static_cast<std::size_t>(slot)].nextOnTransform = t.watchCookie;
+    t.watchCookie = slot;
+    t.Watch(+1);
+  }
+
+  void Unlink(int slot, Transform& t) {
+    for (int* link = &t.watchCookie; *link >= 0; link = &colliders[static_cast<std::size_t>(*link)].nextOnTransform)
+      if (*link == slot) {
+        *link = colliders[static_cast<std::size_t>(slot)].nextOnTransform;
+        t.Watch(-1);
+        break;
+      }
+    colliders[static_cast<std::size_t>(slot)].nextOnTransform = -1;
+  }
+
   void ReleaseCollider(int slot) {
     RemoveFromBroadphase(slot);
     ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
     if (e.collider && e.life->target) {
+      Unlink(slot, e.collider->transform);
       e.collider->registeredWorld = nullptr;
       e.collider->physicsSlot = -1;
     }
-    e.collider = nullptr;
-    resting[static_cast<std::size_t>(slot)] = RestingCheck{};
-    e.life.reset();
-    e.body = nullptr;
-    e.bodyLife.reset();
-    e.boxValid = false;
+    // Its pairs and its place in the dirty list go at the next step (the serial no longer
+    // matches, the slot is empty or listed afresh).
+    e = ColliderEntry{};
     freeColliders.push_back(slot);
   }
 };
@@ -667,11 +715,14 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : _impl(std::make_unique<Impl>(engine
 
 PhysicsWorld::~PhysicsWorld() {
   // Components that outlive the world must not call back into it.
-  for (ColliderEntry& e : _impl->colliders)
+  for (std::size_t s = 0; s < _impl->colliders.size(); ++s) {
+    ColliderEntry& e = _impl->colliders[s];
     if (e.collider && e.life->target) {
+      _impl->Unlink(static_cast<int>(s), e.collider->transform);
       e.collider->registeredWorld = nullptr;
       e.collider->physicsSlot = -1;
     }
+  }
   for (BodyEntry& e : _impl->bodies)
     if (e.body && e.life->target) {
       e.body->registeredWorld = nullptr;
@@ -684,7 +735,10 @@ void PhysicsWorld::Step(float dt) {
   w.stepping = true;
   w.MoveBodies(dt, gravity);
   w.Refresh();
-  w.Detect(useBroadphase);
+  if (useBroadphase)
+    w.Detect();
+  else
+    w.DetectEverything();
   w.CollectNewPairs();
   w.stepping = false;
   w.Dispatch();
@@ -701,16 +755,16 @@ void PhysicsWorld::Register(BoxCollider& collider) {
   } else {
     slot = static_cast<int>(w.colliders.size());
     w.colliders.emplace_back();
-    w.resting.emplace_back();
   }
   ColliderEntry& e = w.colliders[static_cast<std::size_t>(slot)];
   e = ColliderEntry{};
-  w.resting[static_cast<std::size_t>(slot)] = RestingCheck{};
   e.collider = &collider;
   e.life = collider.LifeRecord();
   e.serial = w.nextSerial++;
   collider.registeredWorld = this;
   collider.physicsSlot = slot;
+  w.Link(slot, collider.transform);
+  w.MarkDirty(slot, true);
 }
 
 void PhysicsWorld::Unregister(BoxCollider& collider) {
@@ -722,6 +776,11 @@ void PhysicsWorld::Unregister(BoxCollider& collider) {
   w.ReleaseCollider(slot);
   collider.registeredWorld = nullptr;
   collider.physicsSlot = -1;
+}
+
+void PhysicsWorld::ShapeChanged(BoxCollider& collider) {
+  if (collider.registeredWorld != this || collider.physicsSlot < 0) return;
+  _impl->MarkDirty(collider.physicsSlot, false);
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
@@ -736,10 +795,11 @@ void PhysicsWorld::Register(Rigidbody& body) {
     slot = static_cast<int>(w.bodies.size());
     w.bodies.emplace_back();
   }
-  w.bodies[static_cast<std::size_t>(slot)] = {&body, body.LifeRecord()};
+  w.bodies[static_cast<std::size_t>(slot)] = {&body, body.LifeRecord(), false};
   body.registeredWorld = this;
   body.physicsSlot = slot;
-  ++w.bodyVersion;
+  w.MarkBodyActive(slot);
+  w.MarkSubtreeReattach(body.transform);
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
@@ -752,7 +812,12 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
   }
   body.registeredWorld = nullptr;
   body.physicsSlot = -1;
-  ++w.bodyVersion;
+  w.MarkSubtreeReattach(body.transform);
+}
+
+void PhysicsWorld::BodyCommanded(Rigidbody& body) {
+  if (body.registeredWorld != this || body.physicsSlot < 0) return;
+  _impl->MarkBodyActive(body.physicsSlot);
 }
 
 int PhysicsWorld::ColliderCount() const {
@@ -762,3 +827,5 @@ int PhysicsWorld::ColliderCount() const {
 int PhysicsWorld::BodyCount() const { return static_cast<int>(_impl->bodies.size() - _impl->freeBodies.size()); }
 
 int PhysicsWorld::ContactCount() const { return static_cast<int>(_impl->previous.size()); }
+
+int PhysicsWorld::BoxesComputedLastStep() const { return _impl->boxesComputed; }

@@ -13,15 +13,30 @@
 
 #include <memory>
 
+class BoxCollider;
 class Engine;
 class FieldVisitor;
 class Rigidbody;
 class PhysicsWorld;
 
+/// A collider's centre or size: a Vector3 in every use, and assigning it tells the collider,
+/// so that a collider at rest costs the physics step nothing. Assign whole vectors: a
+/// single coordinate written on its own (`size.x = 2`) is only seen once the collider moves.
+class ColliderVector : public Vector3 {
+ public:
+  ColliderVector(BoxCollider& owner, Vector3 value) : Vector3(value), _owner(&owner) {}
+  ColliderVector(const ColliderVector&) = default;
+  ColliderVector& operator=(const Vector3& value);
+  ColliderVector& operator=(const ColliderVector& other) { return *this = static_cast<const Vector3&>(other); }
+
+ private:
+  BoxCollider* _owner;
+};
+
 class BoxCollider : public Component {
  public:
-  Vector3 center{0, 0, 0};  ///< in the object's space (scaled by the transform)
-  Vector3 size{1, 1, 1};    ///< full extents in the object's space (scaled by the transform)
+  ColliderVector center{*this, {0, 0, 0}};  ///< in the object's space (scaled by the transform)
+  ColliderVector size{*this, {1, 1, 1}};    ///< full extents in the object's space (scaled by the transform)
   bool isTrigger = false;
 
   /// The nearest Rigidbody on this object or up its hierarchy, or nullptr.
@@ -34,6 +49,8 @@ class BoxCollider : public Component {
   // --- physics bookkeeping --------------------------------------------------------------
   PhysicsWorld* registeredWorld = nullptr;  ///< the world this collider is registered with
   int physicsSlot = -1;                     ///< its slot there
+  /// Its centre or size was assigned: the world computes its box again at the next step.
+  void ShapeChanged();
 };
 
 /// Bits of Rigidbody::constraints.
@@ -52,9 +69,23 @@ enum RigidbodyConstraints : unsigned {
 
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
+/// Rigidbody::isKinematic: a bool in every use that tells the world when it changes, so
+/// that kinematic bodies at rest cost the physics step nothing.
+class KinematicFlag {
+ public:
+  explicit KinematicFlag(Rigidbody& owner) : _owner(&owner) {}
+  operator bool() const { return _on; }
+  KinematicFlag& operator=(bool on);
+  KinematicFlag& operator=(const KinematicFlag& other) { return *this = static_cast<bool>(other); }
+
+ private:
+  Rigidbody* _owner;
+  bool _on = false;
+};
+
 class Rigidbody : public Component {
  public:
-  bool isKinematic = false;
+  KinematicFlag isKinematic{*this};
   bool useGravity = true;
   float mass = 1;                    ///< kg; impulses change velocity by impulse / mass
   Vector3 velocity{0, 0, 0};         ///< world units per second
@@ -104,12 +135,14 @@ class PhysicsWorld {
   /// Before every call the receiver is checked again: an object destroyed (marked) or
   /// deactivated, or a component disabled, by an earlier callback gets no further call.
   /// A pair is remembered while it overlaps, so it raises one enter per overlap.
-  /// Colliders move with their transforms; a resting collider costs a few compares a step.
+  /// Every collider, with or without a body, sits in one broadphase that is told when a
+  /// transform, a centre or a size changes: a resting collider or a kinematic body without a
+  /// command costs nothing a step, and only pairs with a collider that moved are tested.
   void Step(float dt);
   /// Gravity in world units per second squared.
   Vector3 gravity{0, -9.81f, 0};
-  /// false: every body collider is tested against every collider (benchmarks compare the
-  /// two; the events are the same).
+  /// false: every box is computed afresh and every pair with a body tested, each step (the
+  /// reference that tests and benchmarks compare the broadphase with; the events are the same).
   bool useBroadphase = true;
 
   /// Called by the components' OnEnable/OnDisable (and destructors); registering twice
@@ -118,11 +151,18 @@ class PhysicsWorld {
   void Unregister(BoxCollider& collider);
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);
+  /// A registered collider's centre or size changed.
+  void ShapeChanged(BoxCollider& collider);
+  /// A registered body was given something to do at the next step (a move, a force, a
+  /// change of kind).
+  void BodyCommanded(Rigidbody& body);
 
   int ColliderCount() const;  ///< registered colliders
   int BodyCount() const;      ///< registered bodies
   /// Overlapping pairs remembered from the last step (at least one collider with a body).
   int ContactCount() const;
+  /// Colliders whose world box the last step computed (those that moved or changed).
+  int BoxesComputedLastStep() const;
 
   struct Impl;
 
