@@ -489,12 +489,15 @@ void BM_AutopilotPlays(benchmark::State& state) {
     Autopilot bot(10);
     engine.LoadSceneNow("StartMenuScene");
     for (long long frame = 0; frame < kFrames; ++frame) {
+      // Headless play is timed with the bot's look at the scene; the allocations counted
+      // are the frame's own.
+      auto t0 = Clock::now();
+      const FrameInput input = bot.Next(frame, FrameInput{});
       const long long created = CreationCounter();
       const std::uint64_t before = AllocCounter::Count();
-      auto t0 = Clock::now();
-      engine.Frame(1.0f / 60.0f, bot.Next(frame, FrameInput{}));  // headless play: the bot's look included
-      seconds += Seconds(t0, Clock::now());
+      engine.Frame(1.0f / 60.0f, input);
       const std::uint64_t allocs = AllocCounter::Count() - before;
+      seconds += Seconds(t0, Clock::now());
       if (CreationCounter() != created || frame < 2) {
         ++spawnFrames;
         spawnAllocs += allocs;
