@@ -130,11 +130,20 @@ FrameInput SoakScript::Next(long long frame) {
       Begin(Step::WaitButton, frame);
       break;
     case Step::WaitButton:
+      // Panels slide in: a button is tapped once it stands still, or the release could
+      // land beside it and the tap would do nothing.
       if (auto at = Button(_waitingFor)) {
-        _tapAt = *at;
-        input.pointerWentDown = input.pointerHeld = true;
-        input.pointerPosition = _tapAt;
-        Begin(Step::Release, frame);
+        if (_seen && glm::length(*at - *_seen) < 0.5f) {
+          _tapAt = *at;
+          _seen.reset();
+          input.pointerWentDown = input.pointerHeld = true;
+          input.pointerPosition = _tapAt;
+          Begin(Step::Release, frame);
+          break;
+        }
+        _seen = *at;
+      } else {
+        _seen.reset();
       }
       break;
     case Step::Release: {

@@ -50,6 +50,7 @@ class SoakScript {
   bool _roundStarted = false;
   const char* _waitingFor = nullptr;
   Vector2 _tapAt{0, 0};
+  std::optional<Vector2> _seen;  // where the awaited button stood in the frame before
   Ref<GameObject> _level;  // an object of the level in play; gone once it is unloaded
   std::string _levelScene;
   std::string _stuck;
