@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,6 +34,15 @@ double ResidentMiB() {
   statm >> pages >> resident;
   return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
+
+/// Takes the game's analytics events and keeps none: the memory backend would hold every
+/// event of the run, and its growth would read as the game's.
+class DiscardingAnalytics final : public AnalyticsBackend {
+ public:
+  bool IsInitialized() const override { return true; }
+  void DesignEvent(std::string_view, float) override {}
+  void LevelStarted(int) override {}
+};
 
 long long Number(const char* text, const char* option) {
   char* end = nullptr;
@@ -78,6 +88,7 @@ int main(int argc, char** argv) {
   config.seedGiven = true;
   if (const char* assets = std::getenv("TALLY_ASSETS_DIR"); assets && *assets) config.assetsFolder = assets;
   Engine engine(config);
+  engine.SetAnalyticsBackend(std::make_unique<DiscardingAnalytics>());
   engine.LoadSceneNow("StartMenuScene");
 
   SoakScript script;
