@@ -112,7 +112,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   }
 
   Vector3 pull{0, 0, 0};
-  Vector3 push{0, 0, 0};
+  _dangers.clear();
   float nearest = std::numeric_limits<float>::max();
   if (goal || key) {
     const Vector3 offset = Flat((goal ? *goal : *key) - headPos);
@@ -152,17 +152,58 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
         pull = offset / reach;
         chosen = &food;
       }
-    } else if (reach < 6.0f) {
-      push -= offset / (reach * reach);  // stronger the closer it is
+    } else if (reach < kLookAhead + 4) {
+      const Vector3 size = collider->size * food.transform.LossyScale();
+      _dangers.push_back({offset, 0.5f * std::max(std::abs(size.x), std::abs(size.z))});
     }
   }
   _target = Ref<GameObject>(chosen);
   // Without anything to eat it heads on up the stage, weaving a little.
   _wander = Math::Normalized(Vector3{0, 0, 1} * 0.2f + _wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
-  Vector3 direction = (nearest < std::numeric_limits<float>::max() ? pull : _wander * 0.6f) + push * 2.0f;
-  const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-  if (length > 1.0f) direction /= length;
+  const Vector3 want = nearest < std::numeric_limits<float>::max() ? pull : _wander;
+  Vector3 direction = AvoidDangers(want, head->GetComponent<BoxCollider>());
+  if (nearest == std::numeric_limits<float>::max()) direction *= 0.6f;
   return Aim{headPos, direction, Ref<GameObject>(head)};
+}
+
+Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
+  if (_dangers.empty()) {
+    _heading = want;
+    return want;
+  }
+  // Bigger wallets are round obstacles: of a fan of headings, take the one that gets on
+  // toward the goal best while its next few units of run keep clear of every obstacle.
+  // Pushing away from each obstacle instead can balance the pull exactly and hold the
+  // snake turning on the spot in front of a pair of them.
+  float headRadius = 0.7f;
+  if (mouth) {
+    const Vector3 size = mouth->size * mouth->transform.LossyScale();
+    headRadius = 0.5f * std::max(std::abs(size.x), std::abs(size.z));
+  }
+  auto score = [&](Vector3 d) {
+    float value = glm::dot(d, want) + (glm::dot(d, _heading) > 0.97f ? 0.15f : 0.0f);
+    for (const Danger& danger : _dangers) {
+      const float along = std::clamp(glm::dot(danger.offset, d), 0.0f, kLookAhead);
+      const float miss = glm::length(danger.offset - d * along);
+      const float clearance = danger.radius + headRadius + 0.6f;
+      if (miss < clearance) value -= 3.0f * (clearance - miss) / clearance * (1.0f - 0.5f * along / kLookAhead);
+    }
+    return value;
+  };
+  Vector3 best = want;
+  float bestScore = score(want);
+  constexpr int kHeadings = 32;
+  for (int i = 0; i < kHeadings; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kHeadings;
+    const Vector3 d{std::sin(a), 0, std::cos(a)};
+    const float value = score(d);
+    if (value > bestScore) {
+      bestScore = value;
+      best = d;
+    }
+  }
+  _heading = best;
+  return best;
 }
 
 GameObject* Autopilot::SnakeBody() const {

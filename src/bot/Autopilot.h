@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class GameObject;
+class BoxCollider;
 
 class Autopilot {
  public:
@@ -28,6 +30,8 @@ class Autopilot {
   static constexpr int kShotTapInterval = 2;
   /// World units by which another wallet must be nearer before the bot changes its aim.
   static constexpr float kStickWithTarget = 1.5f;
+  /// World units of run ahead that the bot keeps clear of bigger wallets.
+  static constexpr float kLookAhead = 5.0f;
 
  private:
   struct Aim {
@@ -38,6 +42,8 @@ class Autopilot {
   std::optional<Vector2> ButtonToTap() const;
   std::optional<Aim> Steering();
   GameObject* SnakeBody() const;
+  /// The heading nearest to `want` (flat, unit) that keeps clear of the bigger wallets.
+  Vector3 AvoidDangers(Vector3 want, const BoxCollider* mouth);
   float Noise();  ///< -1..1, the bot's own generator (the game's stays untouched)
 
   std::uint64_t _state;
@@ -48,5 +54,11 @@ class Autopilot {
   Vector3 _wander{0, 0, 1};
   Ref<GameObject> _body;  ///< the snake steered last
   Ref<GameObject> _target;  ///< the wallet or pickup steered for last
+  struct Danger {
+    Vector3 offset;  ///< flat, from the head
+    float radius;    ///< world units
+  };
+  std::vector<Danger> _dangers;  ///< this frame's bigger wallets near the head
+  Vector3 _heading{0, 0, 1};     ///< the heading chosen last
   bool _sawKey = false;   ///< this level's key has shown; once gone, the gate is open
 };
