@@ -161,16 +161,13 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   // Without anything to eat it heads on up the stage, weaving a little.
   _wander = Math::Normalized(Vector3{0, 0, 1} * 0.2f + _wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
   const Vector3 want = nearest < std::numeric_limits<float>::max() ? pull : _wander;
+  _headAt = headPos;
   Vector3 direction = AvoidDangers(want, head->GetComponent<BoxCollider>());
   if (nearest == std::numeric_limits<float>::max()) direction *= 0.6f;
   return Aim{headPos, direction, Ref<GameObject>(head)};
 }
 
 Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
-  if (_dangers.empty()) {
-    _heading = want;
-    return want;
-  }
   // Bigger wallets are round obstacles: of a fan of headings, take the one that gets on
   // toward the goal best while its next few units of run keep clear of every obstacle.
   // Pushing away from each obstacle instead can balance the pull exactly and hold the
@@ -180,8 +177,24 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
     const Vector3 size = mouth->size * mouth->transform.LossyScale();
     headRadius = 0.5f * std::max(std::abs(size.x), std::abs(size.z));
   }
+  // Pressed against the stage's rim the snake stands still whatever it wants; a heading
+  // that made no way for a second is given up for two.
+  ++_steps;
+  if (_steps % 60 == 0) {
+    if (glm::length(Flat(_headAt - _lastHeadAt)) < 1.0f) {
+      _blocked = _heading;
+      _blockedUntil = _steps + 120;
+    }
+    _lastHeadAt = _headAt;
+  }
+  const bool blocked = _steps < _blockedUntil;
+  if (_dangers.empty() && !blocked) {
+    _heading = want;
+    return want;
+  }
   auto score = [&](Vector3 d) {
     float value = glm::dot(d, want) + (glm::dot(d, _heading) > 0.97f ? 0.15f : 0.0f);
+    if (blocked) value -= 2.0f * std::max(0.0f, glm::dot(d, _blocked));
     for (const Danger& danger : _dangers) {
       const float along = std::clamp(glm::dot(danger.offset, d), 0.0f, kLookAhead);
       const float miss = glm::length(danger.offset - d * along);

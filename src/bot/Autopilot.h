@@ -60,5 +60,8 @@ class Autopilot {
   };
   std::vector<Danger> _dangers;  ///< this frame's bigger wallets near the head
   Vector3 _heading{0, 0, 1};     ///< the heading chosen last
+  Vector3 _headAt{0, 0, 0}, _lastHeadAt{0, 0, 0};  ///< the head now and a second ago
+  Vector3 _blocked{0, 0, 0};     ///< a heading that made no way, avoided until _blockedUntil
+  long long _steps = 0, _blockedUntil = 0;
   bool _sawKey = false;   ///< this level's key has shown; once gone, the gate is open
 };
