@@ -3,7 +3,8 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 if(RUN STREQUAL "catch")
-  set(args --frames 960)
+  # A fixed seed: the robber's run time is drawn at random, and with it the catch frame.
+  set(args --seed 3 --frames 960)
 else()
   set(args --replay "${RECORD}" --frames 420)
 endif()
