@@ -3,7 +3,8 @@
 // waits, and heap allocations per frame in a steady scene (goal 0).
 #include "AllocCounter.h"
 
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
+#include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
 
@@ -171,9 +172,9 @@ struct MachineScheduler {
       case WaitKind::FixedStep:
         return true;
       case WaitKind::Seconds:
-        return g_clock.timeScale > 0 && g_clock.time + 1e-5 >= m.deadline;
+        return g_clock->timeScale > 0 && g_clock->time + 1e-5 >= m.deadline;
       case WaitKind::SecondsRealtime:
-        return g_clock.unscaledTime + 1e-5 >= m.deadline;
+        return g_clock->unscaledTime + 1e-5 >= m.deadline;
     }
     return false;
   }
@@ -215,8 +216,8 @@ struct MachineScheduler {
 void Machine::Wait(WaitKind k, float seconds) {
   MachineScheduler* s = scheduler;
   kind = k;
-  if (k == WaitKind::Seconds) deadline = g_clock.time + seconds;
-  if (k == WaitKind::SecondsRealtime) deadline = g_clock.unscaledTime + seconds;
+  if (k == WaitKind::Seconds) deadline = g_clock->time + seconds;
+  if (k == WaitKind::SecondsRealtime) deadline = g_clock->unscaledTime + seconds;
   waitSerial = k == WaitKind::FixedStep ? 0 : s->frameSerial;
   std::vector<Machine*>& list = k == WaitKind::FixedStep ? s->fixedWaiters : s->frameWaiters;
   slot = static_cast<int>(list.size());
@@ -242,7 +243,7 @@ void TockerStep(Machine& m) {
 }
 
 void ResumeAllRoutinesOnce() {
-  Engine::State& st = engine_internal::S();
+  World& st = engine_internal::S();
   ++st.routines.frameSerial;
   engine_internal::ResumeWaiters(false);
 }

@@ -1,6 +1,7 @@
 // The engine's math vocabulary: glm vectors and quaternions under the names game code
 // uses, plus the handful of helpers (Euler angles in 0..360, look rotations, lerps) that
 // the components read. Units: world units, degrees where a name says Euler, seconds.
+// Layer base/: math, the log and the random generator. Includes nothing of ours.
 #pragma once
 
 #include <glm/glm.hpp>

@@ -1,7 +1,7 @@
 // Components: binding to the owner at construction, the enabled flag and starting routines.
 #include "platform/core/Component.h"
 
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -58,7 +58,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   auto state = std::make_shared<RoutineState>();
   state->handle = h;
   state->owner = this;
-  state->engine = &engine_internal::S();
+  state->world = &engine_internal::S();
   state->keepAlive = state;
   h.promise().state = state.get();
   routines.push_back(state.get());

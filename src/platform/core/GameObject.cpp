@@ -3,10 +3,8 @@
 // lookups by name, tag and type.
 #include "platform/core/GameObject.h"
 
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
 #include "platform/core/Fields.h"
-#include "platform/files/SceneFiles.h"
-#include "platform/services/Services.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -40,7 +38,7 @@ void CollectActivityChanges(GameObject& o, bool parentActive, std::vector<GameOb
 }
 
 bool IsLive(const Component& c) {
-  const Engine::State* st = engine_internal::SOrNull();
+  const World* st = engine_internal::SOrNull();
   return st && !st->tearingDown && !c.gameObject.IsDormant() && !c.destroyMarked && !c.dead;
 }
 
@@ -67,7 +65,7 @@ template <class Pred> void Prune(std::vector<Component*>& list, Pred dead, bool 
 }
 
 template <class F> void ForEachFindableObject(F&& f) {
-  Engine::State& st = S();
+  World& st = S();
   auto visit = [&](Scene& s) {
     for (const auto& o : Scene::Internal::Objects(s))
       if (o && !GameObject::Internal::Dead(*o) && !o->IsDestroyMarked())
@@ -82,9 +80,9 @@ template <class F> void ForEachFindableObject(F&& f) {
 std::vector<GameObject*> DormantCopy(const Prefab& prefab, Scene& scene) {
   std::vector<GameObject*> created;
   if (prefab.object.LifeRecordOrNull()) {
-    created = SceneFiles::CloneDormant(*prefab.object, scene);  // a destroyed original throws here
+    created = engine_internal::CopyObject(*prefab.object, scene);  // a destroyed original throws here
   } else if (!prefab.templateName.empty()) {
-    created = SceneFiles::InstantiateTemplateDormant(prefab.templateName, scene);
+    created = engine_internal::CopyTemplate(prefab.templateName, scene);
   } else {
     throw MissingReferenceError(
         "Instantiate: the prefab is not set; give the field \"template:Name\" or \"#id\" in the scene file");
@@ -124,7 +122,7 @@ GameObject::~GameObject() {
 }
 
 GameObject& GameObject::Internal::Create(std::string name, Scene& scene, bool dormant) {
-  Engine::State& st = S();
+  World& st = S();
   std::unique_ptr<GameObject> made(new GameObject(std::move(name), scene));
   GameObject& o = *made;
   o._dormant = dormant;
@@ -146,7 +144,7 @@ void GameObject::SetActive(bool active) {
 }
 
 Component& GameObject::Attach(std::unique_ptr<Component> component, unsigned callbackMask, bool wake) {
-  Engine::State& st = S();
+  World& st = S();
   Component& c = *component;
   c.callbackMask = callbackMask;
   c.creationIndex = st.nextCreationIndex++;
@@ -172,7 +170,7 @@ Component& GameObject::AddComponent(std::string_view typeName) {
 }
 
 void GameObject::SetLayer(std::string_view layerName) {
-  int index = Engine::Current().Project().LayerIndex(layerName);
+  int index = engine_internal::S().LayerIndex(layerName);
   if (index < 0)
     throw DataError("Unknown layer \"" + std::string(layerName) + "\" for " + Describe() +
                     "; the layers are listed in assets/project.json");
@@ -180,7 +178,7 @@ void GameObject::SetLayer(std::string_view layerName) {
 }
 
 std::string GameObject::LayerName() const {
-  const auto& layers = Engine::Current().Project().layers;
+  const auto& layers = engine_internal::S().layers;
   return layer >= 0 && layer < static_cast<int>(layers.size()) ? layers[static_cast<size_t>(layer)]
                                                                 : std::to_string(layer);
 }
@@ -245,7 +243,7 @@ GameObject& Instantiate(const Prefab& prefab, Transform* parent) {
 }
 
 GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
-  std::vector<GameObject*> created = SceneFiles::CloneDormant(original, SceneManager::GetActiveScene());
+  std::vector<GameObject*> created = engine_internal::CopyObject(original, SceneManager::GetActiveScene());
   if (created.empty()) throw DataError("Instantiate: copying " + original.Describe() + " created no object");
   Place(*created.front(), parent, &position, &rotation);
   engine_detail::WakeObjects(created);
@@ -253,14 +251,14 @@ GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion
 }
 
 void DontDestroyOnLoad(GameObject& object) {
-  Engine::State& st = S();
+  World& st = S();
   GameObject& root = object.transform.Root().gameObject;  // only whole top-level objects move
   if (&root.GetScene() == st.keepScene.get()) return;
   engine_internal::MoveSubtreeToScene(root, *st.keepScene);
 }
 
 void Destroy(GameObject& object, float delaySeconds) {
-  Engine::State& st = S();
+  World& st = S();
   if (delaySeconds > 0) {
     st.delayed.push_back({Ref<GameObject>(object), {}, Clock().time + delaySeconds});
     return;
@@ -272,7 +270,7 @@ void Destroy(Component& component, float delaySeconds) {
   if (&component == &component.transform)
     throw std::invalid_argument("Destroy: the Transform of " + component.gameObject.Describe() +
                                 " cannot be destroyed on its own; destroy the GameObject instead");
-  Engine::State& st = S();
+  World& st = S();
   if (delaySeconds > 0) {
     st.delayed.push_back({{}, Ref<Component>(component), Clock().time + delaySeconds});
     return;
@@ -391,7 +389,7 @@ void MarkForDestroy(Component& c) {
 
 void Kill(GameObject& root) {
   if (GameObject::Internal::Dead(root)) return;
-  Engine::State& st = S();
+  World& st = S();
   root.transform.DetachFromParentForDestruction();
   std::vector<GameObject*> subtree, dying;
   // Callbacks may add children to a dying object; go round until none is left unvisited.
@@ -437,7 +435,7 @@ void Kill(Component& c) {
 }
 
 void PurgeDead(bool immediate) {
-  Engine::State& st = S();
+  World& st = S();
   if (!st.somethingDied) return;
   st.somethingDied = false;
   auto dead = [](Component* c) { return c->dead; };
@@ -472,12 +470,12 @@ void PurgeDead(bool immediate) {
 }
 
 void RunDestructions() {
-  Engine::State& st = S();
+  World& st = S();
   if (!st.delayed.empty()) {
     const double now = Clock().time;
     size_t keep = 0;
     for (size_t i = 0; i < st.delayed.size(); ++i) {
-      Engine::State::Delayed& d = st.delayed[i];
+      World::Delayed& d = st.delayed[i];
       if (!d.object && !d.component) continue;  // already gone some other way
       if (now + 1e-5 >= d.due) {
         if (GameObject* o = d.object.Get())

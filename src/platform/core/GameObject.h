@@ -1,6 +1,9 @@
 // A scene object: name, layer, tag, active flag, one Transform and a list of components.
 // Objects are owned by their scene and created through GameObject::Create, Instantiate or
 // a scene load; code keeps them as Ref<GameObject>.
+// Layer core/: objects, components, transforms, lifecycle, routines, scenes, time, input,
+// fields and registration, and the World that holds them. May include base/ only; it
+// reaches scene files (a layer above) through the hooks in World.h that the engine sets.
 #pragma once
 
 #include "platform/core/Component.h"

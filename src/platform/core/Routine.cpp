@@ -5,7 +5,7 @@
 #include "platform/core/Routine.h"
 
 #include "platform/core/Component.h"
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
 
 #include <algorithm>
 
@@ -62,9 +62,9 @@ inline bool Ready(const WaitRecord& r, long long serial) {
     case WaitKind::FixedStep:
       return true;
     case WaitKind::Seconds:
-      return g_clock.timeScale > 0 && g_clock.time + kDeadlineSlack >= r.deadline;
+      return g_clock->timeScale > 0 && g_clock->time + kDeadlineSlack >= r.deadline;
     case WaitKind::SecondsRealtime:
-      return g_clock.unscaledTime + kDeadlineSlack >= r.deadline;
+      return g_clock->unscaledTime + kDeadlineSlack >= r.deadline;
   }
   return false;
 }
@@ -84,13 +84,13 @@ Routine::~Routine() {
 }
 
 Scheduler* WaitRecord::Bind(WaitRecord& r) noexcept {
-  if (!r.state || !r.state->engine) return nullptr;
-  r.scheduler = &r.state->engine->routines;
+  if (!r.state || !r.state->world) return nullptr;
+  r.scheduler = &r.state->world->routines;
   return r.scheduler;
 }
 
 double WaitRecord::DeadlineIn(WaitKind k, float seconds) noexcept {
-  return (k == WaitKind::SecondsRealtime ? g_clock.unscaledTime : g_clock.time) + seconds;
+  return (k == WaitKind::SecondsRealtime ? g_clock->unscaledTime : g_clock->time) + seconds;
 }
 
 bool RoutineHandle::IsRunning() const { return _state && !_state->finished && _state->owner; }

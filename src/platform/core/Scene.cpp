@@ -3,8 +3,7 @@
 // scene-file loader and wakes them once all of them exist.
 #include "platform/core/Scene.h"
 
-#include "platform/engine/EngineState.h"
-#include "platform/files/SceneFiles.h"
+#include "platform/core/World.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,7 +20,7 @@ void CheckSceneName(std::string_view name) {
 }
 
 Scene* NextLoadedAfter(size_t index) {
-  Engine::State& st = S();
+  World& st = S();
   for (size_t i = index; i < st.scenes.size(); ++i)
     if (st.scenes[i]->IsLoaded()) return st.scenes[i].get();
   for (size_t i = 0; i < std::min(index, st.scenes.size()); ++i)
@@ -31,7 +30,7 @@ Scene* NextLoadedAfter(size_t index) {
 
 // Destroys every object of the scene (OnDisable/OnDestroy) and forgets the scene.
 void UnloadNow(Scene& scene) {
-  Engine::State& st = S();
+  World& st = S();
   // Callbacks could create objects in the dying scene; go round until it is empty.
   for (int round = 0; round < 16; ++round) {
     std::vector<GameObject*> roots = scene.RootObjects();
@@ -60,7 +59,7 @@ Scene::~Scene() = default;
 
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
   CheckSceneName(name);
-  SceneFiles::Validate(name);  // a broken file fails here, where it was asked for
+  engine_internal::ValidateSceneFile(name);  // a broken file fails here, where it was asked for
   S().loadRequests.push_back({std::string(name), mode});
 }
 
@@ -74,7 +73,7 @@ Scene& SceneManager::GetActiveScene() {
 }
 
 void SceneManager::SetActiveScene(Scene& scene) {
-  Engine::State& st = S();
+  World& st = S();
   if (&scene == st.keepScene.get() || !scene.IsLoaded())
     throw std::invalid_argument("SetActiveScene: scene '" + scene.Name() +
                                 "' is not loaded (a requested load completes at the end of the frame)");
@@ -95,7 +94,7 @@ std::vector<Scene*> SceneManager::LoadedScenes() {
 }
 
 void SceneManager::MoveGameObjectToScene(GameObject& object, Scene& scene) {
-  Engine::State& st = S();
+  World& st = S();
   if (&scene != st.keepScene.get() && !scene.IsLoaded())
     throw std::invalid_argument("MoveGameObjectToScene: scene '" + scene.Name() + "' is not loaded");
   if (object.transform.Parent()) object.transform.SetParent(nullptr, true);
@@ -109,19 +108,19 @@ bool SceneManager::IsValidSceneName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
-void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) { LoadSceneNow(name, mode, {}); }
+namespace engine_internal {
 
-void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
-                          const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
+void LoadSceneOutsideFrame(std::string_view name, LoadSceneMode mode,
+                           const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
+  World& st = S();
   // Inside a frame the lists being walked would lose objects under the walker's feet.
-  if (Internal().inFrame)
+  if (st.inFrame)
     throw std::logic_error("LoadSceneNow(\"" + std::string(name) +
                            "\") was called inside a frame; use SceneManager::LoadScene there");
   CheckSceneName(name);
-  SceneFiles::Validate(name);
-  engine_internal::LoadNow(std::string(name), mode, beforeWake);
+  ValidateSceneFile(name);
+  LoadNow(std::string(name), mode, beforeWake);
   // Outside a frame there is no end of frame to rethrow at: a strict engine fails here.
-  State& st = Internal();
   if (st.strictError && !st.inFrame) {
     std::exception_ptr error = st.strictError;
     st.strictError = nullptr;
@@ -129,10 +128,8 @@ void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
   }
 }
 
-namespace engine_internal {
-
 void EnsureActiveScene() {
-  Engine::State& st = S();
+  World& st = S();
   if (st.active) return;
   st.active = NextLoadedAfter(0);
   if (st.active) return;
@@ -144,7 +141,7 @@ void EnsureActiveScene() {
 
 void LoadNow(const std::string& name, LoadSceneMode mode,
              const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
-  Engine::State& st = S();
+  World& st = S();
   if (mode == LoadSceneMode::Single) {
     std::vector<Scene*> all;
     for (const auto& s : st.scenes) all.push_back(s.get());
@@ -154,7 +151,7 @@ void LoadNow(const std::string& name, LoadSceneMode mode,
   Scene& scene = *st.scenes.back();
   std::vector<GameObject*> created;
   try {
-    created = SceneFiles::LoadDormant(name, scene);
+    created = LoadSceneFile(name, scene);
   } catch (...) {
     // Nothing of a broken load stays behind.
     UnloadNow(scene);
@@ -169,13 +166,13 @@ void LoadNow(const std::string& name, LoadSceneMode mode,
 }
 
 void ProcessSceneRequests() {
-  Engine::State& st = S();
+  World& st = S();
   std::vector<Scene*> leaving;
   for (const auto& s : st.scenes)
     if (Scene::Internal::UnloadRequested(*s)) leaving.push_back(s.get());
   for (Scene* s : leaving) UnloadNow(*s);
   if (!st.loadRequests.empty()) {
-    std::vector<Engine::State::LoadRequest> requests;
+    std::vector<World::LoadRequest> requests;
     requests.swap(st.loadRequests);  // loads asked for while waking wait for the next frame
     for (const auto& r : requests) {
       try {

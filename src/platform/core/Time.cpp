@@ -1,13 +1,12 @@
 // The Time facade over the engine clocks (ClockState, advanced by Engine::Frame).
 #include "platform/core/Time.h"
 
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
-ClockState g_clock;
 
 float Time::DeltaTime() { return Clock().inFixedStep ? Clock().fixedDeltaTime : Clock().deltaTime; }
 float Time::UnscaledDeltaTime() { return Clock().unscaledDeltaTime; }

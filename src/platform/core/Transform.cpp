@@ -3,7 +3,7 @@
 // no stale state after a re-parent. Modules that do cache placement are told of changes.
 #include "platform/core/Transform.h"
 
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
 #include "platform/core/GameObject.h"
 
 #include <algorithm>

@@ -3,14 +3,17 @@
 // callback is logged with the object and component and the next callback runs.
 #include "platform/engine/Engine.h"
 
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/World.h"
+#include "platform/files/SceneFiles.h"
+#include "platform/motion/Physics.h"
+#include "platform/motion/Tween.h"
 #include "platform/services/Audio.h"
 #include "platform/services/Backends.h"
-#include "platform/engine/EngineState.h"
-#include "platform/motion/Physics.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/services/ServiceState.h"
 #include "platform/services/Services.h"
-#include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
 
 #include <algorithm>
@@ -33,13 +36,6 @@ constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
 // Physics steps tolerate float drift in the accumulated time.
 constexpr double kStepSlack = 1e-6;
 
-std::filesystem::path DefaultDataFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tallysnake";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "tallysnake";
-  return std::filesystem::current_path() / "tallysnake-data";
-}
-
 template <class F> void Dispatch(std::vector<Component*>& list, const char* name, F&& call) {
   // Components added during the walk are not started yet, so the walk may stop at the
   // size it began with; holes (null) are left by immediate destruction.
@@ -55,7 +51,7 @@ template <class F> void Dispatch(std::vector<Component*>& list, const char* name
   }
 }
 
-void RunStarts(Engine::State& st) {
+void RunStarts(World& st) {
   std::vector<Component*>& batch = st.startBatch;
   batch.clear();
   batch.swap(st.pendingStart);  // Starts of objects made by a Start come next frame
@@ -79,7 +75,7 @@ void RunStarts(Engine::State& st) {
   batch.clear();
 }
 
-void CompactHoles(Engine::State& st) {
+void CompactHoles(World& st) {
   if (!st.listsHaveHoles) return;
   st.listsHaveHoles = false;
   for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart})
@@ -87,8 +83,8 @@ void CompactHoles(Engine::State& st) {
 }
 
 struct FrameScope {
-  Engine::State& st;
-  explicit FrameScope(Engine::State& s) : st(s) { st.inFrame = true; }
+  World& st;
+  explicit FrameScope(World& s) : st(s) { st.inFrame = true; }
   ~FrameScope() {
     st.inFrame = false;
     Clock().inFixedStep = false;
@@ -106,60 +102,83 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
   g_current = this;
   try {
     if (_config.assetsFolder.empty()) _config.assetsFolder = TALLY_ASSETS_DIR;
-    if (_config.dataFolder.empty()) _config.dataFolder = DefaultDataFolder();
-    _project = std::make_unique<ProjectSettings>(ProjectSettings::Load(_config.assetsFolder / "project.json"));
-    _state = std::make_unique<State>(*this);
-
-    Clock() = ClockState{};
-    Clock().fixedDeltaTime = _project->fixedDeltaTime > 0 ? _project->fixedDeltaTime : 0.02f;
-    SetFrameInput(FrameInput{});
-
+    if (_config.dataFolder.empty()) _config.dataFolder = services_internal::DefaultDataFolder();
+    // The one seed of the run: given, else from the clock; everything random draws from it.
     if (!_config.seedGiven)
       _config.seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    ServiceState::ResetForEngine(_config);
-    Random::InitState(_config.seed);
-    Debug::ClearCapture();
 
+    // From the bottom layer up; each piece attaches itself as its layer's current one.
+    _log = std::make_unique<LogState>();
+    _log->echoToStderr = _config.echoLogToStderr;
+    _log->Attach();
+    _random = std::make_unique<RandomState>();
+    _random->Seed(_config.seed);
+    _random->Attach();
+
+    _project = std::make_unique<ProjectSettings>(ProjectSettings::Load(_config.assetsFolder / "project.json"));
+
+    _world = std::make_unique<World>();
+    World& world = *_world;
+    world.layers = _project->layers;
+    world.tags = _project->tags;
+    world.assetsFolder = _config.assetsFolder;
+    world.screenWidth = _config.screenWidth;
+    world.screenHeight = _config.screenHeight;
+    world.safeInsets = _config.safeInsets;
+    world.dpi = _config.dpi;
+    world.strict = _config.strict;
+    world.clock.fixedDeltaTime = _project->fixedDeltaTime > 0 ? _project->fixedDeltaTime : 0.02f;
+    world.hooks.validateScene = [](std::string_view name) { SceneFiles::Validate(name); };
+    world.hooks.loadScene = [](std::string_view name, Scene& scene) { return SceneFiles::LoadDormant(name, scene); };
+    world.hooks.instantiateTemplate = [](std::string_view name, Scene& scene) {
+      return SceneFiles::InstantiateTemplateDormant(name, scene);
+    };
+    world.hooks.clone = [](const GameObject& original, Scene& scene) {
+      return SceneFiles::CloneDormant(original, scene);
+    };
+    world.Attach();
+    _log->frameCounter = &world.clock.frameCount;
+
+    _services = std::make_unique<ServiceState>();
+    ServiceState& services = *_services;
+    services.dataFolderSetting = _config.dataFolder;
+    services.headless = _config.headless;
     if (_config.inMemoryServices) {
-      _prefs = MakeMemoryPrefsBackend();
-      _analytics = std::make_unique<MemoryAnalyticsBackend>();
+      services.prefs = MakeMemoryPrefsBackend();
+      services.analytics = std::make_unique<MemoryAnalyticsBackend>();
     } else {
       std::filesystem::create_directories(_config.dataFolder);
       // Two copies of the game saving into one folder would undo each other's progress.
       PrefsFileOps ops;
       try {
-        _dataLock = FolderLock::Acquire(_config.dataFolder, _config.dataLockWait);
+        services.dataLock = FolderLock::Acquire(_config.dataFolder, _config.dataLockWait);
       } catch (const AtomicFile::Error& e) {
         Debug::Log(std::string("Cannot lock the data folder: ") + e.what());
       }
-      ops.readOnly = !_dataLock;
-      _prefs = MakeFilePrefsBackendWithOps(_config.dataFolder, std::move(ops));
-      _analytics = MakeFileAnalyticsBackend(_config.dataFolder);
+      ops.readOnly = !services.dataLock;
+      services.prefs = MakeFilePrefsBackendWithOps(_config.dataFolder, std::move(ops));
+      services.analytics = MakeFileAnalyticsBackend(_config.dataFolder);
     }
-    _haptics = std::make_unique<CountingHapticsBackend>();
-    _audio = MakeSilentAudioBackend();
+    services.haptics = std::make_unique<CountingHapticsBackend>();
+    services.audio = MakeSilentAudioBackend();
+    services.Attach();
 
-    _state->keepScene = Scene::Internal::Make("DontDestroyOnLoad", 0);
-    Scene::Internal::Loaded(*_state->keepScene) = true;
+    world.keepScene = Scene::Internal::Make("DontDestroyOnLoad", 0);
+    Scene::Internal::Loaded(*world.keepScene) = true;
     engine_internal::EnsureActiveScene();
 
-    _physics = std::make_unique<PhysicsWorld>(*this);
-    _tweens = std::make_unique<TweenSystem>(*this);
-    _ui = std::make_unique<UiSystem>(*this);
+    _physics = std::make_unique<PhysicsWorld>();
+    _tweens = std::make_unique<TweenSystem>();
+    _ui = std::make_unique<UiSystem>();
     _gui = std::make_unique<GuiPass>();
   } catch (...) {
-    _gui.reset();
-    _ui.reset();
-    _tweens.reset();
-    _physics.reset();
-    _state.reset();
-    g_current = nullptr;
+    ReleaseState();
     throw;
   }
 }
 
 Engine::~Engine() {
-  State& st = *_state;
+  World& st = *_world;
   try {
     // Every object goes with its callbacks (colliders leave the physics world, sources stop)
     // while the modules are still there; nothing made from here on wakes.
@@ -183,23 +202,30 @@ Engine::~Engine() {
   }
   st.scenes.clear();
   st.keepScene.reset();
+  ReleaseState();
+}
+
+void Engine::ReleaseState() {
+  // Top layer first, the reverse of the construction.
   _gui.reset();
   _ui.reset();
   _tweens.reset();
   _physics.reset();
-  _audio.reset();
-  _analytics.reset();
-  _haptics.reset();
-  _prefs.reset();
-  _state.reset();
+  _services.reset();
+  if (_log) _log->frameCounter = nullptr;
+  _world.reset();
+  if (_random) _random->Detach();
+  _random.reset();
+  if (_log) _log->Detach();
+  _log.reset();
   g_current = nullptr;
 }
 
-int Engine::CallbackErrors() const { return _state->reportedErrors; }
+int Engine::CallbackErrors() const { return _world->reportedErrors; }
 
 Engine::Census Engine::TakeCensus() const {
   Census census;
-  const State& st = *_state;
+  const World& st = *_world;
   for (const auto& scene : st.scenes) census.objects += scene->ObjectCount();
   if (st.keepScene) census.objects += st.keepScene->ObjectCount();
   census.components = st.allComponents.size();
@@ -207,7 +233,7 @@ Engine::Census Engine::TakeCensus() const {
   census.routines = st.routines.fixedWaiters.size() + st.routines.frameWaiters.size();
   return census;
 }
-const std::string& Engine::FirstCallbackError() const { return _state->firstErrorLine; }
+const std::string& Engine::FirstCallbackError() const { return _world->firstErrorLine; }
 
 Engine& Engine::Current() {
   if (!g_current) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
@@ -222,19 +248,49 @@ void Engine::SetScreenSize(int width, int height) {
                                 std::to_string(height));
   _config.screenWidth = width;
   _config.screenHeight = height;
+  _world->screenWidth = width;
+  _world->screenHeight = height;
 }
 
-void Engine::SetPrefsBackend(std::unique_ptr<PrefsBackend> backend) { _prefs = std::move(backend); }
-void Engine::SetHapticsBackend(std::unique_ptr<HapticsBackend> backend) { _haptics = std::move(backend); }
-void Engine::SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend) { _analytics = std::move(backend); }
-void Engine::SetAudioBackend(std::unique_ptr<AudioBackend> backend) { _audio = std::move(backend); }
+void Engine::SetSafeInsets(ScreenInsets insets) {
+  _config.safeInsets = insets;
+  _world->safeInsets = insets;
+}
+
+void Engine::SetDpi(float dpi) {
+  _config.dpi = dpi > 0 ? dpi : 0;
+  _world->dpi = _config.dpi;
+}
+
+bool Engine::QuitRequested() const { return _services->quitRequested; }
+void Engine::RequestQuit() { _services->quitRequested = true; }
+
+void Engine::SetPrefsBackend(std::unique_ptr<PrefsBackend> backend) { _services->prefs = std::move(backend); }
+void Engine::SetHapticsBackend(std::unique_ptr<HapticsBackend> backend) { _services->haptics = std::move(backend); }
+void Engine::SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend) {
+  _services->analytics = std::move(backend);
+}
+void Engine::SetAudioBackend(std::unique_ptr<AudioBackend> backend) { _services->audio = std::move(backend); }
+PrefsBackend& Engine::PrefsStore() { return *_services->prefs; }
+HapticsBackend& Engine::HapticsDevice() { return *_services->haptics; }
+AnalyticsBackend& Engine::AnalyticsService() { return *_services->analytics; }
+AudioBackend& Engine::Audio() { return *_services->audio; }
+
+void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
+  engine_internal::LoadSceneOutsideFrame(name, mode);
+}
+
+void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
+                          const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
+  engine_internal::LoadSceneOutsideFrame(name, mode, beforeWake);
+}
 
 // ===================================================================================
 // the frame
 // ===================================================================================
 
 void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
-  State& st = *_state;
+  World& st = *_world;
   if (st.inFrame) throw std::logic_error("Engine::Frame called from inside a frame");
   ClockState& clock = Clock();
   {
@@ -247,8 +303,8 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
     clock.unscaledTime += real;
 
     // 1. input, then the UI system reads it (buttons, joystick)
-    SetFrameInput(input);
-    if (input.quitRequested) _quitRequested = true;
+    st.input = input;
+    if (input.quitRequested) _services->quitRequested = true;
     engine_detail::Guarded(nullptr, "UI input", [&] { _ui->ProcessInput(); });
 
     // 2. pending Start calls
@@ -281,7 +337,7 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
     if (onRender) engine_detail::Guarded(nullptr, "rendering", [&] { onRender(); });
     _gui->labels.clear();
     Dispatch(st.guiList, "OnGUI", [](Component& c) { c.OnGUI(); });
-    engine_detail::Guarded(nullptr, "the audio backend", [&] { _audio->Advance(real); });
+    engine_detail::Guarded(nullptr, "the audio backend", [&] { _services->audio->Advance(real); });
 
     // 8. destructions, then scene unloads and loads
     engine_internal::RunDestructions();
@@ -299,39 +355,3 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
 void Engine::RunFrames(int frames, float realDeltaSeconds) {
   for (int i = 0; i < frames; ++i) Frame(realDeltaSeconds);
 }
-
-// ===================================================================================
-// state access and error reports
-// ===================================================================================
-
-namespace engine_internal {
-
-Engine::State& S() { return Engine::Current().Internal(); }
-
-Engine::State* SOrNull() { return g_current ? &g_current->Internal() : nullptr; }
-
-void Report(const Component* c, const char* callback, std::exception_ptr error) {
-  std::string what;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (...) {
-    what = "an exception that is not a std::exception";
-  }
-  std::string line = std::string("Exception in ") + callback;
-  if (c) line += " of " + c->Describe();
-  line += ": " + what;
-  // Where the object was authored, so that a level maker knows which file to open.
-  if (c && c->gameObject.sourceFile && !c->gameObject.sourceFile->empty()) {
-    const GameObject& o = c->gameObject;
-    line += " (object from " + *o.sourceFile + (o.sceneId.empty() ? "" : ", id \"" + o.sceneId + "\"") + ")";
-  }
-  std::replace(line.begin(), line.end(), '\n', ' ');  // one line in the log
-  Debug::Log(line);
-  Engine::State* st = SOrNull();
-  if (st && !st->tearingDown && st->reportedErrors++ == 0) st->firstErrorLine = line;
-  if (st && st->engine.Config().strict && !st->strictError && !st->tearingDown) st->strictError = error;
-}
-
-}  // namespace engine_internal

@@ -12,11 +12,13 @@
 //   7. LateUpdate; rendering (by the window backend) and the GUI pass (OnGUI)
 //   8. end of frame: queued destructions, then scene unloads, then scene loads
 // There is one Engine at a time; the static facades (Time, Input, Prefs, ...) reach it.
+// Layer engine/: owns every layer's state and runs the frame. May include every folder
+// but sdl/.
 #pragma once
 
-#include "platform/base/AtomicFile.h"
 #include "platform/core/Input.h"
 #include "platform/core/Scene.h"
+#include "platform/files/ProjectSettings.h"
 #include "platform/services/Services.h"
 
 #include <chrono>
@@ -29,21 +31,15 @@
 #include <vector>
 
 class GameObject;
+struct World;
+struct LogState;
+struct RandomState;
+struct ServiceState;
 class PhysicsWorld;
 class TweenSystem;
 class AudioBackend;
 class UiSystem;
 class GuiPass;
-
-/// Layers, tags and timing from assets/project.json.
-struct ProjectSettings {
-  std::vector<std::string> layers{"Default"};  ///< index = layer number
-  std::vector<std::string> tags{"Untagged", "MainCamera"};
-  float fixedDeltaTime = 0.02f;
-  /// Reads the file; a missing file gives the defaults, a broken one throws DataError.
-  static ProjectSettings Load(const std::filesystem::path& file);
-  int LayerIndex(std::string_view name) const;  ///< -1 for an unknown name
-};
 
 struct EngineConfig {
   std::filesystem::path assetsFolder;  ///< default: the source tree's assets/
@@ -94,7 +90,7 @@ class Engine {
 
   const EngineConfig& Config() const { return _config; }
   const ProjectSettings& Project() const { return *_project; }
-  bool QuitRequested() const { return _quitRequested; }
+  bool QuitRequested() const;
   /// Exceptions that escaped a component's callback, a routine or an engine module since
   /// the engine started (each was logged and the frame went on), and the log line of the
   /// first. A headless run that had any exits non-zero; a window shows the first.
@@ -111,10 +107,10 @@ class Engine {
     bool operator==(const Census&) const = default;
   };
   Census TakeCensus() const;
-  void RequestQuit() { _quitRequested = true; }
+  void RequestQuit();
   void SetScreenSize(int width, int height);
-  void SetSafeInsets(ScreenInsets insets) { _config.safeInsets = insets; }
-  void SetDpi(float dpi) { _config.dpi = dpi > 0 ? dpi : 0; }
+  void SetSafeInsets(ScreenInsets insets);
+  void SetDpi(float dpi);
 
   PhysicsWorld& Physics() { return *_physics; }
   TweenSystem& Tweens() { return *_tweens; }
@@ -126,29 +122,30 @@ class Engine {
   void SetHapticsBackend(std::unique_ptr<HapticsBackend> backend);
   void SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend);
   void SetAudioBackend(std::unique_ptr<AudioBackend> backend);
-  PrefsBackend& PrefsStore() { return *_prefs; }
-  HapticsBackend& HapticsDevice() { return *_haptics; }
-  AnalyticsBackend& AnalyticsService() { return *_analytics; }
-  AudioBackend& Audio() { return *_audio; }
+  PrefsBackend& PrefsStore();
+  HapticsBackend& HapticsDevice();
+  AnalyticsBackend& AnalyticsService();
+  AudioBackend& Audio();
 
   /// Called after LateUpdate, before the GUI pass: the window backend draws.
   std::function<void()> onRender;
 
-  struct State;  // everything else; defined in the engine's .cpp files
-  State& Internal() { return *_state; }
+  /// The object model's state (core/World.h), for engine code and benchmarks.
+  World& Internal() { return *_world; }
 
  private:
+  void ReleaseState();
+
   EngineConfig _config;
   std::unique_ptr<ProjectSettings> _project;
-  std::unique_ptr<State> _state;
+  // Every process-wide piece of a run, made in the constructor and undone in the
+  // destructor, bottom layer first; each attaches itself as its layer's current one.
+  std::unique_ptr<LogState> _log;
+  std::unique_ptr<RandomState> _random;
+  std::unique_ptr<World> _world;
+  std::unique_ptr<ServiceState> _services;
   std::unique_ptr<PhysicsWorld> _physics;
   std::unique_ptr<TweenSystem> _tweens;
   std::unique_ptr<UiSystem> _ui;
   std::unique_ptr<GuiPass> _gui;
-  std::optional<FolderLock> _dataLock;  // held for the engine's life; destroyed after _prefs
-  std::unique_ptr<PrefsBackend> _prefs;
-  std::unique_ptr<HapticsBackend> _haptics;
-  std::unique_ptr<AnalyticsBackend> _analytics;
-  std::unique_ptr<AudioBackend> _audio;
-  bool _quitRequested = false;
 };

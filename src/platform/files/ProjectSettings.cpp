@@ -1,9 +1,9 @@
 // assets/project.json: the layer and tag names and the physics step, read at engine start.
-#include "platform/core/GameObject.h"
-#include "platform/engine/Engine.h"
+#include "platform/files/ProjectSettings.h"
+
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/files/JsonFieldVisitors.h"
-#include "platform/services/Services.h"
 
 #include <nlohmann/json.hpp>
 

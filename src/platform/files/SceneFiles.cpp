@@ -4,13 +4,12 @@
 // and field. Template files are parsed once and kept.
 #include "platform/files/SceneFiles.h"
 
-#include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/files/JsonFieldVisitors.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Scene.h"
-#include "platform/services/Services.h"
+#include "platform/core/World.h"
 
 #include <nlohmann/json.hpp>
 
@@ -394,8 +393,8 @@ class Builder final : public LoadContext {
     if (auto it = node.find("tag"); it != node.end()) {
       if (!it->is_string()) Fail(where, "\"tag\" must be a tag name, got " + KindOf(*it));
       const std::string tag = it->get<std::string>();
-      if (Engine::HasCurrent()) {
-        const auto& tags = Engine::Current().Project().tags;
+      if (const World* world = engine_internal::SOrNull()) {
+        const auto& tags = world->tags;
         if (std::find(tags.begin(), tags.end(), tag) == tags.end())
           Fail(where, "unknown tag \"" + tag + "\" (see assets/project.json)");
       }
@@ -582,12 +581,12 @@ json DumpHierarchy(const GameObject& object, const DumpIds& ids) {
 
 std::filesystem::path ScenePath(std::string_view sceneName) {
   CheckName(sceneName, "scene");
-  return Application::AssetsFolder() / "scenes" / (std::string(sceneName) + ".json");
+  return engine_internal::AssetsFolder() / "scenes" / (std::string(sceneName) + ".json");
 }
 
 std::filesystem::path TemplatePath(std::string_view templateName) {
   CheckName(templateName, "template");
-  return Application::AssetsFolder() / "templates" / (std::string(templateName) + ".json");
+  return engine_internal::AssetsFolder() / "templates" / (std::string(templateName) + ".json");
 }
 
 void Validate(std::string_view sceneName) {
@@ -595,7 +594,7 @@ void Validate(std::string_view sceneName) {
   // Field names and types are only known to the components themselves, so the check
   // builds the scene dormant (no callback runs) and takes it down again at once. With
   // no scene loaded yet there is nowhere to build; the load itself checks then.
-  if (!Engine::HasCurrent() || SceneManager::LoadedScenes().empty()) return;
+  if (!engine_internal::SOrNull() || SceneManager::LoadedScenes().empty()) return;
   std::vector<GameObject*> built = LoadInto(*file, SceneManager::GetActiveScene());
   std::erase_if(built, [](GameObject* o) { return o->transform.Parent() != nullptr; });
   engine_detail::DestroyImmediate(built);

@@ -12,6 +12,8 @@
 //         "overrides": { "SnakePartEntity": { "_partDigit": 4 }, "child/path:Text": {...} } } ] }
 // References: "#id" (an object, its Transform, or the first component of the wanted type)
 // and "#id/Type"; templates: "template:Name". Ids are local to their file.
+// Layer files/: scene and template files, the JSON field visitors, project settings.
+// May include base/ and core/.
 #pragma once
 
 #include "platform/core/Object.h"

@@ -4,7 +4,6 @@
 #include "platform/motion/Physics.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/Registry.h"
 
 #include <algorithm>
@@ -126,7 +125,7 @@ void BoxCollider::Fields(FieldVisitor& v) {
   CheckExtent(v, "size", size);
 }
 
-void BoxCollider::OnEnable() { Engine::Current().Physics().Register(*this); }
+void BoxCollider::OnEnable() { PhysicsWorld::Current().Register(*this); }
 
 void BoxCollider::ShapeChanged() {
   if (registeredWorld) registeredWorld->ShapeChanged(*this);
@@ -214,7 +213,7 @@ void Rigidbody::Fields(FieldVisitor& v) {
   constraints = static_cast<unsigned>(raw);
 }
 
-void Rigidbody::OnEnable() { Engine::Current().Physics().Register(*this); }
+void Rigidbody::OnEnable() { PhysicsWorld::Current().Register(*this); }
 
 void Rigidbody::OnDisable() {
   if (registeredWorld) registeredWorld->Unregister(*this);
@@ -366,7 +365,6 @@ bool IsDynamic(const Rigidbody* body) { return body && !body->isKinematic; }
 }  // namespace
 
 struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
-  Engine& engine;
   std::vector<ColliderEntry> colliders;
   std::vector<int> freeColliders;
   std::vector<BodyEntry> bodies;
@@ -386,7 +384,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   int boxesComputed = 0;                // in the last step
   bool stepping = false;
 
-  explicit Impl(Engine& e) : engine(e) { Transform::SetPlacementWatcher(this); }
+  Impl() { Transform::SetPlacementWatcher(this); }
   ~Impl() { Transform::SetPlacementWatcher(nullptr); }
 
   // --- what changed -------------------------------------------------------------------------
@@ -711,9 +709,22 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : _impl(std::make_unique<Impl>(engine)) {}
+namespace {
+PhysicsWorld* g_physics = nullptr;
+}  // namespace
+
+PhysicsWorld& PhysicsWorld::Current() {
+  if (!g_physics) throw std::logic_error("No Engine is running; construct an Engine before using physics");
+  return *g_physics;
+}
+
+PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {
+  if (g_physics) throw std::logic_error("A physics world is already running; there is one engine at a time");
+  g_physics = this;
+}
 
 PhysicsWorld::~PhysicsWorld() {
+  if (g_physics == this) g_physics = nullptr;
   // Components that outlive the world must not call back into it.
   for (std::size_t s = 0; s < _impl->colliders.size(); ++s) {
     ColliderEntry& e = _impl->colliders[s];

@@ -5,6 +5,7 @@
 //   collision enter neither is a trigger and at least one body is dynamic
 // A collider belongs to the nearest Rigidbody up its hierarchy; colliders of one body
 // never pair; inactive objects and disabled colliders take no part.
+// Layer motion/: physics, tweens and splines. May include base/ and core/.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -14,7 +15,6 @@
 #include <memory>
 
 class BoxCollider;
-class Engine;
 class FieldVisitor;
 class Rigidbody;
 class PhysicsWorld;
@@ -123,11 +123,16 @@ struct Collision {
   Rigidbody* rigidbody;    ///< the other body, if any
 };
 
-/// The physics world of the running engine (Engine::Physics()).
+/// The physics world of the running engine (Engine::Physics()). The engine makes one and
+/// it is the current one until it is destroyed.
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(Engine& engine);
+  PhysicsWorld();
   ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+  /// The running engine's world; throws std::logic_error when there is none.
+  static PhysicsWorld& Current();
   /// One physics step of `dt` seconds: body moves (pending MovePosition/MoveRotation, else
   /// velocity and gravity for dynamic bodies), then overlap detection and the enter events.
   /// Events go out pair by pair, ordered by the colliders' creation order; each pair calls

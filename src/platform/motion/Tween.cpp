@@ -4,10 +4,8 @@
 #include "platform/motion/Tween.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/engine/Engine.h"
-#include "platform/services/Services.h"
+#include "platform/base/Random.h"
 #include "platform/core/Transform.h"
-#include "platform/ui/UI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,7 +217,6 @@ Quaternion ShortestSlerp(const Quaternion& a, const Quaternion& b, float t) {
 // [SECTION] The system ------------------------------------------------------------------------
 
 struct TweenSystem::Impl {
-  Engine& engine;
   SlotStore slots;
   std::vector<std::uint32_t> freeSlots;
   std::vector<std::uint32_t> pendingRelease;
@@ -227,7 +224,6 @@ struct TweenSystem::Impl {
   bool inUpdate = false;
   std::uint32_t updateSerial = 1;  // wraps after 2^32 updates; only a same-serial maker waits
 
-  explicit Impl(Engine& e) : engine(e) {}
 
   struct Scope {
     Impl& impl;
@@ -328,7 +324,7 @@ struct TweenSystem::Impl {
   }
 
   Transform& T(const Slot& s) { return *static_cast<Transform*>(s.target); }
-  RectTransform& R(const Slot& s) { return *static_cast<RectTransform*>(s.target); }
+  Vector2& Anchor(const Slot& s) { return Tweens::tween_detail::g_anchorOf(*s.target); }
 
   // Takes the start value; false when the tween had to be killed (a throwing getter).
   bool Capture(std::uint32_t index) {
@@ -340,11 +336,11 @@ struct TweenSystem::Impl {
       case Kind::Rotate: s.cold->qfrom = T(s).Rotation(); break;
       case Kind::LocalRotate: s.cold->qfrom = T(s).LocalRotation(); break;
       case Kind::Scale: s.from = T(s).LocalScale(); break;
-      case Kind::Anchor: s.from = Vector3(R(s).anchoredPosition, 0); break;
+      case Kind::Anchor: s.from = Vector3(Anchor(s), 0); break;
       case Kind::PunchScale: s.from = T(s).LocalScale(); break;
       case Kind::PunchPosition: s.from = T(s).LocalPosition(); break;
       case Kind::ShakePosition: s.from = T(s).LocalPosition(); ShakeRestart(s); break;
-      case Kind::ShakeAnchor: s.from = Vector3(R(s).anchoredPosition, 0); ShakeRestart(s); break;
+      case Kind::ShakeAnchor: s.from = Vector3(Anchor(s), 0); ShakeRestart(s); break;
       case Kind::Float: {
         float v = 0;
         if (!CallUser("tween getter", [&] { v = slots[index].cold->getFloat(); })) return false;
@@ -377,7 +373,7 @@ struct TweenSystem::Impl {
       case Kind::Anchor: {
         Vector3 v = end ? s.to : glm::mix(s.from, s.to, e);
         if (s.cold->snapping) v = Snap(v);
-        R(s).anchoredPosition = Vector2(v);
+        Anchor(s) = Vector2(v);
         break;
       }
       case Kind::PunchScale: T(s).SetLocalScale(end ? s.from : s.from + PunchOffset(s, e)); break;
@@ -389,7 +385,7 @@ struct TweenSystem::Impl {
         if (s.kind == Kind::ShakePosition)
           T(s).SetLocalPosition(v);
         else
-          R(s).anchoredPosition = Vector2(v);
+          Anchor(s) = Vector2(v);
         break;
       }
       case Kind::Float: {
@@ -584,7 +580,7 @@ struct TweenSystem::Impl {
       case Kind::Scale: T(s).SetLocalScale(glm::mix(s.from, s.to, e)); break;
       case Kind::Anchor: {
         Vector3 v = glm::mix(s.from, s.to, e);
-        R(s).anchoredPosition = Vector2(s.cold->snapping ? Snap(v) : v);
+        Anchor(s) = Vector2(s.cold->snapping ? Snap(v) : v);
         break;
       }
       default: return false;
@@ -630,8 +626,19 @@ struct TweenSystem::Impl {
   }
 };
 
-TweenSystem::TweenSystem(Engine& engine) : _impl(std::make_unique<Impl>(engine)) {}
-TweenSystem::~TweenSystem() = default;
+namespace {
+TweenSystem* g_tweens = nullptr;
+}  // namespace
+
+TweenSystem* TweenSystem::Current() { return g_tweens; }
+
+TweenSystem::TweenSystem() : _impl(std::make_unique<Impl>()) {
+  if (g_tweens) throw std::logic_error("A tween system is already running; there is one engine at a time");
+  g_tweens = this;
+}
+TweenSystem::~TweenSystem() {
+  if (g_tweens == this) g_tweens = nullptr;
+}
 
 void TweenSystem::Update(float scaledDelta, float unscaledDelta) { _impl->Update(scaledDelta, unscaledDelta); }
 
@@ -644,7 +651,7 @@ int TweenSystem::ActiveCount() const {
 // [SECTION] Handles ---------------------------------------------------------------------------
 
 namespace {
-TweenSystem::Impl* System() { return Engine::HasCurrent() ? &Engine::Current().Tweens().Internal() : nullptr; }
+TweenSystem::Impl* System() { return g_tweens ? &g_tweens->Internal() : nullptr; }
 }  // namespace
 
 bool Tween::IsActive() const {
@@ -730,8 +737,8 @@ float Tween::Elapsed() const {
 namespace {
 
 TweenSystem::Impl& RequireSystem() {
-  if (!Engine::HasCurrent()) throw std::logic_error("Tweens need a running Engine");
-  return Engine::Current().Tweens().Internal();
+  if (!g_tweens) throw std::logic_error("Tweens need a running Engine");
+  return g_tweens->Internal();
 }
 
 }  // namespace
@@ -788,13 +795,6 @@ Tween Scale(Transform& target, Vector3 endLocalScale, float duration) {
   return Start(Kind::Scale, &target, duration, [&](Slot& s) { s.to = endLocalScale; });
 }
 
-Tween AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float duration, bool snapping) {
-  return Start(Kind::Anchor, &target, duration, [&](Slot& s) {
-    s.to = Vector3(endAnchoredPosition, 0);
-    s.cold->snapping = snapping;
-  });
-}
-
 Tween PunchScale(Transform& target, Vector3 punch, float duration, int vibrato, float elasticity) {
   return Start(Kind::PunchScale, &target, duration, [&](Slot& s) {
     s.to = punch;
@@ -828,11 +828,24 @@ Tween ShakePosition(Transform& target, float duration, float strength, int vibra
                [&](Slot& s) { FillShake(s, strength, vibrato, randomness, snapping, fadeOut); });
 }
 
-Tween ShakeAnchorPos(RectTransform& target, float duration, float strength, int vibrato, float randomness,
-                     bool snapping, bool fadeOut) {
+namespace tween_detail {
+
+Vector2& (*g_anchorOf)(Object& target) = nullptr;
+
+Tween AnchorTween(Object& target, Vector2 endAnchoredPosition, float duration, bool snapping) {
+  return Start(Kind::Anchor, &target, duration, [&](Slot& s) {
+    s.to = Vector3(endAnchoredPosition, 0);
+    s.cold->snapping = snapping;
+  });
+}
+
+Tween ShakeAnchorTween(Object& target, float duration, float strength, int vibrato, float randomness, bool snapping,
+                       bool fadeOut) {
   return Start(Kind::ShakeAnchor, &target, duration,
                [&](Slot& s) { FillShake(s, strength, vibrato, randomness, snapping, fadeOut); });
 }
+
+}  // namespace tween_detail
 
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration) {
   if (!getter || !setter) throw std::invalid_argument("Tweens::To needs a getter and a setter");
@@ -858,8 +871,8 @@ Tween Sequence() {
 }
 
 int Kill(const Object& target, bool complete) {
-  if (!Engine::HasCurrent()) return 0;
-  TweenSystem::Impl& sys = Engine::Current().Tweens().Internal();
+  if (!g_tweens) return 0;
+  TweenSystem::Impl& sys = g_tweens->Internal();
   const Object::Life* life = target.LifeRecord().get();
   // Naming an object also reaches the tweens of its transform and other components,
   // which is what the shortcuts take as their target.

@@ -18,9 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-class Engine;
 class Transform;
-class RectTransform;
 
 class Tween {
  public:
@@ -71,20 +69,16 @@ Tween Rotate(Transform& target, Vector3 endWorldEulerDegrees, float duration);
 Tween LocalRotate(Transform& target, Quaternion endLocalRotation, float duration);
 Tween LocalRotate(Transform& target, Vector3 endLocalEulerDegrees, float duration);
 Tween Scale(Transform& target, Vector3 endLocalScale, float duration);
-Tween AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float duration, bool snapping = false);
 /// Swings the local scale towards start + punch and back, `vibrato` oscillations per
 /// second, `elasticity` (0..1) how far it swings back past the start; ends at the start.
 /// With vibrato 0 and elasticity 0 it swells once to the punch and returns.
 Tween PunchScale(Transform& target, Vector3 punch, float duration, int vibrato = 10, float elasticity = 1);
 Tween PunchPosition(Transform& target, Vector3 punch, float duration, int vibrato = 10, float elasticity = 1);
-/// Random shakes of the local position (units of the parent's space) or of the anchored
-/// position (canvas units, in its plane) by up to `strength`,
+/// Random shakes of the local position (units of the parent's space) by up to `strength`,
 /// `vibrato` shakes per second, `randomness` degrees (0..180) of direction change,
 /// optional snapping to whole numbers, optional fade-out; ends at the start value.
 Tween ShakePosition(Transform& target, float duration, float strength, int vibrato = 10, float randomness = 90,
                     bool snapping = false, bool fadeOut = true);
-Tween ShakeAnchorPos(RectTransform& target, float duration, float strength, int vibrato = 10,
-                     float randomness = 90, bool snapping = false, bool fadeOut = true);
 /// A value through a getter and a setter, from the getter's value at the start to `end`.
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
 Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)> setter, std::int64_t end,
@@ -109,13 +103,27 @@ Tween Sequence();
 int Kill(const Object& target, bool complete = false);
 /// The default ease: out-quad, t in 0..1.
 float Ease(float t);
+
+/// For the UI layer, whose RectTransform the anchored-position tweens move (AnchorPos,
+/// ShakeAnchorPos in UI.h): it starts them through these and names the field they move.
+namespace tween_detail {
+extern Vector2& (*g_anchorOf)(Object& target);
+Tween AnchorTween(Object& target, Vector2 endAnchoredPosition, float duration, bool snapping);
+Tween ShakeAnchorTween(Object& target, float duration, float strength, int vibrato, float randomness, bool snapping,
+                       bool fadeOut);
+}  // namespace tween_detail
 }  // namespace Tweens
 
-/// The running tweens of the engine (Engine::Tweens()).
+/// The running tweens of the engine (Engine::Tweens()). The engine makes one and it is the
+/// current one until it is destroyed.
 class TweenSystem {
  public:
-  explicit TweenSystem(Engine& engine);
+  TweenSystem();
   ~TweenSystem();
+  TweenSystem(const TweenSystem&) = delete;
+  TweenSystem& operator=(const TweenSystem&) = delete;
+  /// The running engine's tweens, or nullptr.
+  static TweenSystem* Current();
   /// The frame's tween step.
   void Update(float scaledDelta, float unscaledDelta);
   int ActiveCount() const;

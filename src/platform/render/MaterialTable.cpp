@@ -2,11 +2,8 @@
 // maker's mistake: the error names the file, the material and the key.
 #include "platform/render/MaterialTable.h"
 
-// GameObject.h first: Scene.h, reached through Engine.h, needs the complete type.
-#include "platform/core/GameObject.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/Object.h"
-#include "platform/services/Services.h"
+#include "platform/core/World.h"
 
 #include <nlohmann/json.hpp>
 
@@ -108,7 +105,7 @@ const MaterialTable& MaterialTable::Shared() {
   static std::filesystem::path lastFolder;
   std::lock_guard lock(mutex);
   std::filesystem::path folder =
-      Engine::HasCurrent() ? Application::AssetsFolder() : std::filesystem::path(TALLY_ASSETS_DIR);
+      engine_internal::SOrNull() ? engine_internal::AssetsFolder() : std::filesystem::path(TALLY_ASSETS_DIR);
   if (last && folder == lastFolder) return *last;
   auto& slot = tables[folder];
   if (!slot) slot = std::make_unique<MaterialTable>(Load(folder / "materials.json"));

@@ -5,7 +5,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Registry.h"
-#include "platform/services/Services.h"
+#include "platform/base/Random.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/render/MaterialTable.h"

@@ -1,6 +1,8 @@
 // What the renderer draws, as plain data components: cameras, meshes by name, materials by
 // name, the light, line renderers, particle effects, outlines and animators. The window
 // backend (platform/sdl) reads them every frame; headless runs simply do not draw.
+// Layer render/: the render data components and the material table. May include base/,
+// core/, motion/ and ui/ (particles on a canvas).
 #pragma once
 
 #include "platform/core/Component.h"

@@ -3,11 +3,10 @@
 // that IsPlaying answers the same with and without a sound device.
 #include "platform/services/Audio.h"
 
-// GameObject.h first: Scene.h, reached through Engine.h, needs the complete type.
 #include "platform/core/GameObject.h"
-#include "platform/services/Backends.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/Registry.h"
+#include "platform/services/Backends.h"
+#include "platform/services/ServiceState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +63,7 @@ void AudioSource::Play() {
   if (!found)
     throw DataError("AudioSource on " + gameObject.Describe() + ": clip \"" + clip +
                     "\" is not registered (set the source's clip to a registered name)");
-  AudioBackend& backend = Engine::Current().Audio();
+  AudioBackend& backend = *services_internal::S().audio;
   if (backendVoice >= 0) backend.Stop(backendVoice);
   backendVoice = backend.Start(std::move(found), loop, ClampVolume(volume), ClampPitch(pitch));
   _sentVolume = volume;
@@ -74,13 +73,14 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
   if (backendVoice < 0) return;
-  if (Engine::HasCurrent()) Engine::Current().Audio().Stop(backendVoice);
+  if (ServiceState* s = services_internal::SOrNull()) s->audio->Stop(backendVoice);
   backendVoice = -1;
 }
 
 bool AudioSource::IsPlaying() const {
-  if (backendVoice < 0 || !Engine::HasCurrent()) return false;
-  return Engine::Current().Audio().IsPlaying(backendVoice);
+  ServiceState* s = services_internal::SOrNull();
+  if (backendVoice < 0 || !s) return false;
+  return s->audio->IsPlaying(backendVoice);
 }
 
 void AudioSource::Awake() {
@@ -92,7 +92,7 @@ void AudioSource::Update() {
   // here, once per frame, instead of through setters the fields would need.
   if (backendVoice < 0) return;
   if (volume == _sentVolume && pitch == _sentPitch && loop == _sentLoop) return;
-  AudioBackend& backend = Engine::Current().Audio();
+  AudioBackend& backend = *services_internal::S().audio;
   if (!backend.IsPlaying(backendVoice)) {
     backendVoice = -1;
     return;

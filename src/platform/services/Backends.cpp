@@ -5,7 +5,7 @@
 #include "platform/services/Backends.h"
 
 #include "platform/base/AtomicFile.h"
-#include "platform/engine/Engine.h"
+#include "platform/core/World.h"
 #include "platform/core/Object.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/core/Time.h"
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-long long FrameNow() { return Engine::HasCurrent() ? Time::FrameCount() : 0; }
+long long FrameNow() { return engine_internal::SOrNull() ? Time::FrameCount() : 0; }
 
 /// prefs.json.corrupt, or prefs.json.corrupt.2, .3, ... so that an older set-aside file
 /// is not lost either.

@@ -1,14 +1,45 @@
-// Per-engine state of the service facades (log capture, random generator, data folder).
-// The facades reset it by themselves when they first meet a new Engine; the engine may
-// also call ResetForEngine from its constructor to make that explicit.
+// The service facades' state for one engine: the backends (preferences, haptics,
+// analytics, audio), the folders, the frame-rate goal and the quit request. The engine
+// owns one and attaches it; the facades in Services.h and Audio.h read the attached one.
 #pragma once
 
-struct EngineConfig;
+#include "platform/base/AtomicFile.h"
 
-namespace ServiceState {
+#include <filesystem>
+#include <memory>
+#include <optional>
 
-/// Clears the log capture, reseeds the shared generator (the config's seed, else the
-/// clock) and forgets the cached folders. Safe to call more than once.
-void ResetForEngine(const EngineConfig& config);
+class PrefsBackend;
+class HapticsBackend;
+class AnalyticsBackend;
+class AudioBackend;
 
-}  // namespace ServiceState
+struct ServiceState {
+  ServiceState();
+  ~ServiceState();
+  ServiceState(const ServiceState&) = delete;
+  ServiceState& operator=(const ServiceState&) = delete;
+  /// Makes this the facades' state until Detach (or destruction).
+  void Attach();
+  void Detach();
+
+  std::optional<FolderLock> dataLock;  // held while the engine runs; released after prefs
+  std::unique_ptr<PrefsBackend> prefs;
+  std::unique_ptr<HapticsBackend> haptics;
+  std::unique_ptr<AnalyticsBackend> analytics;
+  std::unique_ptr<AudioBackend> audio;
+
+  std::filesystem::path dataFolderSetting;  // the engine's configuration; empty: the default
+  std::filesystem::path dataFolder;         // resolved and created on first use
+  bool headless = true;
+  int targetFrameRate = 60;
+  bool quitRequested = false;
+};
+
+namespace services_internal {
+/// The attached state; throws std::logic_error when no engine runs.
+ServiceState& S();
+ServiceState* SOrNull();
+/// $XDG_DATA_HOME/tallysnake, else ~/.local/share/tallysnake, else ./tallysnake-data.
+std::filesystem::path DefaultDataFolder();
+}  // namespace services_internal

@@ -1,9 +1,14 @@
-// Services that game code reaches through static facades: preferences, log, random,
-// haptics, analytics, screen and application settings. Each facade talks to a backend
-// owned by the running Engine (Engine.h), so tests swap in their own.
+// Services that game code reaches through static facades: preferences, haptics,
+// analytics and application settings (the log, random and screen facades come from the
+// layers below and are included here for the game's convenience). Each facade talks to
+// a backend in the ServiceState the running Engine owns, so tests swap in their own.
+// Layer services/: prefs, haptics, analytics, audio. May include base/ and core/.
 #pragma once
 
+#include "platform/base/Log.h"
 #include "platform/base/Math.h"
+#include "platform/base/Random.h"
+#include "platform/core/Screen.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -39,44 +44,6 @@ class PrefsBackend {
   virtual void Delete(std::string_view key) = 0;
   /// See Prefs::SaveProblem; stores that cannot fail say "".
   virtual std::string SaveProblem() const { return {}; }
-};
-
-// --- log ---------------------------------------------------------------------------
-
-/// The game's log: plain lines, to stderr and to a capture buffer that tests read.
-class Debug {
- public:
-  static void Log(std::string_view line);
-  /// Lines logged since the engine started (or since ClearCapture).
-  static const std::vector<std::string>& Captured();
-  static void ClearCapture();
-  /// Debug lines (Utils::DrawLine): collected per frame, drawn by the renderer when
-  /// debug drawing is on, cleared at the end of every frame.
-  static void DrawLine(Vector3 from, Vector3 to, Color color = {1, 0, 0, 1});
-  struct Line {
-    Vector3 from, to;
-    Color color;
-  };
-  static const std::vector<Line>& DebugLines();
-  static bool DebugDrawEnabled();
-  static void SetDebugDraw(bool on);
-};
-
-// --- random --------------------------------------------------------------------------
-
-/// The shared random generator, seeded from --seed (else from the clock). Deterministic:
-/// the same seed gives the same sequence on every machine.
-class Random {
- public:
-  static void InitState(std::uint64_t seed);
-  /// Whole number in [minInclusive, maxExclusive); returns min when max <= min.
-  static int Range(int minInclusive, int maxExclusive);
-  /// Real number in [min, max], both ends included.
-  static float Range(float minInclusive, float maxInclusive);
-  /// Real number in [0, 1], both ends included.
-  static float Value();
-  /// A rotation drawn uniformly from all rotations.
-  static Quaternion RotationUniform();
 };
 
 // --- haptics -------------------------------------------------------------------------
@@ -116,27 +83,7 @@ class AnalyticsBackend {
   virtual void LevelStarted(int level) = 0;
 };
 
-// --- screen and application ----------------------------------------------------------
-
-/// Safe-area insets in drawable pixels: the edges that a notch, rounded corners or a home
-/// bar cover, where the HUD must not go.
-struct ScreenInsets {
-  int top = 0, right = 0, bottom = 0, left = 0;
-  bool operator==(const ScreenInsets&) const = default;
-};
-
-class Screen {
- public:
-  /// Pixels of the drawable area (the canvas); 1080x1920 headless unless --screen says.
-  static int Width();
-  static int Height();
-  /// Given on the command line (`--insets`) or by the platform; none by default. Never
-  /// more than the screen: insets that would leave no safe area are cut to leave a
-  /// pixel.
-  static ScreenInsets SafeInsets();
-  /// Dots per inch of the display the window is on; 0 when unknown (headless, offscreen).
-  static float Dpi();
-};
+// --- application ----------------------------------------------------------
 
 class Application {
  public:

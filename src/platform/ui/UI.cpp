@@ -3,12 +3,10 @@
 // the renderer and the tests share.
 #include "platform/ui/UI.h"
 
-// GameObject.h first: Scene.h, reached through Engine.h, needs the complete type.
 #include "platform/core/GameObject.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/Input.h"
 #include "platform/core/Registry.h"
-#include "platform/services/Services.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Transform.h"
 #include "platform/motion/Tween.h"
 
@@ -400,20 +398,26 @@ bool IsDrawnAbove(const Transform& a, const Transform& b) {
 // [SECTION] pointer input ----------------------------------------------------------------------
 
 struct UiSystem::Impl {
-  Engine& engine;
   Ref<Button> pressed;    // the button the pointer went down on
   Ref<Joystick> dragged;  // the joystick being dragged
   float dragScale = 1;    // pixels per canvas unit of the dragged joystick's canvas
   bool pressOnControl = false;  // the current (or just released) press began on a button
 };
 
-UiSystem::UiSystem(Engine& engine) : _impl(std::make_unique<Impl>(Impl{engine, {}, {}, 1, false})) {}
+namespace {
+UiSystem* g_ui = nullptr;
+}  // namespace
 
-bool UiSystem::PressOnControl() {
-  return Engine::HasCurrent() && Engine::Current().Ui()._impl->pressOnControl;
+UiSystem::UiSystem() : _impl(std::make_unique<Impl>()) {
+  if (g_ui) throw std::logic_error("A UI system is already running; there is one engine at a time");
+  g_ui = this;
 }
 
-UiSystem::~UiSystem() = default;
+bool UiSystem::PressOnControl() { return g_ui && g_ui->_impl->pressOnControl; }
+
+UiSystem::~UiSystem() {
+  if (g_ui == this) g_ui = nullptr;
+}
 
 namespace {
 
@@ -514,8 +518,44 @@ void UiSystem::ProcessInput() {
 
 // [SECTION] immediate-mode GUI -----------------------------------------------------------------
 
+namespace {
+GuiPass* g_gui = nullptr;
+}  // namespace
+
+GuiPass::GuiPass() {
+  if (g_gui) throw std::logic_error("A GUI pass is already running; there is one engine at a time");
+  g_gui = this;
+}
+
+GuiPass::~GuiPass() {
+  if (g_gui == this) g_gui = nullptr;
+}
+
+GuiPass& GuiPass::Current() {
+  if (!g_gui) throw std::logic_error("No Engine is running; construct an Engine before using the GUI");
+  return *g_gui;
+}
+
 void GUI::Label(const Rect& rect, std::string_view text, const GUIStyle& style) {
-  Engine::Current().Gui().labels.push_back(GuiPass::LabelCommand{rect, std::string(text), style});
+  GuiPass::Current().labels.push_back(GuiPass::LabelCommand{rect, std::string(text), style});
+}
+
+// [SECTION] anchored-position tweens -----------------------------------------------------------
+
+namespace {
+// The tween system moves the field through this: it knows RectTransform only by name.
+Vector2& AnchorOf(Object& target) { return static_cast<RectTransform&>(target).anchoredPosition; }
+}  // namespace
+
+Tween Tweens::AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float duration, bool snapping) {
+  tween_detail::g_anchorOf = &AnchorOf;
+  return tween_detail::AnchorTween(target, endAnchoredPosition, duration, snapping);
+}
+
+Tween Tweens::ShakeAnchorPos(RectTransform& target, float duration, float strength, int vibrato, float randomness,
+                             bool snapping, bool fadeOut) {
+  tween_detail::g_anchorOf = &AnchorOf;
+  return tween_detail::ShakeAnchorTween(target, duration, strength, vibrato, randomness, snapping, fadeOut);
 }
 
 // [SECTION] text layout ------------------------------------------------------------------------

@@ -3,19 +3,20 @@
 // the on-screen joystick, the popup backdrop, and the immediate-mode GUI labels of OnGUI.
 // Game logic reads and writes these; the UiSystem turns the frame's pointer into button
 // clicks and joystick axes; the window backend draws them.
+// Layer ui/: the UI data components and the GUI pass. May include base/, core/ and motion/
+// (widgets animate through tweens).
 #pragma once
 
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 #include "platform/base/Math.h"
+#include "platform/motion/Tween.h"
 
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <string>
 #include <vector>
-
-class Engine;
 
 /// Pixel rectangle, origin at the top left of the screen, y down.
 struct Rect {
@@ -54,6 +55,14 @@ class RectTransform : public Component {
   Vector2 sizeDelta{100, 100};     ///< canvas units, added to the anchors' span
   void Fields(FieldVisitor& v) override;
 };
+
+namespace Tweens {
+/// The anchored position (canvas units) to `endAnchoredPosition`.
+Tween AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float duration, bool snapping = false);
+/// Random shakes of the anchored position (canvas units, in its plane), as ShakePosition.
+Tween ShakeAnchorPos(RectTransform& target, float duration, float strength, int vibrato = 10,
+                     float randomness = 90, bool snapping = false, bool fadeOut = true);
+}  // namespace Tweens
 
 /// A text label (screen canvases and world-space labels such as the wallet digits).
 class Text : public Component {
@@ -227,8 +236,10 @@ bool IsDrawnAbove(const Transform& a, const Transform& b);
 /// until the release, also when the pointer leaves its rectangle.
 class UiSystem {
  public:
-  explicit UiSystem(Engine& engine);
+  UiSystem();
   ~UiSystem();
+  UiSystem(const UiSystem&) = delete;
+  UiSystem& operator=(const UiSystem&) = delete;
   void ProcessInput();
   /// True from the frame a press goes down on a button (interactable or not) until the
   /// frame it is released, both included: gameplay that reacts to presses (starting the
@@ -254,9 +265,16 @@ class GUI {
   static void Label(const Rect& rect, std::string_view text, const GUIStyle& style);
 };
 
-/// The labels of this frame's GUI pass (cleared at the start of each pass).
+/// The labels of this frame's GUI pass (cleared at the start of each pass). The engine makes
+/// one; GUI::Label adds to it until it is destroyed.
 class GuiPass {
  public:
+  GuiPass();
+  ~GuiPass();
+  GuiPass(const GuiPass&) = delete;
+  GuiPass& operator=(const GuiPass&) = delete;
+  /// The running engine's pass; throws std::logic_error when there is none.
+  static GuiPass& Current();
   struct LabelCommand {
     Rect rect;
     std::string text;

@@ -1,18 +1,25 @@
-// The engine's private state: the running engine's lists (objects, dispatch, routines,
+// The running world: the object model's state (scenes, objects, dispatch lists, routines,
 // scene requests), the clocks and the frame input, and the internal operations that the
-// engine's .cpp files share. Engine code only; game code and modules use the public headers.
+// core's .cpp files share. The engine owns the one World and attaches it; the layers above
+// core reach scene files through the hooks the engine sets here. Engine code only; game
+// code and modules use the public headers.
 #pragma once
 
-#include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Screen.h"
 
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct World;
 
 /// One started routine. Shared by the engine (keepAlive, while the routine runs) and by
 /// every RoutineHandle, so a handle outlives the routine safely. What a wait and a resume
@@ -20,15 +27,15 @@
 struct RoutineState {
   Routine::Handle handle;             // the coroutine frame, empty once ended
   Component* owner = nullptr;         // null once ended (the owner may be gone)
-  Engine::State* engine = nullptr;    // the scheduler the waits register with
+  World* world = nullptr;             // the scheduler the waits register with
   std::shared_ptr<RoutineState> keepAlive;
   bool finished = false;
   bool resuming = false;              // in its first stretch inside StartRoutine right now
   bool stopRequested = false;         // ended in that first stretch: StartRoutine frees it
 };
 
-/// The engine clocks. Global rather than per engine so that the Time facade answers (with
-/// defaults) even in code run without an engine; each Engine resets them.
+/// The engine clocks, advanced by Engine::Frame. Each World has its own; without one the
+/// Time facade answers from an idle clock (defaults, or what the last world left).
 struct ClockState {
   float deltaTime = 0;          // scaled, this frame
   float unscaledDeltaTime = 0;  // real, capped
@@ -40,13 +47,47 @@ struct ClockState {
   long long frameCount = 0;     // index of the current (or next) frame
   bool inFixedStep = false;
 };
-extern ClockState g_clock;  // constant-initialised: no guard on the hot paths
-inline ClockState& Clock() { return g_clock; }
-void SetFrameInput(const FrameInput& input);
+/// Always valid: the attached world's clock, else the idle one (no branch on hot paths).
+extern ClockState* g_clock;
+inline ClockState& Clock() { return *g_clock; }
 
-struct Engine::State {
-  explicit State(Engine& e) : engine(e) {}
-  Engine& engine;
+/// What the object model needs from the layers above it; the engine fills these in.
+struct WorldHooks {
+  /// Reads and checks a scene file (throws DataError), without creating anything.
+  std::function<void(std::string_view sceneName)> validateScene;
+  /// Creates a scene file's objects in `scene`, dormant, in creation order.
+  std::function<std::vector<GameObject*>(std::string_view sceneName, Scene& scene)> loadScene;
+  /// A dormant copy of a template at the top level of `scene`, root first.
+  std::function<std::vector<GameObject*>(std::string_view templateName, Scene& scene)> instantiateTemplate;
+  /// A dormant copy of an object and its children, references remapped, root first.
+  std::function<std::vector<GameObject*>(const GameObject& original, Scene& scene)> clone;
+};
+
+struct World {
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  /// Makes this the running world (the object model, Time and Input read it) until Detach.
+  void Attach();
+  /// Stops being the running world; the idle clock takes over where this one stopped.
+  void Detach();
+
+  // --- settings, from the engine's configuration and project ---
+  std::vector<std::string> layers{"Default"};  // index = layer number
+  std::vector<std::string> tags{"Untagged", "MainCamera"};
+  std::filesystem::path assetsFolder;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  ScreenInsets safeInsets;
+  float dpi = 0;  // 0: unknown
+  bool strict = false;  // an escaped exception fails the frame instead of being logged
+  WorldHooks hooks;
+  int LayerIndex(std::string_view name) const;  // -1 for an unknown name
+
+  // --- clocks and input ---
+  ClockState clock;
+  FrameInput input;
 
   // --- scenes ---
   std::vector<std::unique_ptr<Scene>> scenes;  // load order; unload-requested ones included
@@ -114,9 +155,18 @@ struct EngineObjectAccess {
 
 namespace engine_internal {
 
-/// The running engine's state; throws std::logic_error when no engine runs.
-Engine::State& S();
-Engine::State* SOrNull();
+/// The running world; throws std::logic_error when no engine runs.
+World& S();
+World* SOrNull();
+
+/// The hooks of the running world; a hook the engine has not set throws std::logic_error.
+void ValidateSceneFile(std::string_view sceneName);
+std::vector<GameObject*> LoadSceneFile(std::string_view sceneName, Scene& scene);
+std::vector<GameObject*> CopyTemplate(std::string_view templateName, Scene& scene);
+std::vector<GameObject*> CopyObject(const GameObject& original, Scene& scene);
+
+/// The running world's assets folder; without one, $TALLY_ASSETS_DIR or the source tree's.
+const std::filesystem::path& AssetsFolder();
 
 /// Brings a component's notified state in line with its object: Awake on first activation,
 /// OnEnable/OnDisable on changes, routines ended when the object goes inactive.
@@ -145,6 +195,9 @@ void ReleaseAllRoutines();
 void ProcessSceneRequests();
 void LoadNow(const std::string& name, LoadSceneMode mode,
              const std::function<void(const std::vector<GameObject*>&)>& beforeWake = {});
+/// Engine::LoadSceneNow: checks the name and the file, loads at once; strict errors rethrow.
+void LoadSceneOutsideFrame(std::string_view name, LoadSceneMode mode,
+                           const std::function<void(const std::vector<GameObject*>&)>& beforeWake = {});
 void EnsureActiveScene();
 void MoveSubtreeToScene(GameObject& root, Scene& scene);
 

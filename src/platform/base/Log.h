@@ -1,0 +1,47 @@
+// The game's log and its debug lines. The bottom layer: the log works before, during and
+// after an engine, so that start-up failures and teardown messages still reach stderr.
+// A running engine owns a LogState and attaches it; without one the lines go to an idle
+// state that keeps what the last engine left behind.
+#pragma once
+
+#include "platform/base/Math.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The game's log: plain lines, to stderr and to a capture buffer that tests read.
+class Debug {
+ public:
+  static void Log(std::string_view line);
+  /// Lines logged since the engine started (or since ClearCapture).
+  static const std::vector<std::string>& Captured();
+  static void ClearCapture();
+  /// Debug lines (Utils::DrawLine): collected per frame, drawn by the renderer when
+  /// debug drawing is on, cleared at the end of every frame.
+  static void DrawLine(Vector3 from, Vector3 to, Color color = {1, 0, 0, 1});
+  struct Line {
+    Vector3 from, to;
+    Color color;
+  };
+  static const std::vector<Line>& DebugLines();
+  static bool DebugDrawEnabled();
+  static void SetDebugDraw(bool on);
+};
+
+/// What the log keeps for one engine.
+struct LogState {
+  std::vector<std::string> captured;
+  std::vector<Debug::Line> lines;
+  long long linesFrame = -1;
+  bool debugDraw = false;
+  bool echoToStderr = true;
+  /// The frame counter debug lines are stamped with (the engine's clock); none: -1.
+  const long long* frameCounter = nullptr;
+
+  /// Makes this the log's state until Detach. The previous one keeps nothing.
+  void Attach();
+  /// Hands the lines over to the idle state, so that a test may still read them after
+  /// its engine has gone, and stops being the log's state.
+  void Detach();
+};

@@ -1,0 +1,132 @@
+// The one running World, its clocks, and the error report every callback site shares.
+#include "platform/core/World.h"
+
+#include "platform/base/Log.h"
+#include "platform/core/Screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifndef TALLY_ASSETS_DIR
+#define TALLY_ASSETS_DIR "assets"
+#endif
+
+namespace {
+ClockState g_idleClock;
+World* g_world = nullptr;
+}  // namespace
+
+ClockState* g_clock = &g_idleClock;
+
+World::World() = default;
+World::~World() { Detach(); }
+
+void World::Attach() {
+  if (g_world && g_world != this) throw std::logic_error("Another World is running; there is one engine at a time");
+  g_world = this;
+  g_clock = &clock;
+}
+
+void World::Detach() {
+  if (g_world != this) return;
+  g_idleClock = clock;
+  g_clock = &g_idleClock;
+  g_world = nullptr;
+}
+
+int World::LayerIndex(std::string_view name) const {
+  for (size_t i = 0; i < layers.size(); ++i)
+    if (layers[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+namespace engine_internal {
+
+World& S() {
+  if (!g_world) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
+  return *g_world;
+}
+
+World* SOrNull() { return g_world; }
+
+const std::filesystem::path& AssetsFolder() {
+  if (g_world && !g_world->assetsFolder.empty()) return g_world->assetsFolder;
+  static const std::filesystem::path fallback = [] {
+    const char* env = std::getenv("TALLY_ASSETS_DIR");
+    return (env && *env) ? std::filesystem::path(env) : std::filesystem::path(TALLY_ASSETS_DIR);
+  }();
+  return fallback;
+}
+
+namespace {
+template <class F> const F& Hook(const F& hook, const char* what) {
+  if (!hook) throw std::logic_error(std::string("The engine has not set the world's hook for ") + what);
+  return hook;
+}
+}  // namespace
+
+void ValidateSceneFile(std::string_view sceneName) {
+  Hook(S().hooks.validateScene, "checking scene files")(sceneName);
+}
+std::vector<GameObject*> LoadSceneFile(std::string_view sceneName, Scene& scene) {
+  return Hook(S().hooks.loadScene, "loading scene files")(sceneName, scene);
+}
+std::vector<GameObject*> CopyTemplate(std::string_view templateName, Scene& scene) {
+  return Hook(S().hooks.instantiateTemplate, "copying templates")(templateName, scene);
+}
+std::vector<GameObject*> CopyObject(const GameObject& original, Scene& scene) {
+  return Hook(S().hooks.clone, "copying objects")(original, scene);
+}
+
+void Report(const Component* c, const char* callback, std::exception_ptr error) {
+  std::string what;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "an exception that is not a std::exception";
+  }
+  std::string line = std::string("Exception in ") + callback;
+  if (c) line += " of " + c->Describe();
+  line += ": " + what;
+  // Where the object was authored, so that a level maker knows which file to open.
+  if (c && c->gameObject.sourceFile && !c->gameObject.sourceFile->empty()) {
+    const GameObject& o = c->gameObject;
+    line += " (object from " + *o.sourceFile + (o.sceneId.empty() ? "" : ", id \"" + o.sceneId + "\"") + ")";
+  }
+  std::replace(line.begin(), line.end(), '\n', ' ');  // one line in the log
+  Debug::Log(line);
+  World* w = g_world;
+  if (w && !w->tearingDown && w->reportedErrors++ == 0) w->firstErrorLine = line;
+  if (w && w->strict && !w->strictError && !w->tearingDown) w->strictError = error;
+}
+
+}  // namespace engine_internal
+
+// Without an engine the screen is the game's reference portrait size.
+int Screen::Width() { return g_world ? g_world->screenWidth : 1080; }
+int Screen::Height() { return g_world ? g_world->screenHeight : 1920; }
+
+ScreenInsets Screen::SafeInsets() {
+  if (!g_world) return {};
+  ScreenInsets in = g_world->safeInsets;
+  // Insets larger than the screen (a bad --insets, a rotated phone reporting stale ones)
+  // would turn the canvas inside out; keep at least a pixel of safe area.
+  auto fit = [](int& a, int& b, int size) {
+    a = std::max(a, 0);
+    b = std::max(b, 0);
+    if (a + b >= size) {
+      const int room = std::max(size - 1, 0);
+      const int total = a + b;
+      a = total > 0 ? static_cast<int>(static_cast<long long>(a) * room / total) : 0;
+      b = std::min(b, room - a);
+    }
+  };
+  fit(in.top, in.bottom, g_world->screenHeight);
+  fit(in.left, in.right, g_world->screenWidth);
+  return in;
+}
+
+float Screen::Dpi() { return g_world ? g_world->dpi : 0.0f; }
