@@ -15,7 +15,8 @@
 
 #include "bot/Autopilot.h"
 #include "platform/core/GameObject.h"
-#include "platform/engine/EngineState.h"
+#include "platform/core/World.h"
+#include "platform/engine/Engine.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Tween.h"
 

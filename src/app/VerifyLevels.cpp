@@ -3,6 +3,7 @@
 // scene under test before anything wakes; the rest of the game runs as shipped.
 #include "app/VerifyLevels.h"
 
+#include "app/FrameLoop.h"
 #include "bot/Autopilot.h"
 #include "flow/LevelSystem.h"
 #include "platform/core/GameObject.h"
@@ -128,7 +129,6 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
   long long frame = 0;
   std::optional<Engine> engine;
   engine.emplace(config);
-  Random::InitState(seed);
   auto analytics = std::make_unique<WatchingAnalytics>();
   WatchingAnalytics& events = *analytics;
   engine->SetAnalyticsBackend(std::move(analytics));
@@ -155,13 +155,20 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
       }
   });
   Autopilot bot(seed + 1);
-  const long long limit = static_cast<long long>(options.timeLimitSeconds / kFrameTime);
-  for (; frame < limit && !events.won && !events.failed; ++frame) {
-    engine->Frame(kFrameTime, bot.Next(frame, FrameInput{}));
+  FrameLoop loop;
+  loop.frames = static_cast<long long>(options.timeLimitSeconds / kFrameTime);
+  loop.input = [&](long long f, const FrameInput& device) {
+    frame = f;
+    return bot.Next(f, device);
+  };
+  loop.done = [&] {
     // The main scene asks for the level at once; a broken file is only logged there.
     if (frame == 5 && !SceneManager::IsLoaded(scene))
       throw DataError("the level \"" + scene + "\" did not load (run --check-scenes for its error)");
-  }
+    return events.won || events.failed;
+  };
+  HeadlessPlatform headless(kFrameTime);
+  RunFrames(*engine, headless, loop);
 
   ++into.runs;
   if (events.won) ++into.wins;

@@ -4,6 +4,7 @@
 // recorded. See README.md for the options.
 #include "app/CheckScenes.h"
 #include "app/CommandLine.h"
+#include "app/FrameLoop.h"
 #include "app/VerifyLevels.h"
 #include "bot/Autopilot.h"
 #include "bot/InputRecord.h"
@@ -160,7 +161,6 @@ int Run(const CommandLine& given) {
 
   DebugMode::Set(cl.debug);
   Engine engine(config);
-  if (config.seedGiven) Random::InitState(config.seed);
   auto analytics = std::make_unique<CountingAnalytics>(MakeFileAnalyticsBackend(Application::DataFolder()));
   CountingAnalytics& counts = *analytics;
   engine.SetAnalyticsBackend(std::move(analytics));
@@ -217,24 +217,25 @@ int Run(const CommandLine& given) {
   };
   auto levelsDone = [&]() { return cl.levels && counts.won + counts.failed >= *cl.levels; };
 
+  FrameLoop loop;
+  loop.input = filter;
+  loop.frameTime = frameSeconds;
+  loop.done = levelsDone;
   int code = 0;
   long long framesRun = 0;
   if (cl.headless) {
     // Without --frames: a replay runs to its last event, the bot until its levels are
     // done (at most an hour of game time per level), anything else for ten seconds.
     // (a record's frames are bounded, so the sums below cannot overflow)
-    long long frames = 600;
+    loop.frames = 600;
     if (cl.frames)
-      frames = *cl.frames;
+      loop.frames = *cl.frames;
     else if (replay)
-      frames = replay->frames ? *replay->frames : replay->LastFrame() + 2;
+      loop.frames = replay->frames ? *replay->frames : replay->LastFrame() + 2;
     else if (cl.levels)
-      frames = 60LL * 3600 * *cl.levels;
-    for (long long frame = 0; frame < frames && !engine.QuitRequested() && !levelsDone(); ++frame) {
-      const FrameInput input = filter(frame, FrameInput{});
-      engine.Frame(frameSeconds(frame, fixedSeconds), input);
-      framesRun = frame + 1;
-    }
+      loop.frames = 60LL * 3600 * *cl.levels;
+    HeadlessPlatform headless(fixedSeconds);
+    code = RunFrames(engine, headless, loop, &framesRun);
   } else {
 #ifdef TALLY_HAVE_SDL
     WindowOptions options;
@@ -242,22 +243,14 @@ int Run(const CommandLine& given) {
       options.width = *cl.screenWidth;
       options.height = *cl.screenHeight;
     }
-    options.frames = cl.frames ? static_cast<int>(*cl.frames) : -1;
+    loop.frames = cl.frames ? *cl.frames : -1;
     options.screenshotPath = cl.screenshotFile;
     options.fontPath = cl.fontPath;
     options.gles = cl.gles || kDefaultGles;
     // A record is a list of frames; only the fixed frame time replays it as it was made.
     options.fixedFrameTime = !cl.replayFile.empty();
-    options.frameTime = frameSeconds;
-    long long seen = 0;
-    const InputFilter windowed = [&](long long frame, const FrameInput& device) {
-      seen = frame + 1;
-      FrameInput input = filter(frame, device);
-      if (levelsDone()) input.quitRequested = true;
-      return input;
-    };
-    code = RunWindowed(engine, options, windowed);
-    framesRun = seen;
+    SdlPlatform window(options);
+    code = RunFrames(engine, window, loop, &framesRun);
 #else
     return Fail("this build has no window support; run with --headless");
 #endif

@@ -1,7 +1,7 @@
-# End-to-end runs of the built tallysnake, and the command-line parser linked into the
-# app test binary (src/app is not part of the game library).
+# End-to-end runs of the built tallysnake, and the app's library (command line, frame loop)
+# linked into the app test binary (src/app is not part of the game library).
 if(TARGET test_app)
-  target_sources(test_app PRIVATE ${CMAKE_SOURCE_DIR}/src/app/CommandLine.cpp ${CMAKE_SOURCE_DIR}/src/app/VerifyLevels.cpp)
+  target_link_libraries(test_app PRIVATE tally_app)
 endif()
 
 set(_app_dir ${CMAKE_CURRENT_LIST_DIR})

@@ -4,6 +4,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/UI.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

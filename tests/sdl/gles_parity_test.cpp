@@ -4,6 +4,7 @@
 #include "platform/services/Backends.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

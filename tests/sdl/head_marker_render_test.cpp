@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Render.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 #include "ui/HeadMarker.h"
 #include "ui/LevelHelpers.h"

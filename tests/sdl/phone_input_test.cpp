@@ -9,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/services/Services.h"
 #include "platform/ui/UI.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 #include "finish/Projectile.h"
 #include "finish/ShootSystemOnFinish.h"

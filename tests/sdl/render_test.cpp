@@ -7,6 +7,7 @@
 #include "platform/render/Render.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/UI.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

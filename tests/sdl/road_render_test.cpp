@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/motion/Spline.h"
 #include "platform/render/Render.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 #include "platform/services/Services.h"
 

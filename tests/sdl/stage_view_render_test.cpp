@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
 #include "platform/core/Transform.h"
+#include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
 #include <gtest/gtest.h>

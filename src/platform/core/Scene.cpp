@@ -55,6 +55,8 @@ std::vector<GameObject*> Scene::RootObjects() const {
   return out;
 }
 
+Scene::Scene(std::string name, int id) : _name(std::move(name)), _id(id) {}
+
 Scene::~Scene() = default;
 
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {

@@ -28,7 +28,7 @@ class Scene {
 
  private:
   friend struct Internal;
-  Scene(std::string name, int id) : _name(std::move(name)), _id(id) {}
+  Scene(std::string name, int id);  // out of line: the object list needs GameObject complete
   std::string _name;
   int _id;
   bool _loaded = false;

@@ -195,7 +195,49 @@ bool WritePng(const std::string& path, std::vector<std::uint8_t> rgba, int width
 
 }  // namespace
 
-int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter& filter) {
+struct SdlPlatform::Impl {
+  WindowOptions options;
+  Engine* engine = nullptr;
+  Window win;
+  std::unique_ptr<GlRenderer> renderer;
+  bool offscreen = false;
+  bool open = false;
+  int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  PointerTracker pointer;
+  std::bitset<static_cast<int>(Key::Count)> held;
+  Uint64 frequency = 1;
+  Uint64 previous = 0;
+  Uint64 frameStart = 0;
+  double cpuStart = 0;
+  int fps = 60;
+  int exitCode = 0;
+  long long shown = 0;  // frames put on screen
+
+  void RefreshSize() {
+    win.DrawableSize(drawW, drawH);
+    SDL_GetWindowSize(win.window, &winW, &winH);
+    engine->SetScreenSize(drawW, drawH);
+    // SDL gives the display's DPI in its own coordinates; the canvas works in drawable
+    // pixels, which a high-DPI display has more of.
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(win.window), &dpi, nullptr, nullptr) == 0 && dpi > 0 && winH > 0)
+      engine->SetDpi(dpi * static_cast<float>(drawH) / static_cast<float>(winH));
+  }
+};
+
+SdlPlatform::SdlPlatform(WindowOptions options) : _impl(std::make_unique<Impl>()) {
+  _impl->options = std::move(options);
+}
+
+SdlPlatform::~SdlPlatform() { Close(); }
+
+int SdlPlatform::ExitCode() const { return _impl->exitCode; }
+
+bool SdlPlatform::Open(Engine& engine) {
+  Impl& m = *_impl;
+  const WindowOptions& options = m.options;
+  m.engine = &engine;
+
   // Touches arrive as finger events; SDL's synthetic mouse events for them would press the
   // pointer twice, and synthetic touches for the mouse would do the same the other way.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -210,14 +252,16 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm,offscreen");
 #endif
-  Window win;
-  const bool offscreen = EnvIs("SDL_VIDEODRIVER", "offscreen");
+  Window& win = m.win;
+  m.offscreen = EnvIs("SDL_VIDEODRIVER", "offscreen");
+  const bool offscreen = m.offscreen;
   const int samples = EnvInt("TALLY_MSAA", offscreen ? 0 : 4);
   const bool wantGles = options.gles || EnvIs("TALLY_GLES", "1");
   if (!win.Open(options.width > 0 ? options.width : 540, options.height > 0 ? options.height : 960, wantGles,
                 samples, false)) {
     std::fprintf(stderr, "tallysnake: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: %s\n", SDL_GetError());
-    return 1;
+    m.exitCode = 1;
+    return false;
   }
   // SDL falls back to its offscreen driver when it finds no display at all: the game
   // would run where nobody can see it. Asked for by name (tests, screenshots), it is fine.
@@ -226,26 +270,29 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
     std::fprintf(stderr,
                  "tallysnake: no display found; play in a desktop session, run without a window with "
                  "--headless (e.g. --headless --bot), or use a virtual display: xvfb-run -a ./play.sh\n");
-    return 1;
+    m.exitCode = 1;
+    return false;
   }
   SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
   // Sound and controllers are optional: without them the game runs silent and still.
   if (SoundDeviceLikely()) SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
-  std::unique_ptr<GlRenderer> renderer;
   try {
     RendererOptions ro;
     ro.fontPath = options.fontPath.empty() ? DefaultFont() : options.fontPath;
     ro.gles = win.gles;
     ro.debugDraw = options.debugDraw;
-    renderer = std::make_unique<GlRenderer>(ro);
+    m.renderer = std::make_unique<GlRenderer>(ro);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tallysnake: %s\n", error.what());
-    return 1;
+    m.exitCode = 1;
+    return false;
   }
   Debug::SetDebugDraw(options.debugDraw);
 
+  // From here on Close must hand the engine its headless backends back.
+  m.open = true;
   std::unique_ptr<AudioBackend> audio = MakeSdlAudioBackend();
   engine.SetAudioBackend(audio ? std::move(audio) : MakeSilentAudioBackend());
   engine.SetHapticsBackend(MakeSdlHapticsBackend());
@@ -256,178 +303,165 @@ int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter&
     std::fprintf(stderr, "tallysnake: no %s context here; running on %s\n", wantGles ? "OpenGL ES 3.0" : "OpenGL 3.3",
                  contextName);
 
-  int drawW = 0, drawH = 0, winW = 0, winH = 0;
-  auto refreshSize = [&] {
-    win.DrawableSize(drawW, drawH);
-    SDL_GetWindowSize(win.window, &winW, &winH);
-    engine.SetScreenSize(drawW, drawH);
-    // SDL gives the display's DPI in its own coordinates; the canvas works in drawable
-    // pixels, which a high-DPI display has more of.
-    float dpi = 0;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(win.window), &dpi, nullptr, nullptr) == 0 && dpi > 0 && winH > 0)
-      engine.SetDpi(dpi * static_cast<float>(drawH) / static_cast<float>(winH));
+  m.RefreshSize();
+  engine.onRender = [&m] {
+    m.renderer->DrawWorld(m.drawW, m.drawH, static_cast<float>(Time::UnscaledTime()));
   };
-  refreshSize();
+  m.frequency = SDL_GetPerformanceFrequency();
+  m.previous = SDL_GetPerformanceCounter();
+  return true;
+}
 
-  // Whatever way this function ends (a strict-mode exception from a test included), the
-  // engine must not keep pointers into the window, the renderer or SDL's devices.
-  struct Restore {
-    Engine& engine;
-    std::unique_ptr<GlRenderer>& renderer;
-    ~Restore() {
-      engine.onRender = nullptr;
-      engine.SetAudioBackend(MakeSilentAudioBackend());
-      engine.SetHapticsBackend(std::make_unique<CountingHapticsBackend>());
-      renderer.reset();
-    }
-  } restore{engine, renderer};
+void SdlPlatform::Close() {
+  Impl& m = *_impl;
+  // Whatever way the run ends (a strict-mode exception from a test included), the engine
+  // must not keep pointers into the window, the renderer or SDL's devices.
+  if (m.open && m.engine) {
+    m.engine->onRender = nullptr;
+    m.engine->SetAudioBackend(MakeSilentAudioBackend());
+    m.engine->SetHapticsBackend(std::make_unique<CountingHapticsBackend>());
+  }
+  m.open = false;
+  m.renderer.reset();
+}
 
-  engine.onRender = [&] { renderer->DrawWorld(drawW, drawH, static_cast<float>(Time::UnscaledTime())); };
-
-  PointerTracker pointer;
-  std::bitset<static_cast<int>(Key::Count)> held;
-  const Uint64 frequency = SDL_GetPerformanceFrequency();
-  Uint64 previous = SDL_GetPerformanceCounter();
-  long long frame = 0;
-  long long shown = 0;
-  int exitCode = 0;
-  bool running = options.frames != 0;
-
-  while (running) {
-    const Uint64 frameStart = SDL_GetPerformanceCounter();
-    const double cpuStart = options.frameCpuMilliseconds ? ProcessCpuMilliseconds() : 0;
-    FrameInput device;
-    pointer.BeginFrame();
-    if (options.beforeEvents) options.beforeEvents(frame);
-    auto pause = [&] {
-      device.appPaused = true;
-      pointer.Cancel();
-      held.reset();
-    };
-    SDL_Event e;
-    bool suspending = false;
-    while (!suspending && SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT:
-        case SDL_APP_TERMINATING: device.quitRequested = true; break;
-        case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND:
-          pause();
-          engine.Audio().SetSuspended(true);
-          // On a phone the next read of events may block until the app is back: run the
-          // frame that pauses and saves first.
-          suspending = true;
-          break;
-        case SDL_APP_WILLENTERFOREGROUND:
-        case SDL_APP_DIDENTERFOREGROUND:
-          device.appResumed = true;
-          engine.Audio().SetSuspended(false);
-          break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-            refreshSize();
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pause();
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device.appResumed = true;
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          {
-            Vector2 p = WindowToDrawable({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, winW, winH,
-                                         drawW, drawH);
-            if (e.type == SDL_MOUSEBUTTONDOWN)
-              pointer.MouseDown(p);
-            else
-              pointer.MouseUp(p);
-          }
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-          pointer.MouseMove(WindowToDrawable({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}, winW,
-                                             winH, drawW, drawH));
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          long long id = static_cast<long long>(e.tfinger.fingerId) ^ (static_cast<long long>(e.tfinger.touchId) << 20);
-          Vector2 p = TouchToDrawable({e.tfinger.x, e.tfinger.y}, drawW, drawH);
-          if (e.type == SDL_FINGERDOWN)
-            pointer.FingerDown(id, p);
-          else if (e.type == SDL_FINGERMOTION)
-            pointer.FingerMove(id, p);
+FrameInput SdlPlatform::PollInput(long long frame) {
+  Impl& m = *_impl;
+  const WindowOptions& options = m.options;
+  Engine& engine = *m.engine;
+  PointerTracker& pointer = m.pointer;
+  auto& held = m.held;
+  const int& drawW = m.drawW;
+  const int& drawH = m.drawH;
+  const int& winW = m.winW;
+  const int& winH = m.winH;
+  m.frameStart = SDL_GetPerformanceCounter();
+  m.cpuStart = options.frameCpuMilliseconds ? ProcessCpuMilliseconds() : 0;
+  FrameInput device;
+  pointer.BeginFrame();
+  if (options.beforeEvents) options.beforeEvents(frame);
+  auto pause = [&] {
+    device.appPaused = true;
+    pointer.Cancel();
+    held.reset();
+  };
+  SDL_Event e;
+  bool suspending = false;
+  while (!suspending && SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING: device.quitRequested = true; break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        pause();
+        engine.Audio().SetSuspended(true);
+        // On a phone the next read of events may block until the app is back: run the
+        // frame that pauses and saves first.
+        suspending = true;
+        break;
+      case SDL_APP_WILLENTERFOREGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+        device.appResumed = true;
+        engine.Audio().SetSuspended(false);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          m.RefreshSize();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pause();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device.appResumed = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        {
+          Vector2 p = WindowToDrawable({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, winW, winH,
+                                       drawW, drawH);
+          if (e.type == SDL_MOUSEBUTTONDOWN)
+            pointer.MouseDown(p);
           else
-            pointer.FingerUp(id, p);
-          break;
+            pointer.MouseUp(p);
         }
-        case SDL_KEYDOWN:
-          if (auto key = KeyFromSdl(e.key.keysym.sym)) {
-            if (!e.key.repeat) device.keysDown.set(static_cast<int>(*key));
-            held.set(static_cast<int>(*key));
-          }
-          break;
-        case SDL_KEYUP:
-          if (auto key = KeyFromSdl(e.key.keysym.sym)) held.reset(static_cast<int>(*key));
-          break;
-        default: break;
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        pointer.MouseMove(WindowToDrawable({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}, winW,
+                                           winH, drawW, drawH));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        long long id = static_cast<long long>(e.tfinger.fingerId) ^ (static_cast<long long>(e.tfinger.touchId) << 20);
+        Vector2 p = TouchToDrawable({e.tfinger.x, e.tfinger.y}, drawW, drawH);
+        if (e.type == SDL_FINGERDOWN)
+          pointer.FingerDown(id, p);
+        else if (e.type == SDL_FINGERMOTION)
+          pointer.FingerMove(id, p);
+        else
+          pointer.FingerUp(id, p);
+        break;
       }
-    }
-    pointer.Fill(device);
-    device.keysHeld = held | device.keysDown;
-
-    FrameInput input = filter ? filter(frame, device) : device;
-    // A replay or the autopilot replaces the device's input, but closing the window
-    // still closes it.
-    input.quitRequested = input.quitRequested || device.quitRequested;
-
-    const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
-    const Uint64 now = SDL_GetPerformanceCounter();
-    float dt = offscreen || options.fixedFrameTime ? 1.0f / static_cast<float>(fps)
-                         : static_cast<float>(static_cast<double>(now - previous) / static_cast<double>(frequency));
-    previous = now;
-    if (options.frameTime) dt = options.frameTime(frame, dt);
-
-    engine.Frame(dt, input);
-    renderer->DrawGui(engine.Gui(), drawW, drawH);
-    // Something failed (a broken level, a template whose fault shows when it is spawned):
-    // say so over the game rather than leave the player in front of half a level.
-    if (engine.CallbackErrors() > 0)
-      renderer->DrawErrorPanel("Something went wrong", engine.FirstCallbackError(), drawW, drawH);
-    ++frame;
-
-    const bool last = (options.frames > 0 && frame >= options.frames) || input.quitRequested || engine.QuitRequested();
-    if (last && !options.screenshotPath.empty()) {
-      if (!WritePng(options.screenshotPath, renderer->ReadPixels(drawW, drawH), drawW, drawH)) {
-        std::fprintf(stderr, "tallysnake: cannot write the screenshot %s\n", options.screenshotPath.c_str());
-        exitCode = 1;
-      }
-    }
-    if (options.frameMilliseconds || options.frameCpuMilliseconds) glFinish();
-    // Between two scenes (the main scene is in, its level not yet) there is no camera and
-    // the frame would be bare sky under the HUD; the screen keeps the last real picture.
-    if (Camera::Main() || shown == 0) {
-      SDL_GL_SwapWindow(win.window);
-      ++shown;
-      if (options.framesShown) *options.framesShown = shown;
-    }
-    if (options.frameMilliseconds)
-      options.frameMilliseconds->push_back(static_cast<double>(SDL_GetPerformanceCounter() - frameStart) * 1000.0 /
-                                           static_cast<double>(frequency));
-    if (options.frameCpuMilliseconds) options.frameCpuMilliseconds->push_back(ProcessCpuMilliseconds() - cpuStart);
-    if (last) break;
-
-    if (!offscreen) {
-      // Sleep most of the rest of the frame, then spin the last millisecond: SDL_Delay is
-      // only as precise as the system's timer.
-      const double budget = 1.0 / fps;
-      for (;;) {
-        double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / static_cast<double>(frequency);
-        double left = budget - elapsed;
-        if (left <= 0) break;
-        if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
-      }
+      case SDL_KEYDOWN:
+        if (auto key = KeyFromSdl(e.key.keysym.sym)) {
+          if (!e.key.repeat) device.keysDown.set(static_cast<int>(*key));
+          held.set(static_cast<int>(*key));
+        }
+        break;
+      case SDL_KEYUP:
+        if (auto key = KeyFromSdl(e.key.keysym.sym)) held.reset(static_cast<int>(*key));
+        break;
+      default: break;
     }
   }
-  return exitCode;
+  pointer.Fill(device);
+  device.keysHeld = held | device.keysDown;
+  return device;
+}
+
+float SdlPlatform::FrameSeconds() {
+  Impl& m = *_impl;
+  m.fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const float measured = static_cast<float>(static_cast<double>(now - m.previous) / static_cast<double>(m.frequency));
+  m.previous = now;
+  return m.offscreen || m.options.fixedFrameTime ? 1.0f / static_cast<float>(m.fps) : measured;
+}
+
+void SdlPlatform::Present(bool last) {
+  Impl& m = *_impl;
+  const WindowOptions& options = m.options;
+  m.renderer->DrawGui(m.engine->Gui(), m.drawW, m.drawH);
+  // Something failed (a broken level, a template whose fault shows when it is spawned):
+  // say so over the game rather than leave the player in front of half a level.
+  if (m.engine->CallbackErrors() > 0)
+    m.renderer->DrawErrorPanel("Something went wrong", m.engine->FirstCallbackError(), m.drawW, m.drawH);
+  if (last && !options.screenshotPath.empty()) {
+    if (!WritePng(options.screenshotPath, m.renderer->ReadPixels(m.drawW, m.drawH), m.drawW, m.drawH)) {
+      std::fprintf(stderr, "tallysnake: cannot write the screenshot %s\n", options.screenshotPath.c_str());
+      m.exitCode = 1;
+    }
+  }
+  if (options.frameMilliseconds || options.frameCpuMilliseconds) glFinish();
+  // Between two scenes (the main scene is in, its level not yet) there is no camera and
+  // the frame would be bare sky under the HUD; the screen keeps the last real picture.
+  if (Camera::Main() || m.shown == 0) {
+    SDL_GL_SwapWindow(m.win.window);
+    ++m.shown;
+    if (options.framesShown) *options.framesShown = m.shown;
+  }
+  if (options.frameMilliseconds)
+    options.frameMilliseconds->push_back(static_cast<double>(SDL_GetPerformanceCounter() - m.frameStart) * 1000.0 /
+                                         static_cast<double>(m.frequency));
+  if (options.frameCpuMilliseconds) options.frameCpuMilliseconds->push_back(ProcessCpuMilliseconds() - m.cpuStart);
+  if (last || m.offscreen) return;
+  // Sleep most of the rest of the frame, then spin the last millisecond: SDL_Delay is
+  // only as precise as the system's timer.
+  const double budget = 1.0 / m.fps;
+  for (;;) {
+    double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - m.frameStart) / static_cast<double>(m.frequency);
+    double left = budget - elapsed;
+    if (left <= 0) break;
+    if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+  }
 }
 
 std::string ProbeRendererShaders(bool gles) {

@@ -1,12 +1,15 @@
-// The window backend's entry point: opens the portrait window, installs the SDL audio and
-// haptics backends on the engine, and runs frames until the window closes or `frames`
-// frames have run. The only header of platform/sdl that code outside it includes (src/app
-// and the render tests); it exposes no SDL or GL type.
+// The window backend as a Platform: opens the portrait window, installs the SDL audio and
+// haptics backends on the engine, turns the window's events into each frame's input and
+// presents each frame; the frame loop itself is the app's (app/FrameLoop.h). The only
+// header of platform/sdl that code outside it includes (src/app and the render tests); it
+// exposes no SDL or GL type.
 #pragma once
 
 #include "platform/core/Input.h"
+#include "platform/engine/Platform.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,7 @@ class Engine;
 struct WindowOptions {
   int width = 540;    ///< window size in screen coordinates (portrait by default)
   int height = 960;
-  int frames = -1;    ///< stop after this many frames; -1 runs until the window closes
+  int frames = -1;    ///< RunWindowed (app/FrameLoop.h): stop after this many; -1 until closed
   std::string screenshotPath;  ///< write the last frame as a PNG here when set
   std::string fontPath;        ///< overrides the DejaVu Sans Bold path
   bool debugDraw = false;      ///< draw Debug::DrawLine lines
@@ -45,13 +48,10 @@ struct WindowOptions {
   long long* framesShown = nullptr;
 };
 
-/// Turns the device's input of a frame into the frame's input (a replay replaces it, a
-/// recorder records it, the autopilot adds to it). Identity when empty.
-using InputFilter = std::function<FrameInput(long long frame, const FrameInput& device)>;
-
-/// Runs the game in a window. Returns the process exit code (0 on a clean quit; 1 with one
-/// line on stderr when no window, GL context, font or screenshot file can be had). Once an
-/// exception has escaped a callback, every frame shows an error panel with its log line.
+/// The window as the frame loop's platform (app/FrameLoop.h runs it). ExitCode() is 0
+/// after a clean quit; 1 with one line on stderr when no window, GL context, font or
+/// screenshot file can be had. Once an exception has escaped a callback, every frame shows
+/// an error panel with its log line.
 ///
 /// Phones' moments: when the app goes to the background (or, on a desktop, the window
 /// loses focus) the frame's input says `appPaused`, a held touch is cancelled and the
@@ -60,13 +60,30 @@ using InputFilter = std::function<FrameInput(long long frame, const FrameInput& 
 /// sound goes on. The system's "terminating" ends the run like closing the window.
 /// Portrait is asked for; the display's DPI goes to Screen::Dpi().
 ///
-/// Frames run at Application::TargetFrameRate() with real frame times. Under
+/// Frames are paced to Application::TargetFrameRate() with real frame times. Under
 /// SDL_VIDEODRIVER=offscreen (no display; screenshots, render tests, benchmarks) nobody
 /// watches, so frames run back to back with a fixed frame time of 1 / target rate and a
 /// run repeats exactly, as headless runs do. SDL_AUDIODRIVER=dummy (or no audio device)
 /// runs silent. TALLY_GLES=1 asks for an OpenGL ES 3.0 context; TALLY_MSAA=N sets the
 /// multisampling (default 4 in a window, 0 offscreen).
-int RunWindowed(Engine& engine, const WindowOptions& options, const InputFilter& filter);
+class SdlPlatform final : public Platform {
+ public:
+  explicit SdlPlatform(WindowOptions options);
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  bool Open(Engine& engine) override;
+  FrameInput PollInput(long long frame) override;
+  float FrameSeconds() override;
+  void Present(bool last) override;
+  void Close() override;
+  int ExitCode() const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+};
 
 /// Opens a hidden window with an OpenGL ES 3.0 (`gles`) or 3.3 core context and compiles
 /// every shader of the renderer. Returns an empty string on success, else what failed.
