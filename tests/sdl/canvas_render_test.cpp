@@ -7,6 +7,8 @@
 #include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
+#include "sdl/ShotPath.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -29,7 +31,7 @@ Shot Render(Engine& engine, const char* name) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   WindowOptions options;
   options.frames = 1;
-  options.screenshotPath = (std::filesystem::path(TALLY_BINARY_DIR) / (std::string(name) + ".png")).string();
+  options.screenshotPath = ShotPath(name);
   EXPECT_EQ(RunWindowed(engine, options, {}), 0);
   Shot shot;
   int channels = 0;

@@ -10,6 +10,8 @@
 #include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
+#include "sdl/ShotPath.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -114,7 +116,7 @@ class RenderTest : public ::testing::Test {
   }
 
   std::string Shot(const char* name) {
-    return (std::filesystem::path(TALLY_BINARY_DIR) / (std::string(name) + ".png")).string();
+    return ShotPath(name);
   }
 };
 

@@ -8,6 +8,8 @@
 #include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 
+#include "sdl/ShotPath.h"
+
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -92,7 +94,7 @@ TEST_P(StageViewRenderTest, WaterAndSkyShowWhereTheStageDoesNotCover) {
 
   WindowOptions options;
   options.frames = 2;
-  options.screenshotPath = (std::filesystem::path(TALLY_BINARY_DIR) / (std::string("stage_view_") + view.name + ".png")).string();
+  options.screenshotPath = ShotPath(std::string("stage_view_") + view.name);
   std::filesystem::remove(options.screenshotPath);
   ASSERT_EQ(RunWindowed(engine, options, {}), 0);
 
