@@ -12,6 +12,7 @@
 #include "app/FrameLoop.h"
 #include "platform/sdl/SdlRunner.h"
 #include "finish/Projectile.h"
+#include "flow/FlowKit.h"
 #include "finish/ShootSystemOnFinish.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
@@ -52,22 +53,15 @@ void PushApp(Uint32 type) {
 
 /// The centre of a screen-canvas element as a touch position (0..1 of the drawable).
 Vector2 TouchAt(const std::string& objectName) {
-  for (Scene* scene : SceneManager::LoadedScenes()) {
-    std::vector<GameObject*> stack = scene->RootObjects();
-    while (!stack.empty()) {
-      GameObject* o = stack.back();
-      stack.pop_back();
-      if (o->name == objectName)
-        if (const RectTransform* rt = o->GetComponent<RectTransform>()) {
-          Rect r = UiLayout::ScreenRect(*rt);
-          return {(r.x + r.width / 2) / static_cast<float>(Screen::Width()),
-                  (r.y + r.height / 2) / static_cast<float>(Screen::Height())};
-        }
-      for (Transform* c : o->transform.Children()) stack.push_back(&c->gameObject);
-    }
+  const GameObject* o = flowkit::FindAny(objectName);
+  const RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+  if (!rt) {
+    ADD_FAILURE() << "no element " << objectName;
+    return {0.5f, 0.5f};
   }
-  ADD_FAILURE() << "no element " << objectName;
-  return {0.5f, 0.5f};
+  const Rect r = UiLayout::ScreenRect(*rt);
+  return {(r.x + r.width / 2) / static_cast<float>(Screen::Width()),
+          (r.y + r.height / 2) / static_cast<float>(Screen::Height())};
 }
 
 class PhoneInput : public ::testing::Test {

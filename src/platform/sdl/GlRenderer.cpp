@@ -1086,16 +1086,27 @@ struct GlRenderer::Impl {
   }
 
   /// The screen rectangle (pixels) of a world label's text, empty when it lies behind the eye.
-  Rect LabelScreenRect(const WorldLabel& label) {
-    Text& text = *label.text;
-    float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
-    Matrix4 toWorld = glm::scale(text.transform.LocalToWorldMatrix(), Vector3{unit, unit, unit});
+  /// Where a world label's text lies: its canvas units to world space, and its box in
+  /// canvas units around the pivot. The screen-rectangle test and the drawing share it.
+  struct LabelFrame {
+    Matrix4 toWorld;
+    Rect box;
+  };
+  static LabelFrame FrameOf(const WorldLabel& label) {
+    const Text& text = *label.text;
+    const float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
     Vector2 size{0, 0}, pivot{0.5f, 0.5f};
     if (auto* rect = text.gameObject.GetComponent<RectTransform>()) {
       size = rect->sizeDelta;
       pivot = rect->pivot;
     }
-    Rect box{-pivot.x * size.x, -(1 - pivot.y) * size.y, size.x, size.y};
+    return {glm::scale(text.transform.LocalToWorldMatrix(), Vector3{unit, unit, unit}),
+            Rect{-pivot.x * size.x, -(1 - pivot.y) * size.y, size.x, size.y}};
+  }
+
+  Rect LabelScreenRect(const WorldLabel& label) {
+    Text& text = *label.text;
+    const auto [toWorld, box] = FrameOf(label);
     const auto& lines = Layout(&text, text.text, text.fontSize, box.width > 0 ? box.width : 0);
     if (lines.empty() || text.fontSize <= 0) return {};
     const float k = text.fontSize / atlas->BakePixels();
@@ -1146,14 +1157,7 @@ struct GlRenderer::Impl {
       const WorldLabel& label = labels[li];
       Text& text = *label.text;
       if (text.text.empty()) continue;
-      float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
-      Matrix4 toWorld = glm::scale(text.transform.LocalToWorldMatrix(), Vector3{unit, unit, unit});
-      Vector2 size{0, 0}, pivot{0.5f, 0.5f};
-      if (auto* rect = text.gameObject.GetComponent<RectTransform>()) {
-        size = rect->sizeDelta;
-        pivot = rect->pivot;
-      }
-      Rect box{-pivot.x * size.x, -(1 - pivot.y) * size.y, size.x, size.y};
+      auto [toWorld, box] = FrameOf(label);
       // Digit labels float over a busy stage: a dark rim always, the text's own when set.
       Color rim = text.outline ? text.outlineColor : Color{0.05f, 0.07f, 0.15f, 0.6f};
       DrawText(&text, text.text, box, text.fontSize, text.alignment, text.color, rim, 0.26f, &toWorld, true);
