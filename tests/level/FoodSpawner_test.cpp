@@ -3,6 +3,7 @@
 #include "level/Food.h"
 #include "level/FoodOnSpawnFixer.h"
 #include "level/FoodSpawner.h"
+#include "level/FoodWalletScaleFixer.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,27 @@ TEST(FoodSpawner, ABasicWalletTooCloseIsRetriedElsewhere) {
   EXPECT_EQ(spawner.SpawnedBaseFood(), 1);
 }
 
+TEST(FoodSpawner, ASpecialWalletTooCloseIsDroppedNotRetried) {
+  // Every point lies within 3 units of the snake: each special wallet uses up one point
+  // and is dropped; a retry would eat through all of them and report running out.
+  struct Case {
+    int carried, eat, fail;
+  };
+  const Case cases[] = {{2, 0, 2}, {16, 2, 0}, {16, 1, 1}};
+  for (const Case& c : cases) {
+    Bed::Options o;
+    o.carriedDigit = c.carried;
+    o.withSteering = false;
+    Bed bed(o);
+    FoodSpawner& spawner = MakeSpawner({Ring(6, 2), 0, c.eat, c.fail});
+    bed.Step();
+    EXPECT_TRUE(Wallets(spawner).empty()) << "carried " << c.carried;
+    EXPECT_EQ(spawner.SpawnPoses().size(), 4u) << "carried " << c.carried;
+    for (const std::string& line : Debug::Captured())
+      EXPECT_EQ(line.find("ran out of spawn points"), std::string::npos) << line;
+  }
+}
+
 TEST(FoodSpawner, EveryPointIsUsedOnceAndRunningOutIsReported) {
   Bed bed(Bed::Options{.withSteering = false});
   const auto points = Ring(12);
@@ -155,6 +177,27 @@ TEST(FoodSpawner, BasicFoodIsScaledToItsDigitsModel) {
     EXPECT_EQ(w->PartDigit(), 2);
     EXPECT_NE(w->gameObject.GetComponent<Food>(), nullptr);
     EXPECT_NEAR(w->transform.LocalScale().x, testbed::WalletRows()[0].scaleFactor, 1e-5f);
+  }
+}
+
+TEST(FoodWalletScaleFixer, MultipliesTheWalletsOwnScaleByItsDigitsFactor) {
+  // The rows' factors grow with the digit (1.0 for 2, 1.12 for 8, 1.3 for 64); the wallet
+  // starts at scale 2, so both the factor and the scale it multiplies show.
+  struct Case {
+    int digit;
+    float scale;
+  };
+  const Case cases[] = {{2, 2.0f}, {8, 2.24f}, {64, 2.6f}};
+  for (const Case& c : cases) {
+    Bed bed(Bed::Options{.withSteering = false});
+    GameObject& wallet = engine_detail::CreateDormantObject("Wallet", SceneManager::GetActiveScene());
+    wallet.transform.SetLocalScale({2, 2, 2});
+    wallet.AddComponentDormant<SnakePartFactory>().SetRows(testbed::WalletRows());
+    testbed::Set(wallet.AddComponentDormant<SnakePartEntity>(), "_partDigit", c.digit);
+    wallet.AddComponentDormant<FoodWalletScaleFixer>();
+    engine_detail::WakeObjects({&wallet});
+    EXPECT_TRUE(Math::ApproximatelyEqual(wallet.transform.LocalScale(), Vector3{c.scale, c.scale, c.scale}))
+        << "digit " << c.digit << ": " << Math::ToString(wallet.transform.LocalScale());
   }
 }
 

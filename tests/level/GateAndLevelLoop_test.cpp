@@ -30,6 +30,35 @@ TEST(LevelLoop, TheKeyShowsWhenTheTimerIsDue) {
   }
 }
 
+TEST(LevelLoop, TheKeyShowsInTheFrameAfterTheTimeReachedTheThreshold) {
+  // Frames of 0.25 s (exact in binary) and a 1 s threshold: the time of the first four
+  // frames reaches it, so the key shows in the fifth, not while the fourth is counted.
+  Engine engine{testbed::StrictConfig()};
+  Prefs::SetInt("Level", 4);
+  Scene& scene = SceneManager::GetActiveScene();
+  std::vector<GameObject*> made;
+  auto object = [&](const char* name) -> GameObject& {
+    made.push_back(&engine_detail::CreateDormantObject(name, scene));
+    return *made.back();
+  };
+  Gate& gate = object("Gate").AddComponentDormant<Gate>();
+  GameObject& key = object("Key");
+  testbed::SetRef(gate, "_leftDoor", object("LeftDoor"));
+  testbed::SetRef(gate, "_rightDoor", object("RightDoor"));
+  testbed::SetRef(gate, "_key", key);
+  LevelLoop& loop = object("LevelLoop").AddComponentDormant<LevelLoop>();
+  testbed::SetRef(loop, "_gate", gate);
+  testbed::Set(loop, "_timerThreshhold", 1.0f);
+  engine_detail::WakeObjects(made);
+  std::vector<bool> shown;
+  for (int frame = 1; frame <= 6; ++frame) {
+    engine.Frame(0.25f);
+    shown.push_back(key.ActiveSelf());
+  }
+  EXPECT_EQ(shown, (std::vector<bool>{false, false, false, false, true, true}));
+  EXPECT_FLOAT_EQ(loop.Timer(), 1.5f);
+}
+
 TEST(LevelLoop, TheTimerStandsStillWhilePaused) {
   Bed bed(Bed::Options{.withSteering = false});
   bed.Seconds(4.0f);

@@ -59,6 +59,30 @@ TEST(SnakeChain, EveryPartButTheHeadFollowsTheNextLargerOne) {
   EXPECT_EQ(parts[0]->transform.Parent(), nullptr);  // the tail lives at the top level
 }
 
+TEST(SnakeChain, AnAppendedPartKeepsItsTemplatesScaleAndAGrownOneTakesItsRowsFactor) {
+  // Rows 4 and 8 have factors 1.06 and 1.12: a factor applied to the appended 4, or left
+  // off the grown 8, shows in the scale.
+  const auto rows = testbed::WalletRows();
+  ASSERT_NE(rows[1].scaleFactor, 1.0f);
+  auto templateScale = [](const char* name) {
+    GameObject& probe = Instantiate(Prefab::FromTemplate(name), {50, 0, 50}, Quaternion{1, 0, 0, 0});
+    const Vector3 scale = probe.transform.LocalScale();
+    engine_detail::DestroyImmediate(probe);
+    return scale;
+  };
+  Bed bed(Carrying(16));
+  const Vector3 four = templateScale("Wallet4");
+  const Vector3 eight = templateScale("Wallet8");
+  Eat(bed, {4});  // appended: [4, 16]
+  ASSERT_EQ(bed.Digits(), (std::vector<int>{4, 16}));
+  EXPECT_TRUE(Math::ApproximatelyEqual(bed.snake->SnakeParts()[0]->transform.LocalScale(), four))
+      << Math::ToString(bed.snake->SnakeParts()[0]->transform.LocalScale());
+  Eat(bed, {4});  // the 4 grows: [8, 16]
+  ASSERT_EQ(bed.Digits(), (std::vector<int>{8, 16}));
+  EXPECT_TRUE(Math::ApproximatelyEqual(bed.snake->SnakeParts()[0]->transform.LocalScale(), eight * rows[2].scaleFactor))
+      << Math::ToString(bed.snake->SnakeParts()[0]->transform.LocalScale());
+}
+
 TEST(SnakeChain, TheWavePunchesFromTheHeadDownOneTenthApart) {
   Bed bed(Carrying(8));
   Eat(bed, {2});  // [2, 8]

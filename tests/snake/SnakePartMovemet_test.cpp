@@ -37,6 +37,25 @@ TEST(SnakePartMovemet, SpacingIsHalfOfEachDepthPlusTheGap) {
   }
 }
 
+TEST(SnakePartMovemet, SpacingTakesEachPartsOwnDepth) {
+  // A small wallet behind a big one (and the reverse): each half depth comes from its own
+  // part, so taking either part twice moves the spacing by a whole unit.
+  struct Case {
+    float aheadDepth, aheadScaleZ, ownDepth, ownScaleZ, spacing;
+  };
+  const Case cases[] = {{2, 1.5f, 1, 1, 2.35f}, {1, 1, 2, 1.5f, 2.35f}, {1, 2, 0.5f, 1, 1.6f}};
+  for (const Case& c : cases) {
+    Pair p(1, 5);
+    p.ahead.GetComponent<BoxCollider>()->size.z = c.aheadDepth;
+    p.ahead.transform.SetLocalScale({1, 1, c.aheadScaleZ});
+    p.part.GetComponent<BoxCollider>()->size.z = c.ownDepth;
+    p.part.transform.SetLocalScale({1, 1, c.ownScaleZ});
+    p.follower->CalculateMaxDistace();
+    EXPECT_NEAR(p.follower->MaxDistance(), c.spacing, 1e-5f)
+        << "ahead " << c.aheadDepth << "x" << c.aheadScaleZ << ", own " << c.ownDepth << "x" << c.ownScaleZ;
+  }
+}
+
 TEST(SnakePartMovemet, ThePullFadesInsideTheSpacing) {
   struct Case {
     float gap, closedFraction;

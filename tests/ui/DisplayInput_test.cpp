@@ -140,4 +140,25 @@ TEST_F(Taps, DoubleTapWithinTheGap) {
   }
 }
 
+TEST_F(Taps, TheDoubleTapGapIsMeasuredInGameTime) {
+  struct Case {
+    float timeScale;
+    int gapFrames;  // real time between the presses, at 60 frames a second
+    int doubles;
+  };
+  const Case cases[] = {
+      {0.0f, 60, 1},   // paused: a second of real time is no game time at all
+      {0.5f, 36, 1},   // 0.6 s real, 0.3 s of game time
+      {2.0f, 18, 0},   // 0.3 s real, 0.6 s of game time
+  };
+  for (const Case& c : cases) {
+    doubles = 0;
+    Time::SetTimeScale(c.timeScale);
+    Play({{2, 3}, {2 + c.gapFrames, 3}}, 2 + c.gapFrames + 10);
+    EXPECT_EQ(doubles, c.doubles) << "time scale " << c.timeScale;
+    Time::SetTimeScale(1);
+    Play({}, 40);
+  }
+}
+
 }  // namespace

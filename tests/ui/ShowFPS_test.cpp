@@ -71,6 +71,20 @@ TEST_F(Overlay, ZeroDurationLineIsDrawnOnceThenGone) {
   EXPECT_EQ(ShowFPS::customValues().count("blink"), 0u);
 }
 
+TEST_F(Overlay, ALineLastsThroughEveryPassOfTheMomentItExpires) {
+  // Expiry needs the time to have passed the stamp plus the duration, not to have reached
+  // it: passes at the same moment all still draw a zero-duration line.
+  kit.Frames(3);
+  ShowFPS::AddOrReplaceValue("blink", "x", 0);
+  for (int pass = 1; pass <= 3; ++pass) {
+    kit.engine->Frame(0);
+    EXPECT_NE(LastLabel().text.find("blink: x"), std::string::npos) << "pass " << pass;
+    EXPECT_EQ(ShowFPS::customValues().count("blink"), 1u) << "pass " << pass;
+  }
+  kit.Frames(1);
+  EXPECT_EQ(ShowFPS::customValues().count("blink"), 0u);
+}
+
 TEST_F(Overlay, LinesExpireAfterTheirDuration) {
   ShowFPS::AddOrReplaceValue("short", "1", 0.5f);
   ShowFPS::AddOrReplaceValue("long", "2", 5.0f);
