@@ -246,6 +246,7 @@ int Run(const CommandLine& given) {
     loop.frames = cl.frames ? *cl.frames : -1;
     options.screenshotPath = cl.screenshotFile;
     options.fontPath = cl.fontPath;
+    options.glyphCacheFolder = (Application::DataFolder() / "cache").string();
     options.gles = cl.gles || kDefaultGles;
     // A record is a list of frames; only the fixed frame time replays it as it was made.
     options.fixedFrameTime = !cl.replayFile.empty();

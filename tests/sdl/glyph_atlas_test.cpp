@@ -1,11 +1,17 @@
 // The font atlas: UTF-8 decoding, measuring for the text layout, glyph boxes, fallbacks
-// and a clear error for a missing font.
+// a clear error for a missing font, and the baked copy kept between starts.
 #include "platform/core/Object.h"
 #include "platform/sdl/GlyphAtlas.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +106,110 @@ TEST(GlyphAtlasErrors, AMissingFontNamesThePath) {
 
 TEST(GlyphAtlasErrors, AFileThatIsNoFontIsRefused) {
   EXPECT_THROW(GlyphAtlas(TALLY_SOURCE_DIR "/CMakeLists.txt"), DataError);
+}
+
+// --- the baked copy on disk ---------------------------------------------------------------
+
+class GlyphCacheTest : public ::testing::Test {
+ protected:
+  std::filesystem::path folder;
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("tally-glyphs-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::filesystem::path OnlyFile() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::filesystem::path() : files.front();
+  }
+
+  static void ExpectSame(const GlyphAtlas& a, const GlyphAtlas& b) {
+    EXPECT_EQ(a.Width(), b.Width());
+    EXPECT_EQ(a.Height(), b.Height());
+    EXPECT_TRUE(a.Pixels() == b.Pixels());
+    EXPECT_FLOAT_EQ(a.Ascent(), b.Ascent());
+    EXPECT_FLOAT_EQ(a.Descent(), b.Descent());
+    EXPECT_FLOAT_EQ(a.LineGap(), b.LineGap());
+    EXPECT_FLOAT_EQ(a.SdfSpread(), b.SdfSpread());
+    for (std::uint32_t cp = 32; cp <= 0x2603; cp = cp == 255 ? 0x2603 : cp + 1) {
+      const GlyphAtlas::Glyph &x = a.Get(cp), &y = b.Get(cp);
+      EXPECT_EQ(x.visible, y.visible) << cp;
+      EXPECT_FLOAT_EQ(x.advance, y.advance) << cp;
+      EXPECT_FLOAT_EQ(x.x0, y.x0) << cp;
+      EXPECT_FLOAT_EQ(x.y1, y.y1) << cp;
+      EXPECT_FLOAT_EQ(x.u0, y.u0) << cp;
+      EXPECT_FLOAT_EQ(x.v1, y.v1) << cp;
+    }
+    EXPECT_FLOAT_EQ(a.Kerning('A', 'V'), b.Kerning('A', 'V'));
+    EXPECT_FLOAT_EQ(a.Measure("Tally Snake 2048", 40), b.Measure("Tally Snake 2048", 40));
+  }
+};
+
+TEST_F(GlyphCacheTest, TheSecondStartReadsTheFirstStartsBakeAndDrawsTheSame) {
+  GlyphAtlas first(kFont, 56, folder);
+  EXPECT_FALSE(first.FromCache());
+  const std::filesystem::path file = OnlyFile();
+  EXPECT_EQ(file.filename().string().rfind("glyphs-", 0), 0u);
+  GlyphAtlas second(kFont, 56, folder);
+  EXPECT_TRUE(second.FromCache());
+  ExpectSame(first, second);
+  // Another size is another atlas, in a file of its own.
+  GlyphAtlas smaller(kFont, 40, folder);
+  EXPECT_FALSE(smaller.FromCache());
+  EXPECT_NE(smaller.Height() * 1000 + static_cast<int>(smaller.Ascent()),
+            first.Height() * 1000 + static_cast<int>(first.Ascent()));
+}
+
+TEST_F(GlyphCacheTest, ADamagedOrForeignCopyIsBakedAgainAndReplaced) {
+  const GlyphAtlas fresh(kFont, 20);
+  struct Damage {
+    const char* name;
+    std::function<void(std::string&)> apply;
+  };
+  for (const Damage& d : std::vector<Damage>{
+           {"empty", [](std::string& b) { b.clear(); }},
+           {"cut in the pixels", [](std::string& b) { b.resize(b.size() - 100); }},
+           {"cut in the glyphs", [](std::string& b) { b.resize(200); }},
+           {"another format", [](std::string& b) { b[7] = '9'; }},
+           {"another key", [](std::string& b) { b[12] ^= 0x5A; }},
+           {"a huge size", [](std::string& b) { b[44] = '\x7f'; b[45] = '\x7f'; b[46] = '\x7f'; b[47] = '\x7f'; }},
+           {"bytes past the pixels", [](std::string& b) { b += "tail"; }}}) {
+    SCOPED_TRACE(d.name);
+    std::filesystem::remove_all(folder);
+    { GlyphAtlas bake(kFont, 20, folder); }
+    const std::filesystem::path file = OnlyFile();
+    std::string bytes;
+    {
+      std::ifstream in(file, std::ios::binary);
+      bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    d.apply(bytes);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    GlyphAtlas again(kFont, 20, folder);
+    EXPECT_FALSE(again.FromCache());
+    ExpectSame(fresh, again);
+    GlyphAtlas after(kFont, 20, folder);  // the bad copy was replaced by a good one
+    EXPECT_TRUE(after.FromCache());
+  }
+}
+
+TEST_F(GlyphCacheTest, AFolderThatCannotBeWrittenOnlyCostsTheBake) {
+  {
+    std::ofstream blocker(folder, std::ios::binary);  // a file where the folder should be
+    blocker << "x";
+  }
+  GlyphAtlas atlas(kFont, 56, folder);
+  EXPECT_FALSE(atlas.FromCache());
+  EXPECT_GT(atlas.Width(), 0);
+  std::filesystem::remove(folder);
 }
 
 }  // namespace

@@ -1405,7 +1405,7 @@ std::string GlRenderer::ShaderPrologue(bool gles) {
 GlRenderer::GlRenderer(const RendererOptions& options) : _impl(std::make_unique<Impl>()) {
   Impl& m = *_impl;
   m.options = options;
-  m.atlas = std::make_unique<GlyphAtlas>(options.fontPath);
+  m.atlas = std::make_unique<GlyphAtlas>(options.fontPath, 56.0f, options.glyphCacheFolder);
   const std::string prologue = ShaderPrologue(options.gles);
   for (int k = 0; k < Impl::kSurfaces; ++k) {
     const std::string surface = "#define SURFACE " + std::to_string(k) + "\n";

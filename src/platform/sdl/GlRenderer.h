@@ -25,6 +25,8 @@ struct RendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
   bool gles = false;       ///< the context is OpenGL ES 3.0: shaders get the ES version line
   bool debugDraw = false;  ///< draw Debug::DrawLine lines
+  /// Where the baked font atlas is kept between starts ("" bakes it every time).
+  std::string glyphCacheFolder;
 };
 
 class GlRenderer {

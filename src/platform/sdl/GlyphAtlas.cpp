@@ -2,14 +2,18 @@
 // implementation, so only the declarations are included here.
 #include "platform/sdl/GlyphAtlas.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 constexpr std::uint32_t kFirstAscii = 32, kLastAscii = 126;
@@ -60,7 +64,8 @@ std::uint32_t GlyphAtlas::NextCodepoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-GlyphAtlas::GlyphAtlas(const std::string& fontPath, float bakePixels) : _bakePixels(bakePixels) {
+GlyphAtlas::GlyphAtlas(const std::string& fontPath, float bakePixels, const std::filesystem::path& cacheFolder)
+    : _bakePixels(bakePixels) {
   std::ifstream file(fontPath, std::ios::binary);
   if (!file)
     throw DataError("font file " + fontPath +
@@ -70,6 +75,23 @@ GlyphAtlas::GlyphAtlas(const std::string& fontPath, float bakePixels) : _bakePix
   if (!LooksLikeTrueType(data) || !stbtt_InitFont(&font, data.data(), 0))
     throw DataError("font file " + fontPath + " is not a TrueType font");
 
+  // Baking is most of a cold start's first frame; the same font at the same size always
+  // bakes to the same atlas, so one baked copy is kept on disk and read back next time.
+  std::filesystem::path cached;
+  std::uint64_t key = 0;
+  if (!cacheFolder.empty()) {
+    key = CacheKey(data, bakePixels);
+    cached = CacheFile(cacheFolder, key);
+    if (LoadCache(cached, key)) {
+      _fromCache = true;
+      return;
+    }
+  }
+  Bake(font, bakePixels);
+  if (!cached.empty()) SaveCache(cacheFolder, cached, key);
+}
+
+void GlyphAtlas::Bake(const stbtt_fontinfo& font, float bakePixels) {
   const float scale = stbtt_ScaleForMappingEmToPixels(&font, bakePixels);
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
@@ -159,6 +181,153 @@ GlyphAtlas::GlyphAtlas(const std::string& fontPath, float bakePixels) : _bakePix
 }
 
 GlyphAtlas::~GlyphAtlas() = default;
+
+// --- the baked copy on disk ---------------------------------------------------------------
+// One file per font and size: a header (magic, byte-order mark, key, metrics, sizes), the
+// glyph records, the ASCII kerning table, then the pixels. Host byte order: a file made on
+// another kind of machine fails the byte-order mark and is baked anew.
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'S', 'G', 'L', 'Y', 'P', 'H', '1'};
+constexpr std::uint32_t kByteOrder = 0x01020304u;
+constexpr std::uint32_t kKerningCount = (kLastAscii - kFirstAscii + 1) * (kLastAscii - kFirstAscii + 1);
+constexpr std::uint32_t kMaxGlyphs = 1024;
+constexpr int kMaxSide = 8192;
+
+template <class T> void Put(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+/// Reads values off a byte string; any read past the end turns `ok` false for good.
+struct Reader {
+  const std::string& bytes;
+  std::size_t at = 0;
+  bool ok = true;
+  template <class T> T Get() {
+    T value{};
+    if (!ok || bytes.size() - at < sizeof value) {
+      ok = false;
+      return value;
+    }
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    at += sizeof value;
+    return value;
+  }
+};
+
+}  // namespace
+
+std::uint64_t GlyphAtlas::CacheKey(const std::vector<unsigned char>& font, float bakePixels) {
+  // FNV-1a over the font's bytes, the size and the format: another font, size or layout
+  // of the file gives another name, so a stale copy is never read.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&](const void* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      h ^= static_cast<const unsigned char*>(p)[i];
+      h *= 0x100000001b3ull;
+    }
+  };
+  mix(font.data(), font.size());
+  mix(&bakePixels, sizeof bakePixels);
+  mix(kMagic, sizeof kMagic);
+  return h;
+}
+
+std::filesystem::path GlyphAtlas::CacheFile(const std::filesystem::path& folder, std::uint64_t key) {
+  std::ostringstream name;
+  name << "glyphs-" << std::hex << key << ".bin";
+  return folder / name.str();
+}
+
+bool GlyphAtlas::LoadCache(const std::filesystem::path& file, std::uint64_t key) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Reader r{bytes};
+  char magic[sizeof kMagic];
+  for (char& c : magic) c = r.Get<char>();
+  if (!r.ok || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || r.Get<std::uint32_t>() != kByteOrder ||
+      r.Get<std::uint64_t>() != key || r.Get<float>() != _bakePixels) {
+    Debug::Log("Glyph cache " + file.string() + " is not this font's; baking it again");
+    return false;
+  }
+  const float ascent = r.Get<float>(), descent = r.Get<float>(), lineGap = r.Get<float>(), spread = r.Get<float>();
+  const int width = r.Get<std::int32_t>(), height = r.Get<std::int32_t>();
+  const std::uint32_t glyphs = r.Get<std::uint32_t>();
+  if (!r.ok || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || glyphs > kMaxGlyphs) {
+    Debug::Log("Glyph cache " + file.string() + " is damaged; baking it again");
+    return false;
+  }
+  std::unordered_map<std::uint32_t, Glyph> table;
+  for (std::uint32_t i = 0; i < glyphs && r.ok; ++i) {
+    const std::uint32_t cp = r.Get<std::uint32_t>();
+    Glyph g;
+    g.advance = r.Get<float>();
+    g.x0 = r.Get<float>();
+    g.y0 = r.Get<float>();
+    g.x1 = r.Get<float>();
+    g.y1 = r.Get<float>();
+    g.u0 = r.Get<float>();
+    g.v0 = r.Get<float>();
+    g.u1 = r.Get<float>();
+    g.v1 = r.Get<float>();
+    g.visible = r.Get<std::uint8_t>() != 0;
+    table[cp] = g;
+  }
+  std::vector<float> kerning(kKerningCount);
+  if (r.Get<std::uint32_t>() != kKerningCount) r.ok = false;
+  for (float& k : kerning) k = r.Get<float>();
+  const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (!r.ok || bytes.size() - r.at != pixelCount) {
+    Debug::Log("Glyph cache " + file.string() + " is damaged; baking it again");
+    return false;
+  }
+  _ascent = ascent;
+  _descent = descent;
+  _lineGap = lineGap;
+  _spread = spread;
+  _width = width;
+  _height = height;
+  _glyphs = std::move(table);
+  _asciiKerning = std::move(kerning);
+  _pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(r.at), bytes.end());
+  _fallback = _glyphs.count('?') ? _glyphs['?'] : Glyph{};
+  return true;
+}
+
+void GlyphAtlas::SaveCache(const std::filesystem::path& folder, const std::filesystem::path& file,
+                           std::uint64_t key) const {
+  std::string out;
+  out.reserve(_pixels.size() + 64 * 1024);
+  out.append(kMagic, sizeof kMagic);
+  Put(out, kByteOrder);
+  Put(out, key);
+  Put(out, _bakePixels);
+  Put(out, _ascent);
+  Put(out, _descent);
+  Put(out, _lineGap);
+  Put(out, _spread);
+  Put(out, static_cast<std::int32_t>(_width));
+  Put(out, static_cast<std::int32_t>(_height));
+  Put(out, static_cast<std::uint32_t>(_glyphs.size()));
+  for (const auto& [cp, g] : _glyphs) {
+    Put(out, cp);
+    for (float f : {g.advance, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1}) Put(out, f);
+    Put(out, static_cast<std::uint8_t>(g.visible ? 1 : 0));
+  }
+  Put(out, static_cast<std::uint32_t>(_asciiKerning.size()));
+  for (float k : _asciiKerning) Put(out, k);
+  out.append(reinterpret_cast<const char*>(_pixels.data()), _pixels.size());
+  // A cache that cannot be written costs the next start its bake, nothing more.
+  try {
+    std::filesystem::create_directories(folder);
+    const std::string warning = AtomicFile::Write(file, out);
+    if (!warning.empty()) Debug::Log("Glyph cache: " + warning);
+  } catch (const std::exception& e) {
+    Debug::Log(std::string("Glyph cache not saved: ") + e.what());
+  }
+}
 
 const GlyphAtlas::Glyph& GlyphAtlas::Get(std::uint32_t codepoint) const {
   auto it = _glyphs.find(codepoint);

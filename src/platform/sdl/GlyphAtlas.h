@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct stbtt_fontinfo;
 
 class GlyphAtlas {
  public:
@@ -19,8 +22,11 @@ class GlyphAtlas {
   };
 
   /// Reads the TrueType file and bakes printable ASCII and Latin-1. A missing or broken
-  /// file throws DataError naming the path.
-  explicit GlyphAtlas(const std::string& fontPath, float bakePixels = 56);
+  /// file throws DataError naming the path. With a `cacheFolder`, the atlas is read from
+  /// "glyphs-<key>.bin" there when that file holds this font at this size (the key hashes
+  /// both), else baked and saved there for next time; a damaged or foreign file is logged
+  /// and baked over, a file that cannot be saved only logged.
+  explicit GlyphAtlas(const std::string& fontPath, float bakePixels = 56, const std::filesystem::path& cacheFolder = {});
   ~GlyphAtlas();
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
@@ -47,7 +53,22 @@ class GlyphAtlas {
   /// Decodes one code point at `index` and advances it; malformed bytes give U+FFFD.
   static std::uint32_t NextCodepoint(std::string_view utf8, std::size_t& index);
 
+  /// True when this atlas was read from the cache folder instead of baked.
+  bool FromCache() const { return _fromCache; }
+  /// The cache file a font's bytes at a size go to, in `folder`.
+  static std::filesystem::path CacheFile(const std::filesystem::path& folder, const std::vector<unsigned char>& font,
+                                         float bakePixels) {
+    return CacheFile(folder, CacheKey(font, bakePixels));
+  }
+
  private:
+  void Bake(const stbtt_fontinfo& font, float bakePixels);
+  static std::uint64_t CacheKey(const std::vector<unsigned char>& font, float bakePixels);
+  static std::filesystem::path CacheFile(const std::filesystem::path& folder, std::uint64_t key);
+  bool LoadCache(const std::filesystem::path& file, std::uint64_t key);
+  void SaveCache(const std::filesystem::path& folder, const std::filesystem::path& file, std::uint64_t key) const;
+
+  bool _fromCache = false;
   float _bakePixels;
   float _ascent = 0, _descent = 0, _lineGap = 0, _spread = 8;
   int _width = 1024, _height = 0;

@@ -283,6 +283,7 @@ bool SdlPlatform::Open(Engine& engine) {
     ro.fontPath = options.fontPath.empty() ? DefaultFont() : options.fontPath;
     ro.gles = win.gles;
     ro.debugDraw = options.debugDraw;
+    ro.glyphCacheFolder = options.glyphCacheFolder;
     m.renderer = std::make_unique<GlRenderer>(ro);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tallysnake: %s\n", error.what());

@@ -22,6 +22,9 @@ struct WindowOptions {
   std::string screenshotPath;  ///< write the last frame as a PNG here when set
   std::string fontPath;        ///< overrides the DejaVu Sans Bold path
   bool debugDraw = false;      ///< draw Debug::DrawLine lines
+  /// Where the baked font atlas is kept between starts (the game: "cache" in the data
+  /// folder); "" bakes it at every start.
+  std::string glyphCacheFolder;
   /// Ask for an OpenGL ES 3.0 context first (phones have only that); desktop GL 3.3 is
   /// then the fallback. TALLY_GLES=1 in the environment asks the same.
   bool gles = false;
