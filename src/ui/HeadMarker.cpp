@@ -4,6 +4,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Time.h"
 #include "snake/Snake.h"
+#include "snake/SnakeMoneyEater.h"
 #include "snake/SnakePartEntity.h"
 
 #include <cmath>
@@ -21,7 +22,12 @@ void HeadMarker::Fields(FieldVisitor& v) {
 void HeadMarker::LateUpdate() {
   Snake* snake = FindObjectOfType<Snake>();
   SnakePartEntity* head = nullptr;
-  if (snake && !snake->SnakeParts().empty()) {
+  // At the finish the eater is gone and the head is parked close to the camera: the crown
+  // would stand large over the robbers and the coins in flight, and the head no longer
+  // needs finding.
+  const SnakeMoneyEater* eater = snake ? snake->GetComponent<SnakeMoneyEater>() : nullptr;
+  const bool eating = eater && !eater->destroyMarked;
+  if (snake && eating && !snake->SnakeParts().empty()) {
     head = &snake->GetMainPart();
     if (!head->gameObject.ActiveInHierarchy() || head->gameObject.IsDestroyMarked()) head = nullptr;
   }

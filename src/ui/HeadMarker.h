@@ -1,6 +1,7 @@
 // The crown over the snake's head: the first-time player's eye goes to it at once, and it
 // moves to whichever wallet is the head after a merge or growth. Kept by the main scene,
-// it spawns its crown into each level as the level comes and hides it when the head goes.
+// it spawns its crown into each level as the level comes and hides it when the head goes
+// or the snake reaches the finish.
 #pragma once
 
 #include "platform/core/Component.h"

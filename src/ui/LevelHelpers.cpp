@@ -23,6 +23,7 @@
 REGISTER_COMPONENT(SteerHint);
 REGISTER_COMPONENT(OffscreenPointer);
 REGISTER_COMPONENT(LevelProgress);
+REGISTER_COMPONENT(TapHint);
 
 namespace {
 bool Playing() {
@@ -123,6 +124,37 @@ void OffscreenPointer::Update() {
   const Vector2 canvasCentre{area.x + area.width / 2, area.y + area.height / 2};
   _arrow->anchoredPosition = Vector2{edge.x - canvasCentre.x, canvasCentre.y - edge.y} / scale;
   arrow.transform.SetLocalEulerAngles({0, 0, glm::degrees(std::atan2(-d.y, d.x))});
+}
+
+// [SECTION] tap hint ------------------------------------------------------------------------
+
+void TapHint::Fields(FieldVisitor& v) {
+  v("_hand", _hand);
+  v("offset", offset);
+  v("margin", margin);
+}
+
+// After the frame's moves and the camera's glide, so that the hand stands by this frame's head.
+void TapHint::LateUpdate() {
+  if (!_hand || !_hand->gameObject.ActiveInHierarchy()) return;
+  const Camera* camera = Camera::Main();
+  const Canvas* canvas = UiLayout::CanvasOf(*_hand);
+  Snake* snake = FindObjectOfType<Snake>();
+  if (!camera || !canvas || !snake || snake->SnakeParts().empty()) return;
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  bool inFront = true;
+  const Vector2 head = OffscreenPointer::ToScreen(*camera, snake->GetMainPart().transform.Position(), w, h, inFront);
+  if (!inFront) return;
+  const Rect area = UiLayout::CanvasRect(*canvas);
+  const float scale = canvas->ScaleFactor();
+  if (scale <= 0) return;
+  // Canvas units from the canvas centre, y up, as the hand's centre anchors measure.
+  const Vector2 centre{area.x + area.width / 2, area.y + area.height / 2};
+  Vector2 at = Vector2{head.x - centre.x, centre.y - head.y} / scale + offset;
+  const Vector2 half = Vector2{area.width, area.height} / (2 * scale) - _hand->sizeDelta / 2.0f - Vector2{margin, margin};
+  at.x = std::clamp(at.x, -std::max(half.x, 0.0f), std::max(half.x, 0.0f));
+  at.y = std::clamp(at.y, -std::max(half.y, 0.0f), std::max(half.y, 0.0f));
+  _hand->anchoredPosition = at;
 }
 
 // [SECTION] level progress -----------------------------------------------------------------

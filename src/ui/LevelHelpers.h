@@ -50,6 +50,22 @@ class OffscreenPointer : public Component {
   Ref<RectTransform> _arrow;
 };
 
+/// Keeps the finish's tap hand (`_hand`, centre-anchored on a screen canvas) beside the
+/// head on screen, `offset` canvas units from the head's centre (x right, y up), inside
+/// the canvas by `margin`: the head's digit, which every shot spends, stays in sight
+/// whatever the screen's shape.
+class TapHint : public Component {
+ public:
+  Vector2 offset{290, -110};
+  float margin = 40;
+
+  void LateUpdate() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  Ref<RectTransform> _hand;
+};
+
 /// Moves the HUD's progress bar with the head, from where the snake started to the end of
 /// the road (to the gate while no road is known), in steps of `step` at most every
 /// `interval` seconds; every move is the bar's own one-second animation.

@@ -2,13 +2,21 @@
 // counting diamond label, and the tutorial hand's pulse.
 #include "flow/FlowKit.h"
 
+#include "finish/Finish.h"
+#include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
+#include "ui/HeadMarker.h"
+#include "ui/LevelHelpers.h"
+
 #include "persistence/PrefsWrapper.h"
 #include "platform/services/Backends.h"
+#include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 #include "ui/UItutorHandTap.h"
 
+#include <filesystem>
 #include <set>
 
 using flowkit::FindAny;
@@ -147,6 +155,94 @@ TEST_F(Hud, HiddenHandKeepsItsSizeAndPulsesFromThereWhenShownAgain) {
   }
   EXPECT_NEAR(largest, rest.x * 1.35f, rest.x * 0.02f);
   EXPECT_EQ(hand.GetComponent<UItutorHandTap>()->StartScale(), rest);
+}
+
+TEST(HudAtTheFinish, TheTapHandStandsBesideTheHeadsDigitAndTheCrownIsPutAway) {
+  // Level 1's own finish, the snake put into its trigger: on every screen shape the hand
+  // (at its largest pulse) keeps clear of the digit the shots spend and stays on screen,
+  // and the crown that marked the head in the food stage is hidden.
+  struct Screen {
+    int w, h;
+  };
+  for (Screen screen : {Screen{1080, 1920}, Screen{1080, 2400}, Screen{1536, 2048}, Screen{540, 960}}) {
+    SCOPED_TRACE(std::to_string(screen.w) + "x" + std::to_string(screen.h));
+    Kit kit;
+    kit.WriteScene("Level1", flowkit::ReadJson(flowkit::SourceAssets() / "scenes" / "Level1.json"));
+    kit.Start();
+    kit.engine->SetScreenSize(screen.w, screen.h);
+    PrefsWrapper::SetLevel(1);
+    kit.EnterMain(10);
+    HeadMarker* marker = FindObjectOfType<HeadMarker>();
+    ASSERT_NE(marker, nullptr);
+    ASSERT_TRUE(marker->Crown() && marker->Crown()->ActiveSelf()) << "the crown marks the head in the food stage";
+    Snake* snake = FindObjectOfType<Snake>();
+    Finish* finish = FindObjectOfType<Finish>();
+    ASSERT_TRUE(snake && finish);
+    snake->transform.SetPosition(finish->transform.Position());
+    kit.Frames(90);  // the arrival, the camera's glide, the robbers out
+    GameObject& hand = *FindAny("TutorHand");
+    ASSERT_TRUE(hand.ActiveSelf());
+    EXPECT_FALSE(marker->Crown() && marker->Crown()->ActiveSelf());
+
+    const Text* digit = snake->GetMainPart().gameObject.GetComponentInChildren<Text>();
+    ASSERT_NE(digit, nullptr);
+    bool inFront = false;
+    const Vector2 at = OffscreenPointer::ToScreen(*Camera::Main(), digit->transform.Position(),
+                                                  static_cast<float>(screen.w), static_cast<float>(screen.h), inFront);
+    ASSERT_TRUE(inFront);
+    const Rect rest = UiLayout::ScreenRect(*hand.GetComponent<RectTransform>());
+    const float grow = rest.width * 0.35f / 2;  // the pulse swells it by 35 %
+    const Rect largest{rest.x - grow, rest.y - grow, rest.width + 2 * grow, rest.height + 2 * grow};
+    const float clear = screen.h * 60.0f / 1920;  // about half the digit's height, in pixels
+    EXPECT_FALSE(at.x > largest.x - clear && at.x < largest.x + largest.width + clear && at.y > largest.y - clear &&
+                 at.y < largest.y + largest.height + clear)
+        << "digit at " << at.x << "," << at.y << "; hand " << largest.x << "," << largest.y << " " << largest.width
+        << "x" << largest.height;
+    EXPECT_GE(largest.x, 0);
+    EXPECT_GE(largest.y, 0);
+    EXPECT_LE(largest.x + largest.width, screen.w);
+    EXPECT_LE(largest.y + largest.height, screen.h);
+  }
+}
+
+TEST(TestBeds, CarryTheMainScenesHudAndServices) {
+  // A bed scene that brings its own HUD is played and looked at as the game: a copy that
+  // lags behind Main's shows the player an older HUD. Only the level groups and the load
+  // switch are the bed's own.
+  auto objectNamed = [](const nlohmann::json& scene, const std::string& name) -> const nlohmann::json* {
+    for (const auto& o : scene["objects"])
+      if (o.value("name", "") == name) return &o;
+    return nullptr;
+  };
+  auto componentTypes = [](const nlohmann::json& o) {
+    std::vector<std::string> types;
+    for (const auto& c : o["components"]) types.push_back(c.value("type", ""));
+    return types;
+  };
+  const auto scenes = flowkit::SourceAssets() / "scenes";
+  const nlohmann::json main = flowkit::ReadJson(scenes / "Main.json");
+  const nlohmann::json* mainHud = objectNamed(main, "UICanvas");
+  const nlohmann::json* mainServices = objectNamed(main, "GameServices");
+  ASSERT_TRUE(mainHud && mainServices);
+  int beds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(scenes)) {
+    if (entry.path().stem() == "Main") continue;
+    const nlohmann::json scene = flowkit::ReadJson(entry.path());
+    const nlohmann::json* hud = objectNamed(scene, "UICanvas");
+    if (!hud) continue;
+    ++beds;
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_TRUE(*hud == *mainHud) << "its UICanvas differs from Main's (python3 tools/sync_beds.py copies it)";
+    const nlohmann::json* services = objectNamed(scene, "GameServices");
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(componentTypes(*services), componentTypes(*mainServices));
+    for (std::size_t i = 0; i < (*services)["components"].size() && i < (*mainServices)["components"].size(); ++i) {
+      const auto& mine = (*services)["components"][i];
+      if (mine.value("type", "") == "LevelSystem" || mine.value("type", "") == "RSceneManager") continue;
+      EXPECT_TRUE(mine == (*mainServices)["components"][i]) << mine.value("type", "") << " differs from Main's";
+    }
+  }
+  EXPECT_GE(beds, 2);  // ShootoutBed and RoadBed at least
 }
 
 }  // namespace
