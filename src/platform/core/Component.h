@@ -83,6 +83,7 @@ class Component : public Object {
   bool awoken = false;         ///< Awake has run
   bool enableNotified = false; ///< OnEnable ran more recently than OnDisable
   long long creationIndex = 0; ///< global creation order, the order of dispatch
+  int typeSlot = -1;           ///< its concrete type's number in the typed registry
   /// Started, enabled, on an object active in the hierarchy and not marked: the one flag
   /// the per-frame dispatch tests, kept current by the engine.
   bool Runnable() const { return _runnable; }

@@ -129,6 +129,7 @@ GameObject& GameObject::Internal::Create(std::string name, Scene& scene, bool do
   o._creationIndex = st.nextCreationIndex++;
   o.transform.creationIndex = st.nextCreationIndex++;
   st.allComponents.push_back(&o.transform);
+  st.typed.Add(o.transform);
   Scene::Internal::Objects(scene).push_back(std::move(made));
   return o;
 }
@@ -150,6 +151,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component, unsigned cal
   c.creationIndex = st.nextCreationIndex++;
   _components.push_back(std::move(component));
   st.allComponents.push_back(&c);
+  st.typed.Add(c);
   if (callbackMask & kCallbackFixedUpdate) st.fixedList.push_back(&c);
   if (callbackMask & kCallbackUpdate) st.updateList.push_back(&c);
   if (callbackMask & kCallbackLateUpdate) st.lateList.push_back(&c);
@@ -439,8 +441,13 @@ void PurgeDead(bool immediate) {
   if (!st.somethingDied) return;
   st.somethingDied = false;
   auto dead = [](Component* c) { return c->dead; };
-  st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(), dead),
+  st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(),
+                                        [&](Component* c) {
+                                          if (c->dead) st.typed.NoteDead(*c);
+                                          return c->dead;
+                                        }),
                          st.allComponents.end());
+  st.typed.Purge();
   for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart, &st.startBatch})
     Prune(*list, dead, immediate);
   if (immediate) st.listsHaveHoles = true;

@@ -10,6 +10,7 @@
 #include "platform/base/Math.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
+#include "platform/core/TypedRegistry.h"
 
 #include <exception>
 #include <memory>
@@ -87,6 +88,8 @@ class GameObject final : public Object {
   /// For loaders: adds a component without Awake/OnEnable; the loader wakes the object
   /// once every field and reference is set.
   template <class T> T& AddComponentDormant();
+  /// Appends the T components of this object and its children (depth-first) to `out`.
+  template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const;
   struct Internal;  // the engine's access to the private state, see Engine.cpp
 
  private:
@@ -166,14 +169,14 @@ template <class F> void Guarded(const Component* component, const char* callback
 
 template <class T> T* GameObject::GetComponent() const {
   for (const auto& c : _components)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (typed_registry::Is<T>(*c, c->typeSlot)) return typed_registry::Cast<T>(c.get());
   return nullptr;
 }
 
 template <class T> std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : _components)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (typed_registry::Is<T>(*c, c->typeSlot)) out.push_back(typed_registry::Cast<T>(c.get()));
   return out;
 }
 
@@ -185,12 +188,16 @@ template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) c
   return nullptr;
 }
 
+template <class T> void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !_activeInHierarchy) return;
+  for (const auto& c : _components)
+    if (typed_registry::Is<T>(*c, c->typeSlot)) out.push_back(typed_registry::Cast<T>(c.get()));
+  for (Transform* child : transform.Children()) child->gameObject.CollectInChildren(out, includeInactive);
+}
+
 template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
-  if (!includeInactive && !_activeInHierarchy) return out;
-  for (T* own : GetComponents<T>()) out.push_back(own);
-  for (Transform* child : transform.Children())
-    for (T* found : child->gameObject.GetComponentsInChildren<T>(includeInactive)) out.push_back(found);
+  CollectInChildren(out, includeInactive);
   return out;
 }
 
@@ -227,20 +234,21 @@ template <class T> T* Component::GetComponentInChildren(bool includeInactive) co
 template <class T> T* Component::GetComponentInParent() const { return gameObject.GetComponentInParent<T>(); }
 
 template <class T> T* FindObjectOfType(bool includeInactive) {
-  for (Component* c : engine_detail::AllComponentsSnapshot()) {
-    if (c->destroyMarked) continue;
-    if (!includeInactive && !c->IsActiveAndEnabled()) continue;
-    if (auto* t = dynamic_cast<T*>(c)) return t;
-  }
-  return nullptr;
+  T* found = nullptr;
+  typed_registry::Visit<T>([&](T* t) {
+    const Component& c = *t;
+    if (c.destroyMarked || (!includeInactive && !c.IsActiveAndEnabled())) return false;
+    found = t;
+    return true;
+  });
+  return found;
 }
 
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
-  for (Component* c : engine_detail::AllComponentsSnapshot()) {
-    if (c->destroyMarked) continue;
-    if (!includeInactive && !c->IsActiveAndEnabled()) continue;
-    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-  }
+  typed_registry::ForEach<T>([&](T* t) {
+    const Component& c = *t;
+    if (!c.destroyMarked && (includeInactive || c.IsActiveAndEnabled())) out.push_back(t);
+  });
   return out;
 }

@@ -26,10 +26,12 @@ void World::Attach() {
   if (g_world && g_world != this) throw std::logic_error("Another World is running; there is one engine at a time");
   g_world = this;
   g_clock = &clock;
+  typed_registry::SetCurrent(&typed);
 }
 
 void World::Detach() {
   if (g_world != this) return;
+  typed_registry::SetCurrent(nullptr);
   g_idleClock = clock;
   g_clock = &g_idleClock;
   g_world = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Screen.h"
+#include "platform/core/TypedRegistry.h"
 
 #include <exception>
 #include <filesystem>
@@ -103,6 +104,7 @@ struct World {
   // --- objects and dispatch ---
   long long nextCreationIndex = 1;
   std::vector<Component*> allComponents;  // creation order, never holds null
+  typed_registry::Lists typed;            // the same, listed by concrete type
   std::vector<Component*> fixedList, updateList, lateList, guiList;  // may hold null (holes)
   std::vector<Component*> pendingStart, startBatch;
   bool listsHaveHoles = false;

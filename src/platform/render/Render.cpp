@@ -36,15 +36,19 @@ Camera* Camera::Main() {
       return camera;
   tagged.Reset();
   Camera* first = nullptr;
-  for (Component* component : engine_detail::AllComponentsSnapshot()) {
-    if (component->destroyMarked || !component->IsActiveAndEnabled()) continue;
-    auto* camera = dynamic_cast<Camera*>(component);
-    if (!camera) continue;
+  Camera* main = nullptr;
+  typed_registry::Visit<Camera>([&](Camera* camera) {
+    if (camera->destroyMarked || !camera->IsActiveAndEnabled()) return false;
     if (camera->gameObject.CompareTag("MainCamera")) {
-      tagged = Ref<Camera>(camera);
-      return camera;
+      main = camera;
+      return true;
     }
     if (!first) first = camera;
+    return false;
+  });
+  if (main) {
+    tagged = Ref<Camera>(main);
+    return main;
   }
   return first;
 }

@@ -1,0 +1,100 @@
+// The typed registry's process-wide type numbers, the per-type answers of each query type,
+// and the running engine's lists.
+#include "platform/core/TypedRegistry.h"
+
+#include "platform/core/Component.h"
+
+#include <algorithm>
+#include <typeindex>
+#include <unordered_map>
+
+namespace typed_registry {
+
+namespace {
+struct Types {
+  std::unordered_map<std::type_index, int> slots;
+  int count = 0;
+};
+Types& AllTypes() {
+  static Types types;
+  return types;
+}
+Lists* g_current = nullptr;
+const std::vector<Component*> kNone;
+}  // namespace
+
+int SlotOf(const std::type_info& type) {
+  Types& t = AllTypes();
+  auto [it, added] = t.slots.try_emplace(std::type_index(type), t.count);
+  if (added) ++t.count;
+  return it->second;
+}
+
+int SlotCount() { return AllTypes().count; }
+
+const std::vector<Component*>& ListOf(int slot) {
+  if (!g_current || slot < 0 || static_cast<std::size_t>(slot) >= g_current->bySlot.size()) return kNone;
+  return g_current->bySlot[static_cast<std::size_t>(slot)];
+}
+
+const std::vector<int>& Match::Slots() {
+  for (const int total = SlotCount(); _seen < total; ++_seen) _pending.push_back(_seen);
+  if (!_pending.empty()) {
+    // A type is decided from its first instance; one with none yet waits for the next call.
+    std::size_t kept = 0;
+    for (int slot : _pending) {
+      if (static_cast<std::size_t>(slot) < _state.size() && _state[static_cast<std::size_t>(slot)] != 0) continue;
+      const std::vector<Component*>& list = ListOf(slot);
+      if (list.empty()) {
+        _pending[kept++] = slot;
+        continue;
+      }
+      Decide(slot, *list.front());
+    }
+    _pending.resize(kept);
+  }
+  return _slots;
+}
+
+bool Match::Decide(int slot, const Component& sample) {
+  const auto at = static_cast<std::size_t>(slot);
+  if (_state.size() <= at) _state.resize(at + 1, 0);
+  if (_state[at] != 0) return _state[at] > 0;
+  const bool is = _test(sample);
+  _state[at] = is ? 1 : -1;
+  if (is) _slots.push_back(slot);
+  return is;
+}
+
+long long CreationIndexOf(const Component& c) { return c.creationIndex; }
+
+void SortByCreation(std::vector<Component*>& list) {
+  std::sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
+    return a->creationIndex < b->creationIndex;
+  });
+}
+
+void Lists::Add(Component& c) {
+  const int slot = SlotOf(typeid(c));
+  c.typeSlot = slot;
+  if (bySlot.size() <= static_cast<std::size_t>(slot)) bySlot.resize(static_cast<std::size_t>(slot) + 1);
+  bySlot[static_cast<std::size_t>(slot)].push_back(&c);
+}
+
+void Lists::NoteDead(const Component& c) {
+  if (c.typeSlot < 0) return;
+  if (std::find(withDead.begin(), withDead.end(), c.typeSlot) == withDead.end()) withDead.push_back(c.typeSlot);
+}
+
+void Lists::Purge() {
+  for (int slot : withDead) {
+    auto& list = bySlot[static_cast<std::size_t>(slot)];
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Component* c) { return c->dead; }), list.end());
+  }
+  withDead.clear();
+}
+
+void SetCurrent(Lists* lists) { g_current = lists; }
+Lists* Current() { return g_current; }
+
+}  // namespace typed_registry
