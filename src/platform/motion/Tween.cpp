@@ -60,7 +60,6 @@ struct Cold {
   bool fadeOut = true;
   std::shared_ptr<Object::Life> targetLife;  // keeps Slot::life valid
   Quaternion qfrom{1, 0, 0, 0}, qto{1, 0, 0, 0};
-  double dfrom = 0, dto = 0;
   std::int64_t ifrom = 0, ito = 0;
 
   // punch and shake
@@ -74,7 +73,7 @@ struct Cold {
   SplitMix rng;
 
   std::function<float()> getFloat;
-  std::function<void(float)> setFloat;
+  std::function<void(float)> setFloat;  // a setter too big for Slot::floatSetter's own storage
   std::function<std::int64_t()> getInt;
   std::function<void(std::int64_t)> setInt;
   std::function<void()> onUpdate;
@@ -82,7 +81,8 @@ struct Cold {
   std::vector<ChildRef> children;  // a sequence's tweens, in order
 };
 
-// What every update of a move, scale or anchor tween reads.
+// What every update of a move, scale, anchor or float tween reads. A float tween keeps
+// its start and end in from.x and to.x (both came in as floats, so nothing is lost).
 struct Slot {
   std::uint32_t generation = 1;
   State state = State::Free;
@@ -101,6 +101,7 @@ struct Slot {
   Object::Life* life = nullptr;  // the target's life record, when it has one
   Vector3 from{0, 0, 0}, to{0, 0, 0};
   Cold* cold = nullptr;
+  Tweens::tween_detail::FloatSetter floatSetter;  // Kind::Float
 };
 
 // Slots in fixed chunks: indexing is two loads, and a slot never moves, so a callback
@@ -286,6 +287,7 @@ struct TweenSystem::Impl {
     ++s.generation;
     s.cold->getFloat = nullptr;
     s.cold->setFloat = nullptr;
+    s.floatSetter.call = nullptr;
     s.cold->getInt = nullptr;
     s.cold->setInt = nullptr;
     s.cold->onUpdate = nullptr;
@@ -344,7 +346,7 @@ struct TweenSystem::Impl {
       case Kind::Float: {
         float v = 0;
         if (!CallUser("tween getter", [&] { v = slots[index].cold->getFloat(); })) return false;
-        slots[index].cold->dfrom = v;
+        slots[index].from.x = v;
         break;
       }
       case Kind::Int64: {
@@ -389,8 +391,8 @@ struct TweenSystem::Impl {
         break;
       }
       case Kind::Float: {
-        float v = end ? static_cast<float>(s.cold->dto) : static_cast<float>(s.cold->dfrom + (s.cold->dto - s.cold->dfrom) * e);
-        return CallUser("tween setter", [&] { slots[index].cold->setFloat(v); });
+        const float v = end ? s.to.x : FloatAt(s, e);
+        return CallUser("tween setter", [&] { slots[index].floatSetter.call(slots[index].floatSetter.storage, v); });
       }
       case Kind::Int64: {
         std::int64_t v = s.cold->ito;
@@ -563,10 +565,36 @@ struct TweenSystem::Impl {
     if (finished) Complete(index);
   }
 
+  // In double, as the value tweens always computed it.
+  static float FloatAt(const Slot& s, float e) {
+    const double from = s.from.x, to = s.to.x;
+    return static_cast<float>(from + (to - from) * e);
+  }
+
+  // The common case of a float tween in one pass: started, mid-way, no OnUpdate. Its
+  // setter is user code: it may kill or start tweens (slots never move, and a kill while
+  // the walk runs only marks the slot), and a throw kills the tween as in Apply.
+  bool FastFloatStep(Slot& s, std::uint32_t index, float dt) {
+    const float elapsed = s.elapsed + dt;
+    if (!(elapsed < s.duration)) return false;  // a loop ends: the full path handles it
+    s.elapsed = elapsed;
+    const float t = elapsed / s.duration;
+    const float v = FloatAt(s, t * (2 - t));
+    try {
+      s.floatSetter.call(s.floatSetter.storage, v);
+    } catch (...) {
+      engine_detail::ReportException(nullptr, "tween setter", std::current_exception());
+      Kill(index, false);
+    }
+    return true;
+  }
+
   // The common case in one pass: a started transform or anchor tween, mid-way, with no
   // callback to run. No user code runs, so nothing can change under it.
-  bool FastStep(Slot& s, float dt) {
-    if (!s.started || s.hasOnUpdate || !(s.duration > 0) || s.kind > Kind::Anchor) return false;
+  bool FastStep(Slot& s, std::uint32_t index, float dt) {
+    if (!s.started || s.hasOnUpdate || !(s.duration > 0)) return false;
+    if (s.kind == Kind::Float) return FastFloatStep(s, index, dt);
+    if (s.kind > Kind::Anchor) return false;
     const float elapsed = s.elapsed + dt;
     if (!(elapsed < s.duration)) return false;  // a loop ends: the full path handles it
     s.elapsed = elapsed;
@@ -617,7 +645,7 @@ struct TweenSystem::Impl {
       if (s.state != State::Running || s.inSequence || s.createdInUpdate == updateSerial) return;
       if (TargetGone(s)) return Kill(index, false);
       const float dt = s.unscaled ? unscaledDelta : scaledDelta;
-      if (FastStep(s, dt)) return;
+      if (FastStep(s, index, dt)) return;
       if (s.kind == Kind::Sequence)
         AdvanceSequence(index, dt);
       else
@@ -852,9 +880,22 @@ Tween To(std::function<float()> getter, std::function<void(float)> setter, float
   return Start(Kind::Float, nullptr, duration, [&](Slot& s) {
     s.cold->getFloat = std::move(getter);
     s.cold->setFloat = std::move(setter);
-    s.cold->dto = end;
+    // Cold records never move (see SlotStore), so the slot may keep a pointer to it.
+    s.floatSetter = tween_detail::FloatSetter::Inline([fn = &s.cold->setFloat](float v) { (*fn)(v); });
+    s.to.x = end;
   });
 }
+
+namespace tween_detail {
+Tween FloatTo(std::function<float()> getter, FloatSetter setter, float end, float duration) {
+  if (!getter || !setter.call) throw std::invalid_argument("Tweens::To needs a getter and a setter");
+  return Start(Kind::Float, nullptr, duration, [&](Slot& s) {
+    s.cold->getFloat = std::move(getter);
+    s.floatSetter = setter;
+    s.to.x = end;
+  });
+}
+}  // namespace tween_detail
 
 Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)> setter, std::int64_t end,
          float duration) {

@@ -12,9 +12,11 @@
 #include "platform/base/Math.h"
 #include "platform/core/Object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -83,12 +85,42 @@ Tween ShakePosition(Transform& target, float duration, float strength, int vibra
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
 Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)> setter, std::int64_t end,
          float duration);
+namespace tween_detail {
+/// A float setter kept inside the tween's own record: a plain function that calls a small
+/// trivially copyable callable stored in place (a lambda capturing a pointer or a
+/// reference), or one behind a std::function when it does not fit. A step then calls it
+/// without reaching for memory of its own or through std::function's manager.
+struct FloatSetter {
+  static constexpr std::size_t kInline = 16;
+  void (*call)(const void* storage, float value) = nullptr;
+  alignas(8) unsigned char storage[kInline];
+
+  template <class F> static constexpr bool kFitsInline =
+      sizeof(F) <= kInline && alignof(F) <= 8 && std::is_trivially_copyable_v<F> &&
+      std::is_trivially_destructible_v<F> && !std::is_pointer_v<F>;  // a null function pointer must still be refused
+  template <class F>
+    requires kFitsInline<F>
+  static FloatSetter Inline(const F& f) {
+    FloatSetter s;
+    ::new (static_cast<void*>(s.storage)) F(f);
+    s.call = [](const void* p, float v) { (*static_cast<const F*>(p))(v); };
+    return s;
+  }
+};
+Tween FloatTo(std::function<float()> getter, FloatSetter setter, float end, float duration);
+}  // namespace tween_detail
+
 /// Lambdas pick the overload by what their getter returns (floating point or integer), so
 /// `Tweens::To([&] { return p; }, [&](float v) { p = v; }, 1, 0.2f)` is not ambiguous.
 template <class Getter, class Setter>
   requires std::is_floating_point_v<std::invoke_result_t<Getter&>>
 Tween To(Getter getter, Setter setter, float end, float duration) {
-  return To(std::function<float()>(std::move(getter)), std::function<void(float)>(std::move(setter)), end, duration);
+  if constexpr (tween_detail::FloatSetter::kFitsInline<Setter>)
+    return tween_detail::FloatTo(std::function<float()>(std::move(getter)), tween_detail::FloatSetter::Inline(setter),
+                                 end, duration);
+  else
+    return To(std::function<float()>(std::move(getter)), std::function<void(float)>(std::move(setter)), end,
+              duration);
 }
 template <class Getter, class Setter>
   requires std::is_integral_v<std::invoke_result_t<Getter&>>

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <stdexcept>
 #include <cmath>
 #include <vector>
 
@@ -345,6 +348,97 @@ TEST_F(Tweening, ValueTweensCountThroughTheirSetters) {
   Tweens::To([&] { return big; }, [&](std::int64_t v) { big = v; }, std::int64_t{-4'000'000'000'000'000'003}, 0.1f);
   Frames(3);
   EXPECT_EQ(big, -4'000'000'000'000'000'003) << "lands exactly, far beyond float precision";
+}
+
+// Float setters are stored in the tween's record when they are small lambdas and behind a
+// std::function otherwise; every form must see the same values, eased and computed in
+// double, and land exactly on the end.
+float g_pointerSetterValue = 0;
+void PointerSetter(float v) { g_pointerSetterValue = v; }
+
+TEST_F(Tweening, EveryFormOfFloatSetterSeesTheSameValues) {
+  constexpr float kFrom = 0.2f, kTo = 1.0f, kDuration = 0.5f;
+  std::vector<float> expected;
+  float elapsed = 0;
+  for (int k = 0; k < 12; ++k) {
+    elapsed += kFrame;
+    const float t = elapsed / kDuration;
+    expected.push_back(t >= 1 ? kTo
+                              : static_cast<float>(static_cast<double>(kFrom) +
+                                                   (static_cast<double>(kTo) - kFrom) * (t * (2 - t))));
+  }
+  expected.resize(10);  // the tenth frame ends it
+  struct Form {
+    const char* name;
+    std::vector<float> seen;
+  };
+  std::vector<Form> forms{{"small lambda", {}}, {"lambda with a big capture", {}}, {"std::function", {}}, {"function pointer", {}}};
+  std::array<double, 4> ballast{1, 2, 3, 4};
+  Tweens::To([] { return kFrom; }, [&seen = forms[0].seen](float v) { seen.push_back(v); }, kTo, kDuration);
+  Tweens::To([] { return kFrom; }, [&seen = forms[1].seen, ballast](float v) { seen.push_back(v + static_cast<float>(ballast[0] - 1)); },
+             kTo, kDuration);
+  Tweens::To(std::function<float()>([] { return kFrom; }),
+             std::function<void(float)>([&seen = forms[2].seen](float v) { seen.push_back(v); }), kTo, kDuration);
+  Tween byPointer = Tweens::To([] { return kFrom; }, &PointerSetter, kTo, kDuration);
+  for (int k = 0; k < 12; ++k) {
+    Frames(1);
+    if (byPointer.IsActive() || k < 10) forms[3].seen.push_back(g_pointerSetterValue);
+  }
+  for (const Form& form : forms) EXPECT_EQ(form.seen, expected) << form.name;
+  EXPECT_EQ(engine.Tweens().ActiveCount(), 0);
+  EXPECT_THROW(Tweens::To([] { return 0.0f; }, static_cast<void (*)(float)>(nullptr), 1.0f, 1.0f),
+               std::invalid_argument);
+}
+
+// Mid-way (after the first update) a float tween takes its quickest path; a throw there
+// must still be reported and end only that tween, whichever way its setter is stored.
+TEST_F(Tweening, AFloatSetterThrowingMidWayEndsOnlyItsTween) {
+  std::array<double, 4> ballast{0, 0, 0, 0};
+  for (bool inlineSetter : {true, false}) {
+    SCOPED_TRACE(inlineSetter ? "small lambda" : "lambda with a big capture");
+    int calls = 0;
+    auto thrower = [&calls](float) {
+      if (++calls == 3) throw std::runtime_error("setter broke mid-way");
+    };
+    Tween bad = inlineSetter ? Tweens::To([] { return 0.0f; }, thrower, 1.0f, 1.0f)
+                             : Tweens::To([] { return 0.0f; }, [thrower, ballast](float v) mutable { thrower(v + static_cast<float>(ballast[0])); }, 1.0f, 1.0f);
+    float goodValue = 0;
+    Tween good = Tweens::To([] { return 0.0f; }, [&goodValue](float v) { goodValue = v; }, 1.0f, 1.0f);
+    Frames(2);
+    EXPECT_THROW(Frames(1), std::runtime_error);  // strict mode surfaces the report
+    EXPECT_FALSE(bad.IsActive());
+    EXPECT_TRUE(good.IsActive());
+    Frames(1);
+    EXPECT_EQ(calls, 3) << "a killed tween's setter is not called again";
+    good.Kill();
+  }
+}
+
+// A float setter is user code run from inside the tween walk: killing tweens (itself
+// included) and starting new ones there must neither crash nor run the new ones at once.
+TEST_F(Tweening, KillingAndStartingFromAFloatSetterIsSafe) {
+  int victimCalls = 0, spawnedCalls = 0, killerCalls = 0;
+  Tween victim = Tweens::To([] { return 0.0f; }, [&victimCalls](float) { ++victimCalls; }, 1.0f, 1.0f);
+  Tween killer;
+  std::vector<Tween> spawned;
+  auto killerSetter = [&](float) {
+    if (++killerCalls != 2) return;
+    victim.Kill();
+    killer.Kill();
+    for (int i = 0; i < 300; ++i)  // more than a chunk of slots, so the store grows mid-walk
+      spawned.push_back(Tweens::To([] { return 0.0f; }, [&spawnedCalls](float) { ++spawnedCalls; }, 1.0f, 1.0f));
+  };
+  killer = Tweens::To([] { return 0.0f; }, killerSetter, 1.0f, 1.0f);
+  Frames(2);
+  EXPECT_EQ(killerCalls, 2);
+  EXPECT_FALSE(killer.IsActive());
+  EXPECT_FALSE(victim.IsActive());
+  EXPECT_EQ(spawnedCalls, 0) << "tweens started in the walk wait for the next update";
+  const int victimSoFar = victimCalls;
+  Frames(1);
+  EXPECT_EQ(victimCalls, victimSoFar);
+  EXPECT_EQ(spawnedCalls, 300);
+  EXPECT_TRUE(std::all_of(spawned.begin(), spawned.end(), [](const Tween& tw) { return tw.IsActive(); }));
 }
 
 TEST_F(Tweening, AThrowingSetterIsReportedAndEndsOnlyItsTween) {
