@@ -7,19 +7,13 @@
 
 REGISTER_COMPONENT(AudioManager);
 
-Ref<AudioManager> AudioManager::_instance;
-
-AudioManager& AudioManager::Instance() { return *_instance; }
-
 void AudioManager::Fields(FieldVisitor& v) { v("sounds", sounds); }
 
 void AudioManager::Awake() {
-  if (_instance) {
+  if (!ClaimInstance()) {
     _isDuplicate = true;
-    Destroy(gameObject);
     return;
   }
-  _instance = Ref<AudioManager>(this);
   DontDestroyOnLoad(gameObject);
   // The theme is made by the game itself; it must exist before a source can play it.
   ThemeSynthesizer::EnsureRegistered();
@@ -39,7 +33,7 @@ void AudioManager::Start() {
 }
 
 void AudioManager::OnDestroy() {
-  if (_instance.Get() == this) _instance.Reset();
+  ReleaseInstance();
 }
 
 void AudioManager::Play(std::string_view name) {

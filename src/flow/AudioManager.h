@@ -5,12 +5,13 @@
 
 #include "flow/Sound.h"
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Fields.h"
 
 #include <string_view>
 #include <vector>
 
-class AudioManager : public Component {
+class AudioManager : public Component, public SceneSingleton<AudioManager> {
  public:
   /// The sound names the code knows; a value's name is the `name` of its table entry.
   enum class Sounds { Theme = 0, Success = 1, Win = 2, Jump = 3, SuperJump = 4, Fail = 5 };
@@ -20,8 +21,6 @@ class AudioManager : public Component {
   std::vector<Sound> sounds;
 
   /// The surviving audio manager; throws MissingReferenceError when there is none.
-  static AudioManager& Instance();
-  static AudioManager* InstanceOrNull() { return _instance.Get(); }
 
   /// Plays, from the start, the first sound of that exact name; an unknown name does nothing.
   void Play(std::string_view name);
@@ -32,6 +31,5 @@ class AudioManager : public Component {
   void Fields(FieldVisitor& v) override;
 
  private:
-  static Ref<AudioManager> _instance;
   bool _isDuplicate = false;
 };

@@ -19,10 +19,6 @@
 
 REGISTER_COMPONENT(GameMonitor);
 
-Ref<GameMonitor> GameMonitor::_instance;
-
-GameMonitor& GameMonitor::Instance() { return *_instance; }
-
 void GameMonitor::Fields(FieldVisitor& v) {
   v("_sceneManager", _sceneManager);
   v("_ui", _ui);
@@ -36,13 +32,8 @@ void GameMonitor::Fields(FieldVisitor& v) {
 }
 
 void GameMonitor::Awake() {
-  if (_instance && _instance.Get() != this) {
-    // A second main scene's monitor: the first one keeps the game.
-    _isDuplicate = true;
-    Destroy(gameObject);
-    return;
-  }
-  _instance = Ref<GameMonitor>(this);
+  // A second main scene's monitor: the first one keeps the game.
+  if (!ClaimInstance()) _isDuplicate = true;
 }
 
 void GameMonitor::Start() {
@@ -52,7 +43,7 @@ void GameMonitor::Start() {
 }
 
 void GameMonitor::OnDestroy() {
-  if (_instance.Get() == this) _instance.Reset();
+  ReleaseInstance();
 }
 
 void GameMonitor::Update() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Fields.h"
 
 class RSceneManager;
@@ -11,12 +12,10 @@ class UIcontroller;
 class InGameButtons;
 class UIeffects;
 
-class GameMonitor : public Component {
+class GameMonitor : public Component, public SceneSingleton<GameMonitor> {
  public:
   /// The live monitor; throws MissingReferenceError when the main scene is not loaded.
-  static GameMonitor& Instance();
   /// The live monitor, or nullptr (for callers that may run without a main scene).
-  static GameMonitor* InstanceOrNull() { return _instance.Get(); }
 
   /// True from a win or a fail until the next Reload.
   bool IsGameEnded() const { return _isGameEnded; }
@@ -50,7 +49,6 @@ class GameMonitor : public Component {
   bool DEBUG_MODE = false;  ///< editor switch without behaviour: the debug keys always work
 
  private:
-  static Ref<GameMonitor> _instance;
 
   Ref<RSceneManager> _sceneManager;  // editor reference; the monitor itself does not use it
   Ref<UIcontroller> _ui;             // required: menus and UI reset

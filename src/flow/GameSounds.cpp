@@ -14,10 +14,6 @@
 
 REGISTER_COMPONENT(GameSounds);
 
-namespace {
-Ref<GameSounds> gInstance;
-}
-
 void GameSounds::Fields(FieldVisitor& v) {
   v("volume", volume);
   v("mergePitchStep", mergePitchStep);
@@ -27,8 +23,6 @@ void GameSounds::Fields(FieldVisitor& v) {
     throw DataError("GameSounds: field 'voices' is " + std::to_string(voices) + "; it must lie within 1 to 16");
 }
 
-GameSounds* GameSounds::InstanceOrNull() { return gInstance.Get(); }
-
 const std::vector<std::string_view>& GameSounds::EventNames() {
   static const std::vector<std::string_view> names = {"Eat",       "Merge",      "Key",   "Gate", "RoadEnter", "Shot",
                                                       "RobberHit", "RobberDown", "Death", "Win",  "Fail"};
@@ -37,11 +31,10 @@ const std::vector<std::string_view>& GameSounds::EventNames() {
 
 void GameSounds::Awake() {
   // The same object carries the audio manager: a second copy goes with it.
-  if (gInstance) {
+  if (!ClaimInstance()) {
     _isDuplicate = true;
     return;
   }
-  gInstance = Ref<GameSounds>(this);
   SfxSynthesizer::EnsureRegistered();
   GameSettings::Reset();  // a new run reads the player's switches afresh
   _counts.assign(EventNames().size(), 0);
@@ -51,7 +44,7 @@ void GameSounds::Awake() {
 }
 
 void GameSounds::OnDestroy() {
-  if (gInstance.Get() == this) gInstance.Reset();
+  ReleaseInstance();
 }
 
 void GameSounds::Play(std::string_view event, float pitch) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Fields.h"
 
 #include <string_view>
@@ -13,7 +14,7 @@
 
 class AudioSource;
 
-class GameSounds : public Component {
+class GameSounds : public Component, public SceneSingleton<GameSounds, SingletonRule::FirstStaysObjectKept> {
  public:
   float volume = 0.8f;          ///< effects' volume, 0..1
   float mergePitchStep = 2.0f;  ///< semitones the merge sound rises per merge of one cascade
@@ -21,7 +22,6 @@ class GameSounds : public Component {
   int voices = 6;               ///< effects that can sound at once
 
   /// The surviving instance, or nullptr (a test bed without one plays nothing).
-  static GameSounds* InstanceOrNull();
   /// The event names, in a fixed order.
   static const std::vector<std::string_view>& EventNames();
 

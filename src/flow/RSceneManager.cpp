@@ -13,10 +13,6 @@ REGISTER_COMPONENT(RSceneManager);
 REGISTER_ACTION(RSceneManager, ReloadGame);
 REGISTER_ACTION(RSceneManager, ReloadMainScene);
 
-Ref<RSceneManager> RSceneManager::_instance;
-
-RSceneManager& RSceneManager::Instance() { return *_instance; }
-
 void RSceneManager::Fields(FieldVisitor& v) {
   v("_DEBUG", _DEBUG);
   v("_LOAD_LEVEL", _LOAD_LEVEL);
@@ -36,18 +32,15 @@ void RSceneManager::Awake() {
     PrefsWrapper::SetLastLevelDigit(2);
     PrefsWrapper::SetDiamonds(0);
   }
-  if (_instance && _instance.Get() != this) {
-    Destroy(gameObject);
-  } else {
-    _instance = Ref<RSceneManager>(this);
-  }
+  // A duplicate removes itself but still runs the rest of its wake-up, as it always did.
+  ClaimInstance();
   // Runs up to its first wait now, before any component of the main scene has started, so
   // the level selection draws with its authored weights.
   if (_LOAD_LEVEL) StartRoutine(LoadAppropriateScene());
 }
 
 void RSceneManager::OnDestroy() {
-  if (_instance.Get() == this) _instance.Reset();
+  ReleaseInstance();
 }
 
 Routine RSceneManager::LoadAppropriateScene() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Fields.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 class GameObject;
 class LevelSystem;
 
-class RSceneManager : public Component {
+class RSceneManager : public Component, public SceneSingleton<RSceneManager> {
  public:
   /// Level scenes chosen by name instead of through the level groups; the value's name is
   /// the scene name (index 0 always plays "Level1").
@@ -20,8 +21,6 @@ class RSceneManager : public Component {
   static constexpr const char* kScenesNames[] = {"Level1"};
 
   /// The live scene manager; throws MissingReferenceError when the main scene is not loaded.
-  static RSceneManager& Instance();
-  static RSceneManager* InstanceOrNull() { return _instance.Get(); }
 
   /// The load routine: chooses, loads (unloading the previous level scene), sends the
   /// level start unless restarting, and makes the new scene active once it has loaded.
@@ -55,7 +54,6 @@ class RSceneManager : public Component {
   void Fields(FieldVisitor& v) override;
 
  private:
-  static Ref<RSceneManager> _instance;
 
   bool _DEBUG = false;      // DEBUGGING: overwrite the stored progress at creation
   bool _LOAD_LEVEL = true;  // start loading a level at creation

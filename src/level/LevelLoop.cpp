@@ -10,14 +10,6 @@
 
 REGISTER_COMPONENT(LevelLoop);
 
-Ref<LevelLoop> LevelLoop::_instance;
-
-LevelLoop& LevelLoop::Instance() {
-  if (!_instance)
-    throw MissingReferenceError("LevelLoop::Instance: no level loop is loaded; every level scene needs one");
-  return *_instance;
-}
-
 void LevelLoop::Fields(FieldVisitor& v) {
   v("_gate", _gate);
   v("_timerThreshhold", _timerThreshhold);
@@ -27,7 +19,7 @@ void LevelLoop::Fields(FieldVisitor& v) {
 }
 
 void LevelLoop::Awake() {
-  _instance = Ref<LevelLoop>(this);
+  ClaimInstance();
   if (_DEBUG)
     _timerThreshhold = 1;
   else if (PrefsWrapper::Level() == 1)
@@ -35,7 +27,7 @@ void LevelLoop::Awake() {
 }
 
 void LevelLoop::OnDestroy() {
-  if (_instance == this) _instance.Reset();
+  ReleaseInstance();
 }
 
 void LevelLoop::CheckIfGateReady(SnakePartEntity& mainPart) { (void)mainPart; }

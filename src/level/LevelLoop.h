@@ -3,16 +3,17 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Fields.h"
 
 class Gate;
 class SnakePartEntity;
 
-class LevelLoop : public Component {
+class LevelLoop : public Component, public SceneSingleton<LevelLoop, SingletonRule::NewestWins> {
  public:
   /// The level loop of the running level; throws MissingReferenceError when there is none.
-  static LevelLoop& Instance();
-  static bool HasInstance() { return static_cast<bool>(_instance); }
+  static constexpr const char* kMissingInstanceMessage =
+      "LevelLoop::Instance: no level loop is loaded; every level scene needs one";
 
   /// Called by the head each time it grows; the key does not depend on the head.
   void CheckIfGateReady(SnakePartEntity& mainPart);
@@ -29,7 +30,6 @@ class LevelLoop : public Component {
   void Fields(FieldVisitor& v) override;
 
  private:
-  static Ref<LevelLoop> _instance;
   Ref<Gate> _gate;
   float _timerThreshhold = 20;  // seconds of scaled time
   bool _DEBUG = false;

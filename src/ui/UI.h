@@ -2,17 +2,13 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 
-class UI : public Component {
+class UI : public Component, public SceneSingleton<UI> {
  public:
-  static UI& Instance();
-  static UI* InstanceOrNull() { return _instance.Get(); }
   void UpdateSlider(float value) { (void)value; }
   void EnableWinUI() {}
   void EnableGameOverUI() {}
   void Awake() override;
   void OnDestroy() override;
-
- private:
-  static Ref<UI> _instance;
 };

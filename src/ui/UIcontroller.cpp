@@ -9,10 +9,6 @@
 
 REGISTER_COMPONENT(UIcontroller);
 
-Ref<UIcontroller> UIcontroller::_instance;
-
-UIcontroller& UIcontroller::Instance() { return *_instance; }
-
 ::WinMenu& UIcontroller::WinMenu() const { return *_winMenu; }
 ::InGameUI& UIcontroller::InGameUI() const { return *_inGameUI; }
 ::FailMenu& UIcontroller::FailMenu() const { return *_failMenu; }
@@ -26,16 +22,11 @@ void UIcontroller::Fields(FieldVisitor& v) {
 }
 
 void UIcontroller::Awake() {
-  if (_instance && _instance.Get() != this) {
-    _isDuplicate = true;
-    Destroy(gameObject);
-    return;
-  }
-  _instance = Ref<UIcontroller>(this);
+  if (!ClaimInstance()) _isDuplicate = true;
 }
 
 void UIcontroller::OnDestroy() {
-  if (_instance.Get() == this) _instance.Reset();
+  ReleaseInstance();
 }
 
 void UIcontroller::Start() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/SceneSingleton.h"
 #include "platform/core/Fields.h"
 #include "ui/IMenu.h"
 
@@ -14,11 +15,9 @@ class WinMenu;
 class FailMenu;
 class InGameUI;
 
-class UIcontroller : public Component {
+class UIcontroller : public Component, public SceneSingleton<UIcontroller> {
  public:
   /// The live controller; throws MissingReferenceError when the main scene is not loaded.
-  static UIcontroller& Instance();
-  static UIcontroller* InstanceOrNull() { return _instance.Get(); }
 
   ::WinMenu& WinMenu() const;
   ::InGameUI& InGameUI() const;
@@ -52,7 +51,6 @@ class UIcontroller : public Component {
     Ref<Component> owner;  // the panel component, so a destroyed panel is skipped
     IMenu* menu = nullptr;
   };
-  static Ref<UIcontroller> _instance;
 
   Ref<GameObject> _inGameUiGO;
   Ref<GameObject> _backGround;

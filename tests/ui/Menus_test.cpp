@@ -1,8 +1,11 @@
 // The UI controller's one-menu-at-a-time rule and the three panels, on the real main scene.
+#include "flow/AudioManager.h"
 #include "flow/FlowKit.h"
+#include "flow/GameSounds.h"
 
 #include "flow/GameMonitor.h"
 #include "flow/Level.h"
+#include "level/LevelLoop.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/render/Render.h"
 #include "platform/motion/Tween.h"
@@ -229,6 +232,54 @@ TEST(Singletons, SecondCopiesRemoveThemselves) {
   kit.EnterMain();
   ExpectSecondCopyRemoved<UIcontroller>(kit, &UIcontroller::Instance);
   ExpectSecondCopyRemoved<UI>(kit, &UI::Instance);
+}
+
+// Which rule each of the game's singletons follows when a second copy wakes in the main
+// scene: the first stays and the newcomer's object goes, the first stays and the object is
+// left to its owner (the sounds share the audio manager's object), or the newest wins
+// (while one level replaces another both loops exist for a frame).
+template <class T>
+void ExpectSecondCopy(Kit& kit, bool firstKeeps, bool objectRemoved) {
+  T* first = T::InstanceOrNull();
+  Ref<GameObject> firstHandle;
+  if (!first) {  // none in the main scene (the level loop): make the first one here
+    first = &GameObject::Create("First").AddComponent<T>();
+    firstHandle = Ref<GameObject>(first->gameObject);
+  }
+  GameObject& extra = GameObject::Create("Extra");
+  T& second = extra.AddComponent<T>();
+  Ref<GameObject> handle(extra);
+  kit.Frames(1);
+  EXPECT_EQ(!handle, objectRemoved);
+  EXPECT_EQ(T::InstanceOrNull(), firstKeeps ? first : &second);
+  if (handle) Destroy(extra);
+  if (firstHandle) Destroy(*firstHandle);
+  kit.Frames(1);
+}
+
+TEST(Singletons, EachGameSingletonSettlesASecondCopyByItsRule) {
+  Kit kit;
+  kit.Start();
+  kit.EnterMain();
+  {
+    SCOPED_TRACE("GameMonitor");
+    ExpectSecondCopy<GameMonitor>(kit, true, true);
+  }
+  {
+    SCOPED_TRACE("AudioManager");
+    ExpectSecondCopy<AudioManager>(kit, true, true);
+  }
+  {
+    SCOPED_TRACE("GameSounds");
+    ExpectSecondCopy<GameSounds>(kit, true, false);
+  }
+  {
+    SCOPED_TRACE("LevelLoop");
+    ExpectSecondCopy<LevelLoop>(kit, false, false);
+  }
+  // The main scene's own audio manager was the second copy: it went, with its sounds.
+  EXPECT_EQ(FindObjectsOfType<AudioManager>().size(), 1u);
+  EXPECT_EQ(&GameSounds::InstanceOrNull()->gameObject, &AudioManager::Instance().gameObject);
 }
 
 TEST(Singletons, InstanceWithoutAMainSceneNamesWhatIsMissing) {
