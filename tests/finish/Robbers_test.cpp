@@ -102,6 +102,25 @@ TEST(Robber, HitPointsFallByEachHitAndZeroKills) {
   }
 }
 
+// The later levels pick tougher robbers by template: each one takes more coins than the last
+// and is drawn bigger, so a player sees the step before the first shot.
+TEST(Robber, TemplateVariantsRiseInHitPointsAndSize) {
+  struct Case {
+    const char* name;
+    float hp;
+  };
+  const Case cases[] = {{"Robber", 10}, {"RobberTough", 20}, {"RobberBrute", 30}, {"RobberBoss", 40}};
+  Engine engine(testbed::StrictConfig());
+  float lastScale = 0;
+  for (const Case& c : cases) {
+    GameObject& robber = Instantiate(Prefab::FromTemplate(c.name), {0, 0, 0}, Quaternion{1, 0, 0, 0});
+    ASSERT_NE(robber.GetComponent<Robber>(), nullptr) << c.name;
+    EXPECT_EQ(robber.GetComponent<Robber>()->Hp(), c.hp) << c.name;
+    EXPECT_GT(robber.transform.LocalScale().x, lastScale) << c.name;
+    lastScale = robber.transform.LocalScale().x;
+  }
+}
+
 TEST(Robber, ACoinPushedIntoItDealsItsDamageAndIsUsedUp) {
   FinishBed bed(Level(1, 64));
   bed.ArriveAndArm();
