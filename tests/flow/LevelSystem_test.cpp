@@ -177,4 +177,31 @@ TEST(MainScene, GroupsNameRealLevelScenes) {
   EXPECT_TRUE(anyRandom);
 }
 
+// The levels are laid out to grow harder one after the other, and the level check plays
+// scene LevelN at stored level N: the first groups must play them in that order, every
+// shipped level once, before any draw.
+TEST_F(Selection, MainPlaysEveryShippedLevelInItsOrderBeforeThePool) {
+  nlohmann::json main = flowkit::ReadJson(flowkit::SourceAssets() / "scenes" / "Main.json");
+  nlohmann::json* system = flowkit::FindComponent(main["objects"], "LevelSystem");
+  ASSERT_NE(system, nullptr);
+  std::vector<Group> groups;
+  for (const auto& g : (*system)["groups"]) {
+    std::vector<std::string> names;
+    for (const auto& item : g["levels"]) names.push_back(item["level"].get<std::string>());
+    groups.push_back(g.value("randomSelection", false) ? Random(g["lowerRange"], g["upperRange"], names)
+                                                       : Fixed(g["lowerRange"], g["upperRange"], names));
+  }
+  int shipped = 0;
+  while (std::filesystem::exists(flowkit::SourceAssets() / "scenes" / ("Level" + std::to_string(shipped + 1) + ".json")))
+    ++shipped;
+  ASSERT_GE(shipped, 15);
+  LevelSystem& s = Make(groups);
+  for (int index = 1; index < shipped; ++index)
+    EXPECT_EQ(s.GetLevel(index), "Level" + std::to_string(index + 1)) << "index " << index;
+  // Past the last one the game goes on drawing among the harder levels.
+  const Group& pool = groups.at(static_cast<std::size_t>(s.GetGroupIndex(shipped)));
+  EXPECT_TRUE(pool.randomSelection);
+  for (const Item& item : pool.levels) EXPECT_GE(std::stoi(item.level.substr(5)), 6) << item.level;
+}
+
 }  // namespace
