@@ -200,7 +200,7 @@ TEST(Guides, TheProgressBarFollowsTheHeadTowardsTheEnd) {
   // Halfway to the gate (this level's end while no road is known), or along the road.
   LevelProgress* progress = FindObjectOfType<LevelProgress>();
   ASSERT_NE(progress, nullptr);
-  snake->transform.SetPosition({start.x, start.y, start.z + 8});
+  snake->transform.SetPosition({start.x, start.y, start.z + 12});
   game.Frames(90);
   EXPECT_GT(progress->Sent(), 0.05f);
   EXPECT_NEAR(bar.value, progress->Sent(), 1e-3f) << "the bar's own animation has run";
