@@ -1,16 +1,23 @@
 // The authored content: every wallet template looks and behaves like its digit, the basic
 // food is edible as it lies, and every level scene carries the pieces a level needs.
+#include "level/Diamond.h"
 #include "level/Food.h"
 #include "level/FoodOnSpawnFixer.h"
 #include "level/FoodSpawner.h"
 #include "level/FoodWalletScaleFixer.h"
+#include "level/Gate.h"
+#include "level/MaterialSetter.h"
 #include "movement/StageBounds.h"
+#include "persistence/PrefsWrapper.h"
+#include "platform/motion/Spline.h"
 #include "ui/ResolutionFix.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -140,6 +147,85 @@ TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
     const Vector3 p = point->Position() - start;
     EXPECT_FALSE(std::abs(p.x) < 1.6f && p.z > 0 && p.z < 8.5f)
         << GetParam() << ": spawn point " << point->gameObject.name << " lies in the run-up";
+  }
+}
+
+TEST_P(LevelScene, IsSafeAtTheStartDressedInItsOwnLookAndHasDiamonds) {
+  // Loaded as the level it is, so that its look is the one a player sees.
+  const int number = std::stoi(std::string(GetParam()).substr(std::string("Level").size()));
+  Engine engine{testbed::StrictConfig()};
+  PrefsWrapper::SetLevel(number);
+  engine.LoadSceneNow(GetParam());
+  Snake* snake = FindObjectOfType<Snake>();
+  ASSERT_NE(snake, nullptr);
+  const Vector3 start = snake->transform.Position();
+  const auto flat = [&](Vector3 p) { return glm::length(Vector2{p.x - start.x, p.z - start.z}); };
+
+  // A new player's first moves meet nothing that kills: no wallet bigger than the start
+  // digit, and no point one could be spawned at, within 6 units of the start.
+  for (SnakePartEntity* wallet : FindObjectsOfType<SnakePartEntity>()) {
+    if (wallet->IsHeadPart() || wallet->PartDigit() <= 2) continue;
+    EXPECT_GT(flat(wallet->transform.Position()), 6.0f)
+        << GetParam() << ": a " << wallet->PartDigit() << " lies within 6 units of the start";
+  }
+  GameObject* points = GameObject::Find("SpawnPoints");
+  ASSERT_NE(points, nullptr);
+  for (Transform* point : points->transform.Children())
+    EXPECT_GT(flat(point->Position()), 6.0f)
+        << GetParam() << ": spawn point " << point->gameObject.name << " lies within 6 units of the start";
+
+  // Diamonds on the stage, before the gate and within the snake's reach, and along the
+  // road, beside its curve as authored.
+  Gate* gate = FindObjectOfType<Gate>();
+  GameObject* road = GameObject::Find("RoadSpline");
+  ASSERT_TRUE(gate && road && road->GetComponent<SplineComputer>());
+  const SplineComputer& curve = *road->GetComponent<SplineComputer>();
+  const StageBounds& bounds = *snake->gameObject.GetComponent<StageBounds>();
+  const float gateZ = gate->transform.Position().z;
+  int onStage = 0, onRoad = 0;
+  for (Diamond* diamond : FindObjectsOfType<Diamond>()) {
+    const Vector3 p = diamond->transform.Position();
+    if (p.z < gateZ) {
+      EXPECT_TRUE(p.x > bounds.Min().x && p.x < bounds.Max().x && p.z > bounds.Min().y && p.z < bounds.Max().y)
+          << GetParam() << ": a diamond at " << p.x << "," << p.z << " lies out of the snake's reach";
+      ++onStage;
+    } else {
+      const Vector3 onCurve = curve.Evaluate(curve.Project(p)).position;
+      EXPECT_LT(flat(p - onCurve + start), 2.0f)
+          << GetParam() << ": a diamond at " << p.x << "," << p.z << " lies off the road";
+      ++onRoad;
+    }
+  }
+  EXPECT_GE(onStage, 2) << GetParam() << ": diamonds on the stage";
+  EXPECT_GE(onRoad, 2) << GetParam() << ": diamonds along the road";
+  EXPECT_NE(GameObject::FindWithTag("VFXcollector"), nullptr) << GetParam();
+
+  // The level's own look: every plate of the stage in the one stage material (the n-th of
+  // the list while it lasts), the water in the n-th water material.
+  auto* looks = FindObjectOfType<MaterialSetter>();
+  ASSERT_NE(looks, nullptr) << GetParam();
+  const auto& stages = looks->StageMaterials();
+  const auto& waters = looks->WaterMaterials();
+  ASSERT_GE(stages.size(), 5u);
+  ASSERT_GE(waters.size(), 5u);
+  std::set<std::string> stageLooks;
+  int plates = 0;
+  for (MeshRenderer* renderer : FindObjectsOfType<MeshRenderer>()) {
+    if (renderer->materials.empty()) continue;
+    const std::string& m = renderer->materials[0];
+    if (std::find(stages.begin(), stages.end(), m) == stages.end()) continue;
+    stageLooks.insert(m);
+    ++plates;
+  }
+  EXPECT_GE(plates, 1) << GetParam();
+  EXPECT_EQ(stageLooks.size(), 1u) << GetParam() << ": a plate of the stage keeps another look";
+  GameObject* water = GameObject::Find("Water");
+  ASSERT_TRUE(water && water->GetComponent<MeshRenderer>());
+  if (number <= static_cast<int>(stages.size()) && !stageLooks.empty()) {
+    EXPECT_EQ(*stageLooks.begin(), stages[number - 1]) << GetParam();
+  }
+  if (number <= static_cast<int>(waters.size())) {
+    EXPECT_EQ(water->GetComponent<MeshRenderer>()->materials.at(0), waters[number - 1]) << GetParam();
   }
 }
 
