@@ -10,7 +10,7 @@ set_tests_properties(level_check_scenes_broken PROPERTIES ENVIRONMENT "SDL_AUDIO
 
 # Every level is won by the autopilot in at least one of two seeded runs, in a sensible
 # time (the check's own rule); one test per level, so that a failure names it.
-foreach(n RANGE 6 15)
+foreach(n RANGE 1 15)
   add_test(NAME level_verify_Level${n} COMMAND tallysnake --verify-levels --seeds 2 --scene Level${n})
   set_tests_properties(level_verify_Level${n} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 900)
 endforeach()
