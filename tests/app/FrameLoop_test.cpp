@@ -1,4 +1,5 @@
 // The one frame loop: its stop rules, and what it asks of a platform, on a scripted one.
+#include "TestEngine.h"
 #include "app/FrameLoop.h"
 
 #include "platform/core/Time.h"
@@ -11,16 +12,6 @@
 #include <vector>
 
 namespace {
-
-EngineConfig StrictConfig() {
-  EngineConfig config;
-  config.seed = 5;
-  config.seedGiven = true;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  return config;
-}
 
 /// Writes down every call; quits from the device at `quitAtFrame`, fails to open on ask.
 class ScriptedPlatform final : public Platform {
@@ -74,7 +65,7 @@ TEST(FrameLoop, EachStopRuleEndsTheRunAfterTheFrameThatMetIt) {
                                           {"done", 10, -1, -1, 4, 4},
                                           {"done at once", 10, -1, -1, 0, 0}}) {
     SCOPED_TRACE(c.name);
-    Engine engine(StrictConfig());
+    Engine engine(StrictEngineConfig(5));
     ScriptedPlatform platform;
     platform.quitAtFrame = c.deviceQuitAt;
     FrameLoop loop;
@@ -95,7 +86,7 @@ TEST(FrameLoop, EachStopRuleEndsTheRunAfterTheFrameThatMetIt) {
 }
 
 TEST(FrameLoop, TheTimeFilterGivesTheStepTheEngineRuns) {
-  Engine engine(StrictConfig());
+  Engine engine(StrictEngineConfig(5));
   ScriptedPlatform platform;
   FrameLoop loop;
   loop.frames = 3;
@@ -121,7 +112,7 @@ TEST(FrameLoop, TheTimeFilterGivesTheStepTheEngineRuns) {
 }
 
 TEST(FrameLoop, APlatformThatCannotOpenRunsNoFrameAndGivesItsExitCode) {
-  Engine engine(StrictConfig());
+  Engine engine(StrictEngineConfig(5));
   ScriptedPlatform platform;
   platform.openFails = true;
   FrameLoop loop;
@@ -132,7 +123,7 @@ TEST(FrameLoop, APlatformThatCannotOpenRunsNoFrameAndGivesItsExitCode) {
 }
 
 TEST(FrameLoop, AFrameThatThrowsStillClosesThePlatform) {
-  Engine engine(StrictConfig());
+  Engine engine(StrictEngineConfig(5));
   ScriptedPlatform platform;
   FrameLoop loop;
   loop.frames = 5;

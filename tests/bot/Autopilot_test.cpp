@@ -1,5 +1,6 @@
 // The autopilot presses inside the joystick and drags towards the nearest wallet it may
 // eat, away from bigger ones, reading only engine objects; it never presses keys.
+#include "TestEngine.h"
 #include "bot/Autopilot.h"
 
 #include "platform/engine/Engine.h"
@@ -29,13 +30,7 @@ struct SteerCase {
 class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
  protected:
   void SetUp() override {
-    EngineConfig config;
-    config.seed = 3;
-    config.seedGiven = true;
-    config.strict = true;
-    config.echoLogToStderr = false;
-    config.inMemoryServices = true;
-    engine = std::make_unique<Engine>(config);
+    engine = std::make_unique<Engine>(StrictEngineConfig(3));
 
     GameObject& canvas = GameObject::Create("Canvas");
     canvas.AddComponent<Canvas>();
@@ -130,11 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SteerCase{"bigger wallets are not food", {{{-4, 0, 0}, "64"}, {{7, 0, 0}, "2"}}, {1, 0}}));
 
 TEST(Autopilot, TapsTheScreenWhenThereIsNothingToSteer) {
-  EngineConfig config;
-  config.strict = true;
-  config.echoLogToStderr = false;
-  config.inMemoryServices = true;
-  Engine engine(config);
+  Engine engine(StrictEngineConfig(kClockSeed));
   Autopilot bot(1);
   int downs = 0, ups = 0;
   for (long long frame = 0; frame < 5 * Autopilot::kTapInterval; ++frame) {
@@ -187,11 +178,7 @@ TEST_F(AutopilotCourse, HoldsTheRoadsCentreLine) {
 }
 
 TEST(Autopilot, TapsAsFastAsItCanInTheShootout) {
-  EngineConfig config;
-  config.strict = true;
-  config.echoLogToStderr = false;
-  config.inMemoryServices = true;
-  Engine engine(config);
+  Engine engine(StrictEngineConfig(kClockSeed));
   GameObject& snake = GameObject::Create("Snake");  // parked at the finish, no joystick
   snake.SetLayer("Snake");
   snake.AddComponent<Rigidbody>().isKinematic = true;

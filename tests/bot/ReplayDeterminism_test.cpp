@@ -1,6 +1,7 @@
 // A run with a seed and an input record is exactly repeatable: a scene of objects that
 // move by the shared random generator and react to the pointer and keys is run while
 // recording, then replayed from the written record, and the final dumps must match.
+#include "TestEngine.h"
 #include "bot/InputRecord.h"
 
 #include "platform/engine/Engine.h"
@@ -84,13 +85,8 @@ class ReplayDeterminism : public ::testing::Test {
 
   /// Runs the scene for `frames` frames and returns a hash of the final dump.
   std::uint64_t Run(std::uint64_t seed, const std::function<FrameInput(long long)>& input, int frames = 240) {
-    EngineConfig config;
+    EngineConfig config = StrictEngineConfig(seed);
     config.assetsFolder = root;
-    config.seed = seed;
-    config.seedGiven = true;
-    config.strict = true;
-    config.echoLogToStderr = false;
-    config.inMemoryServices = true;
     Engine engine(config);
     engine.LoadSceneNow("Field");
     for (long long f = 0; f < frames; ++f) engine.Frame(1.0f / 60.0f, input(f));

@@ -22,7 +22,7 @@ TEST(RobberSpawner, OneRobberAtLevel1TwoAtLevel2AndTwoToFourLater) {
     std::set<int> allowed;
   };
   const Case cases[] = {{1, {1}}, {2, {2}}, {3, {2, 3, 4}}, {4, {2, 3, 4}}, {9, {2, 3, 4}}, {0, {2, 3, 4}}};
-  EngineConfig config = testbed::StrictConfig();
+  EngineConfig config = StrictEngineConfig();
   Engine engine(config);
   for (const Case& c : cases) {
     std::set<int> seen;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/services/Backends.h"
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
@@ -107,14 +108,9 @@ class Kit {
 
   /// Starts the engine (strict, memory services, seeded) with analytics kept in memory.
   Engine& Start(std::uint64_t seed = 7) {
-    EngineConfig config;
+    EngineConfig config = StrictEngineConfig(seed);
     config.assetsFolder = root;
     config.dataFolder = root / "data";
-    config.seed = seed;
-    config.seedGiven = true;
-    config.strict = true;
-    config.inMemoryServices = true;
-    config.echoLogToStderr = false;
     engine = std::make_unique<Engine>(config);
     auto memory = std::make_unique<MemoryAnalyticsBackend>();
     analytics = memory.get();

@@ -33,7 +33,7 @@ TEST(LevelLoop, TheKeyShowsWhenTheTimerIsDue) {
 TEST(LevelLoop, TheKeyShowsInTheFrameAfterTheTimeReachedTheThreshold) {
   // Frames of 0.25 s (exact in binary) and a 1 s threshold: the time of the first four
   // frames reaches it, so the key shows in the fifth, not while the fourth is counted.
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   Prefs::SetInt("Level", 4);
   Scene& scene = SceneManager::GetActiveScene();
   std::vector<GameObject*> made;

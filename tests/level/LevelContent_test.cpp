@@ -22,7 +22,7 @@
 namespace {
 
 TEST(WalletTemplates, EachDigitHasItsOwnLookAndTheRequiredParts) {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   std::set<std::string> materials;
   float lastScale = 0;
   for (const auto& row : testbed::WalletRows()) {
@@ -65,7 +65,7 @@ TEST(WalletTemplates, EachDigitHasItsOwnLookAndTheRequiredParts) {
 }
 
 TEST(WalletTemplates, BasicFoodLiesReadyToBeEaten) {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   GameObject& food = Instantiate(Prefab::FromTemplate("BasicFood"), {0, 0, 0}, Quaternion{1, 0, 0, 0});
   EXPECT_EQ(food.LayerName(), "SnakeFood");
   EXPECT_TRUE(food.GetComponent<BoxCollider>()->isTrigger);
@@ -83,7 +83,7 @@ TEST(WalletTemplates, BasicFoodLiesReadyToBeEaten) {
 class LevelScene : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   engine.LoadSceneNow(GetParam());  // creation only: the HUD of the main scene is not here
   auto snakes = FindObjectsOfType<Snake>();
   ASSERT_EQ(snakes.size(), 1u);

@@ -182,7 +182,7 @@ TEST_F(Looks, PastTheListAnyMaterialDrawnForStageAndWaterApart) {
 }
 
 TEST(MaterialChoice, IndexByLevel) {
-  Engine engine(testbed::StrictConfig());
+  Engine engine(StrictEngineConfig());
   EXPECT_EQ(MaterialSetter::ChooseIndex(1, 3), 0);
   EXPECT_EQ(MaterialSetter::ChooseIndex(3, 3), 2);
   EXPECT_EQ(MaterialSetter::ChooseIndex(-5, 3), 0);

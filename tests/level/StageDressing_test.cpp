@@ -11,7 +11,7 @@
 namespace {
 
 struct DressBed {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   StageBounds* bounds = nullptr;
   DressBed() {
     GameObject& stage = GameObject::Create("Stage");

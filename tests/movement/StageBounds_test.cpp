@@ -51,7 +51,7 @@ TEST(StageBounds, TheOpenGateLetsTheSnakeThroughAndTheRoadIsNotHeld) {
 }
 
 TEST(StageBounds, ImpossibleBoundsAreRefusedWhenLoaded) {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   auto& bounds = GameObject::Create("Snake").AddComponent<StageBounds>();
   testbed::FieldSetter fine("_min", Vector2{-3, -3});
   EXPECT_NO_THROW(bounds.Fields(fine));

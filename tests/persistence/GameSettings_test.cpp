@@ -1,5 +1,6 @@
 // The sound and haptics switches: kept in their own file beside the progress, read back by
 // the next run, a broken file read as both on (and said in the log), haptics really muted.
+#include "TestEngine.h"
 #include "persistence/GameSettings.h"
 
 #include "persistence/PrefsWrapper.h"
@@ -34,10 +35,9 @@ class GameSettingsTest : public ::testing::Test {
   void StartRun() {
     _engine.reset();
     GameSettings::Reset();
-    EngineConfig config;
+    EngineConfig config = StrictEngineConfig(kClockSeed);
+    config.inMemoryServices = false;  // the switches go through the real prefs file
     config.dataFolder = _folder;
-    config.strict = true;
-    config.echoLogToStderr = false;
     _engine = std::make_unique<Engine>(config);
     auto haptics = std::make_unique<CountingHapticsBackend>();
     _haptics = haptics.get();

@@ -1,5 +1,6 @@
 // The local data file: defaults, the first write, reading back in a fresh run, bad files
 // that must not cost the old store, and saves that are interrupted.
+#include "TestEngine.h"
 #include "persistence/LocalStorage.h"
 
 #include "platform/engine/Engine.h"
@@ -43,11 +44,8 @@ class LocalStorageTest : public ::testing::Test {
   void StartRun() {
     LocalStorage::Unload();
     _engine.reset();
-    EngineConfig c;
+    EngineConfig c = StrictEngineConfig(kClockSeed);
     c.dataFolder = _folder;
-    c.strict = true;
-    c.inMemoryServices = true;
-    c.echoLogToStderr = false;
     _engine.emplace(c);
   }
   fs::path File() const { return _folder / "data.dt"; }

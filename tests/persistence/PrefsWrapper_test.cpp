@@ -1,5 +1,6 @@
 // The four stored integers: each property reads and writes exactly its key, with its
 // default, so progress written by one build is found by the next.
+#include "TestEngine.h"
 #include "persistence/PrefsWrapper.h"
 
 #include "platform/core/GameObject.h"
@@ -11,11 +12,7 @@
 #include <string>
 
 TEST(PrefsWrapper, EachPropertyIsItsOwnKeyWithItsDefault) {
-  EngineConfig config;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  config.strict = true;
-  Engine engine(config);
+  Engine engine(StrictEngineConfig(kClockSeed));
   struct Case {
     const char* key;
     int fallback;

@@ -1,5 +1,6 @@
 // What the canvas shows a player, rendered offscreen: a pressed button is darker than a
 // released one, and the joystick appears only while it is dragged, where the drag is.
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -43,13 +44,7 @@ Shot Render(Engine& engine, const char* name) {
   return shot;
 }
 
-EngineConfig Config() {
-  EngineConfig config;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  return config;
-}
+EngineConfig Config() { return StrictEngineConfig(kClockSeed); }
 
 /// A canvas with one element centred on the screen, 400x200 reference units.
 GameObject& CentredElement() {

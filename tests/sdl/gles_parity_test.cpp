@@ -1,6 +1,7 @@
 // The same frames through OpenGL ES 3.0 (what phones give) and desktop OpenGL 3.3 must look
 // the same: the start menu and a level after the first seconds of play, rendered offscreen
 // through each context, compared pixel by pixel.
+#include "TestEngine.h"
 #include "platform/services/Backends.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
@@ -65,13 +66,7 @@ class GlesParity : public ::testing::TestWithParam<Scenario> {
   void TearDown() override { fs::remove_all(dir); }
 
   Shot Render(bool gles) {
-    EngineConfig config;
-    config.strict = true;
-    config.inMemoryServices = true;
-    config.echoLogToStderr = false;
-    config.seed = 5;
-    config.seedGiven = true;
-    Engine engine(config);
+    Engine engine(StrictEngineConfig(5));
     engine.LoadSceneNow(GetParam().scene);
     Shot shot;
     WindowOptions options;

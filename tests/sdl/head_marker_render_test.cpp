@@ -1,5 +1,6 @@
 // The head's crown is drawn: level 1 rendered offscreen with and without the marker, and
 // the gold of the crown counted where the crown stands on screen.
+#include "TestEngine.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Render.h"
@@ -23,13 +24,7 @@ struct Count {
 };
 
 Count GoldAtTheCrown(bool withMarker, const std::string& png) {
-  EngineConfig config;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  config.seed = 5;
-  config.seedGiven = true;
-  Engine engine(config);
+  Engine engine(StrictEngineConfig(5));
   engine.LoadSceneNow("Main");
   WindowOptions options;
   options.width = 270;

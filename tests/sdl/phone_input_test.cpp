@@ -2,6 +2,7 @@
 // game: finger events steer and tap, a second finger and mouse events made from touches
 // change nothing, and the moments a phone imposes (background, return, termination) pause,
 // keep the pause and lose no progress.
+#include "TestEngine.h"
 #include "flow/GameMonitor.h"
 #include "platform/services/Backends.h"
 #include "platform/engine/Engine.h"
@@ -78,12 +79,9 @@ class PhoneInput : public ::testing::Test {
     fs::remove_all(data);
   }
   Engine& Start(const char* scene) {
-    EngineConfig config;
-    config.strict = true;
-    config.echoLogToStderr = false;
+    EngineConfig config = StrictEngineConfig(11);
+    config.inMemoryServices = false;  // the prefs and analytics files of a real run
     config.dataFolder = data;
-    config.seed = 11;
-    config.seedGiven = true;
     engine = std::make_unique<Engine>(config);
     engine->SetAnalyticsBackend(std::make_unique<MemoryAnalyticsBackend>());
     engine->LoadSceneNow(scene);

@@ -2,6 +2,7 @@
 // with its digit to the right, a yellow canvas title) rendered offscreen to a PNG, and the
 // PNG's pixels checked for what a player would see. Also: every shader compiles as
 // desktop GL 3.3 and as GLES 3.0.
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
@@ -51,13 +52,7 @@ bool White(const unsigned char* c) { return c[0] > 235 && c[1] > 235 && c[2] > 2
 bool Yellow(const unsigned char* c) { return c[0] > 200 && c[1] > 200 && c[2] < 90; }
 bool Dark(const unsigned char* c) { return c[0] < 70 && c[1] < 70 && c[2] < 90; }
 
-EngineConfig TestConfig() {
-  EngineConfig config;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  return config;
-}
+EngineConfig TestConfig() { return StrictEngineConfig(kClockSeed); }
 
 class RenderTest : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 // The road drawn is the road ridden: a straight road whose randomizer bends points 3 to 5
 // one frame after the start is drawn bent, seen from straight above.
+#include "TestEngine.h"
 #include "movement/SplineRoadRandomizer.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
@@ -24,11 +25,7 @@ bool RoadGrey(const unsigned char* c) {
 
 TEST(RoadRender, TheRibbonIsDrawnWhereTheRandomizerMovedThePoints) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  EngineConfig config;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  Engine engine(config);
+  Engine engine(StrictEngineConfig(kClockSeed));  // seeded below
   // A seed whose first draw bends the road well to one side.
   std::uint64_t seed = 1;
   int bend = 0;

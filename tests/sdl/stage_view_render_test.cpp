@@ -1,6 +1,7 @@
 // A stage on water seen as in play: the renderer leaves out the water patches and the sky
 // rows that the stage hides, and these pictures check that nothing visible goes with
 // them: water in front of and beside the stage, the sky's gradient above the horizon.
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
@@ -66,11 +67,7 @@ class StageViewRenderTest : public ::testing::TestWithParam<View> {
 
 TEST_P(StageViewRenderTest, WaterAndSkyShowWhereTheStageDoesNotCover) {
   const View& view = GetParam();
-  EngineConfig config;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.echoLogToStderr = false;
-  Engine engine(config);
+  Engine engine(StrictEngineConfig(kClockSeed));
 
   GameObject& cam = GameObject::Create("Main Camera");
   cam.tag = "MainCamera";

@@ -80,7 +80,7 @@ TEST(SnakePartEntity, TheMouthMatchesTheNewHeadFromItsFirstFrame) {
 }
 
 TEST(SnakePartEntity, ALabelTurnsOnlyOnceACameraRigExists) {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   GameObject& label = GameObject::Create("Digit");
   label.transform.SetEulerAngles({0, 30, 0});
   label.AddComponent<DigitCanvasLookOnCamera>();

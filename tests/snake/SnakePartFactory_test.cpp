@@ -20,7 +20,7 @@ std::vector<Row> NamedRows(int count) {
 
 class FactoryTest : public ::testing::Test {
  protected:
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   SnakePartFactory& factory = GameObject::Create("Factory").AddComponent<SnakePartFactory>();
 };
 

@@ -7,7 +7,7 @@
 namespace {
 
 struct Pair {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   GameObject& ahead = GameObject::Create("Ahead");
   GameObject& part = GameObject::Create("Part");
   SnakePartMovemet* follower = nullptr;
@@ -72,7 +72,7 @@ TEST(SnakePartMovemet, ThePullFadesInsideTheSpacing) {
 }
 
 TEST(SnakePartMovemet, WithoutAForwardPartItStays) {
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   GameObject& part = GameObject::Create("Part");
   part.AddComponent<BoxCollider>();
   part.transform.SetPosition({1, 2, 3});

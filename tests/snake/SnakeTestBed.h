@@ -10,6 +10,7 @@
 #include "movement/CameraController.h"
 #include "movement/HeadSnakeMovement.h"
 #include "platform/services/Backends.h"
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
@@ -98,16 +99,6 @@ inline std::vector<SnakePartFactory::PrefabNumberAgregator> WalletRows() {
   return rows;
 }
 
-inline EngineConfig StrictConfig() {
-  EngineConfig config;
-  config.strict = true;
-  config.inMemoryServices = true;
-  config.seed = 7;
-  config.seedGiven = true;
-  config.echoLogToStderr = false;
-  return config;
-}
-
 /// One physics step per frame keeps the arithmetic of the expectations simple.
 inline constexpr float kStep = 0.02f;
 
@@ -140,7 +131,7 @@ struct Bed {
 
 
   explicit Bed(Options o = {}) {
-    engine = std::make_unique<Engine>(StrictConfig());
+    engine = std::make_unique<Engine>(StrictEngineConfig());
     auto a = std::make_unique<MemoryAnalyticsBackend>();
     analytics = a.get();
     engine->SetAnalyticsBackend(std::move(a));

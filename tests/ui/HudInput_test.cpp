@@ -15,7 +15,7 @@
 namespace {
 
 struct Game {
-  Game() : engine(testbed::StrictConfig()) {
+  Game() : engine(StrictEngineConfig()) {
     engine.SetScreenSize(1080, 2400);
     engine.LoadSceneNow("Main");
     Frames(6);
@@ -137,7 +137,7 @@ GameObject* Named(const char* name) {
 TEST(Guides, TheSteerHintShowsOnTheFirstLevelUntilTheFirstTouch) {
   for (int level : {1, 2}) {
     SCOPED_TRACE(level);
-    EngineConfig config = testbed::StrictConfig();
+    EngineConfig config = StrictEngineConfig();
     Engine engine(config);
     PrefsWrapper::SetLevel(level);
     engine.SetScreenSize(1080, 1920);

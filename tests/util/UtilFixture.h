@@ -2,6 +2,7 @@
 // small helpers to build objects at positions.
 #pragma once
 
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
@@ -14,17 +15,9 @@
 #include <string>
 #include <vector>
 
-class UtilTest : public ::testing::Test {
+class UtilTest : public StrictEngineTest {
  protected:
-  static EngineConfig Strict() {
-    EngineConfig c;
-    c.strict = true;
-    c.inMemoryServices = true;
-    c.echoLogToStderr = false;
-    c.seedGiven = true;
-    c.seed = 11;
-    return c;
-  }
+  UtilTest() : StrictEngineTest(StrictEngineConfig(11)) {}
   /// One physics step per frame.
   static constexpr float kStep = 0.02f;
 
@@ -38,10 +31,4 @@ class UtilTest : public ::testing::Test {
     for (std::size_t i = 0; i < positions.size(); ++i) out.emplace_back(At(positions[i], "Obj" + std::to_string(i)));
     return out;
   }
-
- private:
-  std::optional<Engine> _engine{std::in_place, Strict()};
-
- protected:
-  Engine& engine = *_engine;
 };

@@ -2,6 +2,7 @@
 // records every callback it receives as "name.Callback" in one shared journal.
 #pragma once
 
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
@@ -47,8 +48,9 @@ inline std::vector<std::string> JournalOf(const std::string& prefix) {
   return out;
 }
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public StrictEngineTest {
  protected:
+  CoreTest() : StrictEngineTest(Strict()) {}
   void SetUp() override { Journal().clear(); }
   void TearDown() override {
     Journal().clear();
@@ -57,22 +59,9 @@ class CoreTest : public ::testing::Test {
       std::filesystem::remove_all(_assets, ec);
     }
   }
-  static EngineConfig Strict() {
-    EngineConfig c;
-    c.strict = true;
-    c.inMemoryServices = true;
-    c.echoLogToStderr = false;
-    c.seedGiven = true;
-    c.seed = 7;
-    return c;
-  }
+  static EngineConfig Strict() { return StrictEngineConfig(7); }
   /// A frame of exactly one physics step, so that counts are easy to read.
   static constexpr float kStep = 0.02f;
-  /// Replaces the running engine (one runs at a time); `engine` then names the new one.
-  void Restart(const EngineConfig& config) {
-    _engine.reset();
-    _engine.emplace(config);
-  }
   /// Restarts the strict engine on a scratch assets folder, which goes with the test.
   void RestartOn(const std::filesystem::path& assets) {
     _assets = assets;
@@ -81,10 +70,4 @@ class CoreTest : public ::testing::Test {
     Restart(c);
   }
   std::filesystem::path _assets;  ///< the scratch assets folder of RestartOn, if any
-
- private:
-  std::optional<Engine> _engine{std::in_place, Strict()};
-
- protected:
-  Engine& engine = *_engine;
 };

@@ -2,6 +2,7 @@
 // test in a few lines, and an engine is started on that folder in strict mode.
 #pragma once
 
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/files/SceneFiles.h"
@@ -47,14 +48,9 @@ class FilesFixture : public ::testing::Test {
   }
 
   Engine& Start() {
-    EngineConfig config;
+    EngineConfig config = StrictEngineConfig(1);
     config.assetsFolder = root;
     config.dataFolder = root / "data";
-    config.seed = 1;
-    config.seedGiven = true;
-    config.strict = true;
-    config.echoLogToStderr = false;
-    config.inMemoryServices = true;
     engine = std::make_unique<Engine>(config);
     return *engine;
   }

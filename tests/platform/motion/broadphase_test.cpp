@@ -6,7 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/motion/Physics.h"
 
-#include "MotionTest.h"
+#include "TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ class StepProbe : public Component {
 // others; every step the script moves, turns, scales, re-parents, resizes and switches
 // things from its own generator, so both runs see exactly the same world.
 std::vector<std::string> RunScript(bool broadphase, unsigned seed) {
-  Engine engine(StrictTestConfig());
+  Engine engine(StrictEngineConfig());
   engine.Physics().useBroadphase = broadphase;
   std::vector<std::string> log;
   StepProbe::log = &log;
@@ -123,7 +123,7 @@ TEST(Broadphase, RaisesTheEventsOfTheReferenceThroughEveryKindOfChange) {
 
 class Resting : public ::testing::Test {
  protected:
-  Engine engine{StrictTestConfig()};
+  Engine engine{StrictEngineConfig()};
   std::vector<std::string> log;
   void SetUp() override {
     StepProbe::log = &log;

@@ -5,7 +5,7 @@
 #include "platform/motion/Physics.h"
 #include "platform/core/Time.h"
 
-#include "MotionTest.h"
+#include "TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ enum Body { kNone, kKinematic, kDynamic };
 
 class Contacts : public ::testing::Test {
  protected:
-  Engine engine{StrictTestConfig()};
+  Engine engine{StrictEngineConfig()};
   std::vector<std::string> log;
 
   GameObject& Box(const std::string& name, Vector3 at, bool trigger, Body body = kNone) {

@@ -5,7 +5,7 @@
 #include "platform/motion/Physics.h"
 #include "platform/motion/Spline.h"
 
-#include "MotionTest.h"
+#include "TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ class SceneFields : public ::testing::Test {
     std::ofstream(assets / "scenes" / (name + ".json")) << json;
   }
   EngineConfig Config() {
-    EngineConfig c = StrictTestConfig();
+    EngineConfig c = StrictEngineConfig();
     c.assetsFolder = assets;
     return c;
   }

@@ -5,7 +5,7 @@
 #include "platform/motion/Spline.h"
 #include "platform/core/Time.h"
 
-#include "MotionTest.h"
+#include "TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ constexpr float kPi = 3.14159265358979f;
 
 class Splines : public ::testing::Test {
  protected:
-  Engine engine{StrictTestConfig()};
+  Engine engine{StrictEngineConfig()};
 
   SplineComputer& Road(std::vector<Vector3> points, Vector3 at = {0, 0, 0}, float yaw = 0) {
     GameObject& o = GameObject::Create("road");

@@ -6,7 +6,7 @@
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
 
-#include "MotionTest.h"
+#include "TestEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ constexpr float kFrame = 0.05f;
 
 class Tweening : public ::testing::Test {
  protected:
-  Engine engine{StrictTestConfig()};
+  Engine engine{StrictEngineConfig()};
   GameObject& cube = GameObject::Create("cube");
   Transform& t = cube.transform;
 

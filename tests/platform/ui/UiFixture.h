@@ -1,6 +1,7 @@
 // A small screen canvas built in a few lines, and pointer frames for driving it.
 #pragma once
 
+#include "TestEngine.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -20,16 +21,11 @@ class ClickRecorder : public Component {
   void Second() { calls.push_back("Second"); }
 };
 
-/// A strict, in-memory engine for these tests (set field by field: GCC warns about
-/// designated initialisers that leave members out).
+/// The strict test engine on a screen of `width` x `height` pixels.
 inline EngineConfig TestConfig(int width = 1080, int height = 1920) {
-  EngineConfig config;
+  EngineConfig config = StrictEngineConfig(7);
   config.screenWidth = width;
   config.screenHeight = height;
-  config.seed = 7;
-  config.seedGiven = true;
-  config.strict = true;
-  config.inMemoryServices = true;
   return config;
 }
 
