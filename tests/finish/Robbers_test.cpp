@@ -110,7 +110,7 @@ TEST(Robber, TemplateVariantsRiseInHitPointsAndSize) {
     float hp;
   };
   const Case cases[] = {{"Robber", 10}, {"RobberTough", 20}, {"RobberBrute", 30}, {"RobberBoss", 40}};
-  Engine engine(testbed::StrictConfig());
+  Engine engine(StrictEngineConfig());
   float lastScale = 0;
   for (const Case& c : cases) {
     GameObject& robber = Instantiate(Prefab::FromTemplate(c.name), {0, 0, 0}, Quaternion{1, 0, 0, 0});

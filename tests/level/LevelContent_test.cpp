@@ -153,7 +153,7 @@ TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
 TEST_P(LevelScene, IsSafeAtTheStartDressedInItsOwnLookAndHasDiamonds) {
   // Loaded as the level it is, so that its look is the one a player sees.
   const int number = std::stoi(std::string(GetParam()).substr(std::string("Level").size()));
-  Engine engine{testbed::StrictConfig()};
+  Engine engine{StrictEngineConfig()};
   PrefsWrapper::SetLevel(number);
   engine.LoadSceneNow(GetParam());
   Snake* snake = FindObjectOfType<Snake>();
