@@ -7,6 +7,7 @@
 #include "level/TutorLineRenderer.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/motion/Physics.h"
+#include "platform/motion/Spline.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "snake/SnakeTestBed.h"
@@ -129,6 +130,38 @@ TEST_F(Diamonds, ThePickUpEffectGoesAway) {
   ASSERT_EQ(FindAny("Effects")->transform.ChildCount(), 1);
   kit.Frames(120);
   EXPECT_EQ(FindAny("Effects")->transform.ChildCount(), 0);
+}
+
+TEST(DiamondsOnTheRoad, StayBesideTheRoadWhenItBendsAndTheStagesStayPut) {
+  // The level start bends the middle of the road; then it is bent again by hand, so that
+  // the test does not hang on the drawn bend (which may be none).
+  Kit kit;
+  kit.WriteScene("Level1", {{"objects",
+                             {{{"name", "Effects"}, {"tag", "VFXcollector"}},
+                              {{"template", "Road"}, {"transform", At(0, 30)}},
+                              {{"template", "Diamond"}, {"name", "Beside"}, {"transform", At(1, 74)}},
+                              {{"template", "Diamond"}, {"name", "OnStage"}, {"transform", At(0.5f, 28.5f)}},
+                              {{"template", "Diamond"}, {"name", "Afar"}, {"transform", At(8, 60)}}}}});
+  kit.Start();
+  PrefsWrapper::SetLevel(1);
+  kit.EnterMain();
+  SplineComputer& road = *FindAny("RoadSpline")->GetComponent<SplineComputer>();
+  for (int i = 3; i <= 5; ++i) road.SetPointPosition(i, road.GetPointPosition(i) + Vector3{6, 0, 0});
+  const Vector3 bentAt = road.GetPointPosition(4);
+  kit.Frames(2);
+
+  const auto beside = [&](const char* name) {  // signed distance to the right of the curve
+    const Vector3 p = FindAny(name)->transform.Position();
+    const SplineComputer::Sample s = road.Evaluate(road.Project(p));
+    return glm::dot(p - s.position, s.right);
+  };
+  const Vector3 p = FindAny("Beside")->transform.Position();
+  EXPECT_NEAR(beside("Beside"), 1.0f, 0.05f) << "one unit to the road's right, as laid";
+  EXPECT_NEAR(p.x, bentAt.x + 1, 0.3f) << "carried sideways with the bend";
+  EXPECT_NEAR(p.z, bentAt.z, 1.5f) << "about as far along the road";
+  EXPECT_EQ(p.y, 0) << "at the height it was laid";
+  EXPECT_EQ(FindAny("OnStage")->transform.Position(), (Vector3{0.5f, 0, 28.5f})) << "near, but before the road's start";
+  EXPECT_EQ(FindAny("Afar")->transform.Position(), (Vector3{8, 0, 60})) << "out of the road's reach";
 }
 
 // --- looks -------------------------------------------------------------------------

@@ -1,0 +1,45 @@
+// The percent along the arc length is kept rather than the distance: a bend lengthens the
+// road a little, and the pick-up then keeps its share of the way, never past an end.
+#include "level/StayOnRoad.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Registry.h"
+#include "platform/motion/Spline.h"
+
+#include <cmath>
+
+REGISTER_COMPONENT(StayOnRoad);
+
+namespace {
+float Flat(Vector3 a, Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+}  // namespace
+
+void StayOnRoad::Start() {
+  const Vector3 at = transform.Position();
+  float best = _reach;
+  for (SplineComputer* curve : FindObjectsOfType<SplineComputer>()) {
+    if (curve->PointCount() < 2) continue;
+    const double percent = curve->Project(at);
+    const SplineComputer::Sample s = curve->Evaluate(percent);
+    // Beside the curve, the way to it is square to it; before its start or past its end
+    // the nearest point is that end, and the way there runs along the curve.
+    Vector3 off = at - s.position;
+    off.y = 0;
+    if (std::abs(glm::dot(off, s.forward)) > 0.25f) continue;
+    const float distance = Flat(at, s.position);
+    if (distance >= best) continue;
+    best = distance;
+    _road = Ref<SplineComputer>(curve);
+    _percent = percent;
+    _side = glm::dot(off, s.right);
+    _height = at.y;
+  }
+}
+
+void StayOnRoad::LateUpdate() {
+  if (!_road) return;
+  const SplineComputer::Sample s = _road->Evaluate(_percent);
+  Vector3 want = s.position + s.right * _side;
+  want.y = _height;
+  if (glm::length(want - transform.Position()) > 1e-4f) transform.SetPosition(want);
+}
