@@ -1,6 +1,8 @@
 // The one running World, its clocks, and the error report every callback site shares.
 #include "platform/core/World.h"
 
+#include "platform/core/ObjectCopy.h"
+
 #include "platform/base/Log.h"
 #include "platform/core/Screen.h"
 
@@ -78,7 +80,7 @@ std::vector<GameObject*> CopyTemplate(std::string_view templateName, Scene& scen
   return Hook(S().hooks.instantiateTemplate, "copying templates")(templateName, scene);
 }
 std::vector<GameObject*> CopyObject(const GameObject& original, Scene& scene) {
-  return Hook(S().hooks.clone, "copying objects")(original, scene);
+  return engine_detail::CopyDormant(original, scene);
 }
 
 void Report(const Component* c, const char* callback, std::exception_ptr error) {

@@ -60,8 +60,6 @@ struct WorldHooks {
   std::function<std::vector<GameObject*>(std::string_view sceneName, Scene& scene)> loadScene;
   /// A dormant copy of a template at the top level of `scene`, root first.
   std::function<std::vector<GameObject*>(std::string_view templateName, Scene& scene)> instantiateTemplate;
-  /// A dormant copy of an object and its children, references remapped, root first.
-  std::function<std::vector<GameObject*>(const GameObject& original, Scene& scene)> clone;
 };
 
 struct World {

@@ -133,9 +133,6 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     world.hooks.instantiateTemplate = [](std::string_view name, Scene& scene) {
       return SceneFiles::InstantiateTemplateDormant(name, scene);
     };
-    world.hooks.clone = [](const GameObject& original, Scene& scene) {
-      return SceneFiles::CloneDormant(original, scene);
-    };
     world.Attach();
     _log->frameCounter = &world.clock.frameCount;
 

@@ -616,7 +616,7 @@ std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateNam
   return builder.Commit();
 }
 
-std::vector<GameObject*> CloneDormant(const GameObject& original, Scene& scene) {
+std::vector<GameObject*> CloneDormantThroughFiles(const GameObject& original, Scene& scene) {
   Builder builder(scene);
   // Copy the hierarchy first so that every reference into it has its copy to point at.
   std::vector<std::pair<const GameObject*, GameObject*>> pairs;
