@@ -41,7 +41,10 @@ void GameFeedback::FoodEaten(int digit, Vector3 where) {
 void GameFeedback::Merged() {
   Cascade& c = C();
   const double now = Time::TimeSinceStart();
-  c.length = now - c.lastMerge <= kCascadeGap ? c.length + 1 : 1;
+  // A clock behind the last merge belongs to a new engine (the level check plays many in
+  // one process): its first merge starts a cascade of its own.
+  const bool chained = now >= c.lastMerge && now - c.lastMerge <= kCascadeGap;
+  c.length = chained ? c.length + 1 : 1;
   c.lastMerge = now;
   GameSounds::PlayMerge(c.length - 1);
   if (c.length == kPerfectCascade && UIcontroller::InstanceOrNull()) UIcontroller::Instance().InGameUI().CallPerfect();

@@ -120,6 +120,30 @@ TEST(Feedback, PraiseWaitsForTheThirdMergeOfOneCascade) {
   }
 }
 
+// Each engine's clock starts at 0: a run that follows another in one process (the level
+// check plays many) must not take its first merge as the end of the last run's cascade.
+TEST(Feedback, ANewEngineStartsItsOwnCascade) {
+  {
+    SoundBed before(Carrying(16));
+    before.bed.FeedHead(8);
+    before.bed.Seconds(20.0f);
+    before.bed.FeedHead(8);  // the 8 grows, 16+16: a merge late on this engine's clock
+    before.bed.Seconds(1.0f);
+    ASSERT_EQ(before.Count("SfxMerge"), 1);
+  }
+  SoundBed s(Carrying(8));
+  s.bed.FeedHead(4);
+  s.bed.Seconds(1.0f);
+  s.bed.FeedHead(4);  // the 4 grows, 8+8: the new run's first merge, early on its clock
+  s.bed.Seconds(1.0f);
+  ASSERT_EQ(s.Count("SfxMerge"), 1);
+  EXPECT_EQ(GameFeedback::CascadeLength(), 1);
+  for (const auto& st : s.started)
+    if (st.clip == "SfxMerge") {
+      EXPECT_FLOAT_EQ(st.pitch, 1.0f);
+    }
+}
+
 TEST(Feedback, EatenFoodLeavesARisingPlusNumberThatFades) {
   SoundBed s(Carrying(8));
   s.bed.FeedHead(4);
