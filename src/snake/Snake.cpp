@@ -84,7 +84,10 @@ void Snake::GrowUpPart(SnakePartEntity& partToGrowUp, SnakePartEntity& partGrowU
 }
 
 void Snake::GrowUpPartByDigit(SnakePartEntity& partToGrowUp, int partnerDigit) {
-  auto row = _factory->GetPrefabAgregatorByDigit(partToGrowUp.PartDigit() + partnerDigit);
+  // Summed wide: two wallets of the largest digit would overflow (GrowUp then refuses).
+  const long long sum = static_cast<long long>(partToGrowUp.PartDigit()) + partnerDigit;
+  auto row = _factory->GetPrefabAgregatorByDigit(
+      static_cast<int>(std::min<long long>(sum, SnakePartEntity::kMaxDigit)));
   partToGrowUp.GrowUp(row, *_visualizator, *this, false);
   if (!_isCombining) StartRoutine(CombinePartsInsideSnakeIfItPossible());
 }
@@ -220,7 +223,7 @@ void Snake::GrowUpOnStart() {
 }
 
 void Snake::TestGrowUpMainPart() {
-  _testDigit *= 2;
+  if (_testDigit <= SnakePartEntity::kMaxDigit / 2) _testDigit *= 2;
   auto row = _factory->GetPrefabAgregatorByDigit(_testDigit);
   GetMainPart().GrowUp(row, *_visualizator, *this, false);
 }

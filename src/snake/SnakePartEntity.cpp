@@ -4,6 +4,7 @@
 
 #include "level/LevelLoop.h"
 #include "movement/CameraController.h"
+#include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Registry.h"
 #include "platform/motion/Physics.h"
@@ -53,6 +54,13 @@ void SnakePartEntity::Start() {
 
 void SnakePartEntity::GrowUp(SnakePartFactory::PrefabNumberAgregator agregator, SnakeActionsVisualizer& visual,
                              Snake& snake, bool isOnStart) {
+  // Its double would leave the digit's range and show as a negative number: the wallet
+  // stays the largest one there is.
+  if (!isOnStart && _partDigit > kMaxDigit / 2) {
+    Debug::Log(Describe() + ": a wallet of " + std::to_string(_partDigit) + " cannot double; " +
+               std::to_string(kMaxDigit) + " is the largest digit");
+    return;
+  }
   // A tail part hidden by the road entry grows into a hidden part, without an effect.
   const bool hidden = !_isHeadPart && !gameObject.ActiveInHierarchy();
   GameObject& copy = Instantiate(agregator.prefab, transform.Position(), Quaternion{1, 0, 0, 0});

@@ -15,6 +15,10 @@ class SnakeActionsVisualizer;
 
 class SnakePartEntity : public Component {
  public:
+  /// The largest digit a wallet can reach: the largest power of two a 32-bit signed digit
+  /// holds. A wallet there no longer doubles (GrowUp leaves it as it is).
+  static constexpr int kMaxDigit = 1 << 30;
+
   bool IsHeadPart() const { return _isHeadPart; }
   void SetIsHeadPart(bool value) { _isHeadPart = value; }
   int PartDigit() const { return _partDigit; }

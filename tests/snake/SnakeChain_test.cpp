@@ -202,6 +202,33 @@ FrameInput KeyQ() {
   return q;
 }
 
+TEST(SnakeChain, TheLargestDigitDoesNotDoubleByKeyEatOrMerge) {
+  constexpr int kMax = SnakePartEntity::kMaxDigit;  // 2^30; its double leaves a 32-bit digit
+  Bed bed(Carrying(PrefsWrapper::kMaxCarriedDigit));  // 2^26
+  std::vector<int> heads;
+  for (int press = 0; press < 6; ++press) {
+    bed.Step(1, KeyQ());
+    heads.push_back(bed.Head().PartDigit());
+  }
+  EXPECT_EQ(heads, (std::vector<int>{1 << 27, 1 << 28, 1 << 29, kMax, kMax, kMax}));
+  EXPECT_EQ(bed.Head().gameObject.GetComponentInChildren<Text>()->text, "1073741824");
+  const auto& lines = Debug::Captured();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("a wallet of 1073741824 cannot double") != std::string::npos;
+  }));
+  // Food of the head's digit, then two halves that make a second 2^30 to merge with it.
+  auto feed = [&](int digit) {
+    bed.Food(8192, bed.root->transform.Position()).ChangeDigit(digit);
+    bed.Seconds(2.0f);
+  };
+  feed(kMax);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{kMax}));
+  feed(kMax / 2);
+  feed(kMax / 2);
+  EXPECT_EQ(bed.Digits(), (std::vector<int>{kMax}));
+  EXPECT_FALSE(bed.snake->IsEating() || bed.snake->IsCombining() || bed.snake->IsAppending());
+}
+
 TEST(SnakeChain, TheDebugKeyDuringAMergeSlideLeavesTheSlidingPartFollowing) {
   Bed bed(Carrying(8));
   Eat(bed, {4});  // [4, 8]
