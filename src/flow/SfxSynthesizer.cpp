@@ -156,6 +156,12 @@ std::shared_ptr<const AudioClip> SfxSynthesizer::Render(std::string_view name, i
 }
 
 void SfxSynthesizer::EnsureRegistered() {
-  for (std::string_view name : ClipNames())
-    if (!AudioClip::Find(name)) AudioClip::Register(Render(name));
+  // Rendered once per process (the effects never change) and handed to each engine.
+  static const std::vector<std::shared_ptr<const AudioClip>> rendered = [] {
+    std::vector<std::shared_ptr<const AudioClip>> clips;
+    for (std::string_view name : ClipNames()) clips.push_back(Render(name));
+    return clips;
+  }();
+  for (const auto& clip : rendered)
+    if (!AudioClip::Find(clip->name)) AudioClip::Register(clip);
 }

@@ -78,5 +78,8 @@ std::shared_ptr<const AudioClip> ThemeSynthesizer::Render(int sampleRate) {
 
 void ThemeSynthesizer::EnsureRegistered() {
   if (AudioClip::Find(kClipName)) return;
-  AudioClip::Register(Render());
+  // The tune is the same every time and a clip never changes, so it is rendered once per
+  // process and handed to each engine that asks (tests start many).
+  static const std::shared_ptr<const AudioClip> rendered = Render();
+  AudioClip::Register(rendered);
 }

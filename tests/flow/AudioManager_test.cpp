@@ -50,6 +50,29 @@ Sound MakeSound(const char* name, const char* clip, float volume = 1) {
   return s;
 }
 
+// Clips belong to the engine, but the game's sounds are rendered once per process: each
+// engine is handed the very same clips instead of synthesising them again.
+TEST(ThemeSynthesizer, EachEngineGetsTheClipsRenderedOnce) {
+  const AudioClip* theme = nullptr;
+  const AudioClip* eat = nullptr;
+  for (int run = 0; run < 2; ++run) {
+    Kit kit;
+    kit.Start();
+    EXPECT_EQ(AudioClip::Find("Theme"), nullptr) << "a new engine starts with no clips";
+    ThemeSynthesizer::EnsureRegistered();
+    SfxSynthesizer::EnsureRegistered();
+    ASSERT_NE(AudioClip::Find("Theme"), nullptr);
+    ASSERT_NE(AudioClip::Find(SfxSynthesizer::ClipNames().front()), nullptr);
+    if (run == 0) {
+      theme = AudioClip::Find("Theme").get();
+      eat = AudioClip::Find(SfxSynthesizer::ClipNames().front()).get();
+    } else {
+      EXPECT_EQ(AudioClip::Find("Theme").get(), theme);
+      EXPECT_EQ(AudioClip::Find(SfxSynthesizer::ClipNames().front()).get(), eat);
+    }
+  }
+}
+
 TEST(AudioManagerPlay, UnknownNamesDoNothingAndTheFirstOfTwiceANameWins) {
   Kit kit;
   kit.Start();

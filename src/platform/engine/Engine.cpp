@@ -9,6 +9,7 @@
 #include "platform/files/SceneFiles.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Tween.h"
+#include "platform/render/MaterialTable.h"
 #include "platform/services/Audio.h"
 #include "platform/services/Backends.h"
 #include "platform/services/PrefsFile.h"
@@ -135,6 +136,8 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     };
     world.Attach();
     _log->frameCounter = &world.clock.frameCount;
+    _templates = std::make_unique<SceneFiles::TemplateCache>();
+    _templates->Attach();
 
     _services = std::make_unique<ServiceState>();
     ServiceState& services = *_services;
@@ -166,6 +169,8 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
 
     _physics = std::make_unique<PhysicsWorld>();
     _tweens = std::make_unique<TweenSystem>();
+    _materials = std::make_unique<MaterialLibrary>(_config.assetsFolder);
+    _materials->Attach();
     _ui = std::make_unique<UiSystem>();
     _gui = std::make_unique<GuiPass>();
   } catch (...) {
@@ -206,9 +211,11 @@ void Engine::ReleaseState() {
   // Top layer first, the reverse of the construction.
   _gui.reset();
   _ui.reset();
+  _materials.reset();
   _tweens.reset();
   _physics.reset();
   _services.reset();
+  _templates.reset();
   if (_log) _log->frameCounter = nullptr;
   _world.reset();
   if (_random) _random->Detach();

@@ -37,9 +37,13 @@ struct RandomState;
 struct ServiceState;
 class PhysicsWorld;
 class TweenSystem;
+class MaterialLibrary;
 class AudioBackend;
 class UiSystem;
 class GuiPass;
+namespace SceneFiles {
+class TemplateCache;
+}
 
 struct EngineConfig {
   std::filesystem::path assetsFolder;  ///< default: the source tree's assets/
@@ -143,9 +147,11 @@ class Engine {
   std::unique_ptr<LogState> _log;
   std::unique_ptr<RandomState> _random;
   std::unique_ptr<World> _world;
+  std::unique_ptr<SceneFiles::TemplateCache> _templates;
   std::unique_ptr<ServiceState> _services;
   std::unique_ptr<PhysicsWorld> _physics;
   std::unique_ptr<TweenSystem> _tweens;
+  std::unique_ptr<MaterialLibrary> _materials;
   std::unique_ptr<UiSystem> _ui;
   std::unique_ptr<GuiPass> _gui;
 };

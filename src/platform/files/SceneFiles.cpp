@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 using nlohmann::json;
@@ -58,21 +59,49 @@ std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char*
   return file;
 }
 
-std::map<std::string, std::shared_ptr<const ParsedFile>>& TemplateCache() {
-  static std::map<std::string, std::shared_ptr<const ParsedFile>> cache;
-  return cache;
+}  // namespace
+
+struct TemplateCache::Impl {
+  std::map<std::string, std::shared_ptr<const ParsedFile>> files;  // by path
+  std::set<std::string> checked;  // templates whose trial copy has been built (or is being built)
+};
+
+namespace {
+
+TemplateCache* g_cache = nullptr;
+
+TemplateCache::Impl& Cache() {
+  if (g_cache) return g_cache->Internal();
+  static TemplateCache::Impl processWide;  // loads without an engine
+  return processWide;
 }
 
-/// Templates of the cache whose trial copy has been built (or is being built).
-std::set<std::string>& CheckedTemplates() {
-  static std::set<std::string> checked;
-  return checked;
+}  // namespace
+
+TemplateCache::TemplateCache() : _impl(std::make_unique<Impl>()) {}
+TemplateCache::~TemplateCache() { Detach(); }
+void TemplateCache::Attach() {
+  if (g_cache && g_cache != this)
+    throw std::logic_error("Another engine's template cache is attached; there is one engine at a time");
+  g_cache = this;
 }
+void TemplateCache::Detach() {
+  if (g_cache == this) g_cache = nullptr;
+}
+void TemplateCache::Clear() {
+  _impl->files.clear();
+  _impl->checked.clear();
+}
+
+namespace {
+
+std::map<std::string, std::shared_ptr<const ParsedFile>>& TemplateFiles() { return Cache().files; }
+std::set<std::string>& CheckedTemplates() { return Cache().checked; }
 
 /// The parsed template file, read and shape-checked on first use.
 std::shared_ptr<const ParsedFile> LoadTemplateFile(std::string_view name) {
   const fs::path path = TemplatePath(name);
-  auto& cache = TemplateCache();
+  auto& cache = TemplateFiles();
   if (auto it = cache.find(path.string()); it != cache.end()) return it->second;
   auto file = ReadJsonFile(path, "template");
   for (const auto& item : file->doc.items())
@@ -684,7 +713,7 @@ nlohmann::json DumpObject(const GameObject& object) {
 }
 
 void ClearTemplateCache() {
-  TemplateCache().clear();
+  TemplateFiles().clear();
   CheckedTemplates().clear();
 }
 

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -60,7 +61,30 @@ nlohmann::json Dump(const Scene& scene);
 /// One object (and its children) in the scene-file format.
 nlohmann::json DumpObject(const GameObject& object);
 
-/// Forgets cached templates (tests that write template files).
+/// The template files one engine has read (parsed and shape-checked on first use) and the
+/// templates whose trial copy it has built. The engine owns one and attaches it, so each
+/// engine reads the files afresh and a file changed on disk between two engines is seen
+/// by the second; a load without an engine keeps them in a process-wide one.
+class TemplateCache {
+ public:
+  TemplateCache();
+  ~TemplateCache();
+  TemplateCache(const TemplateCache&) = delete;
+  TemplateCache& operator=(const TemplateCache&) = delete;
+  /// Makes this the loader's cache until Detach (or destruction).
+  void Attach();
+  void Detach();
+  void Clear();
+
+  struct Impl;
+  Impl& Internal() { return *_impl; }
+
+ private:
+  std::unique_ptr<Impl> _impl;
+};
+
+/// Forgets the current cache's templates (tests that rewrite a template file while one
+/// engine runs).
 void ClearTemplateCache();
 
 }  // namespace SceneFiles

@@ -1,5 +1,6 @@
-// Parsing of materials.json and the shared, read-once table. A broken file is a level
-// maker's mistake: the error names the file, the material and the key.
+// Parsing of materials.json, and the tables kept by folder and content for the engines'
+// libraries. A broken file is a level maker's mistake: the error names the file, the
+// material and the key.
 #include "platform/render/MaterialTable.h"
 
 #include "platform/core/Object.h"
@@ -8,8 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -96,22 +101,51 @@ MaterialTable MaterialTable::Load(const std::filesystem::path& file) {
   return Parse(text.str(), file.string());
 }
 
-const MaterialTable& MaterialTable::Shared() {
-  // Read once per assets folder and kept for the life of the program, so a Material
-  // reference stays valid even when a test starts an engine on another folder.
+namespace {
+
+// The table of `folder`'s materials.json as it reads now. Every table parsed stays for
+// the life of the program (a handful of small files in a test run, one in the game), so
+// the references handed out never dangle; the same folder and text give the same table.
+const MaterialTable& Kept(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / "materials.json";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw DataError(file.string() + ": cannot be read (the named materials live there)");
+  std::ostringstream text;
+  text << in.rdbuf();
   static std::mutex mutex;
-  static std::map<std::filesystem::path, std::unique_ptr<MaterialTable>> tables;
-  static const MaterialTable* last = nullptr;
-  static std::filesystem::path lastFolder;
+  static std::map<std::pair<std::filesystem::path, std::string>, std::unique_ptr<const MaterialTable>> tables;
   std::lock_guard lock(mutex);
-  std::filesystem::path folder =
-      engine_internal::SOrNull() ? engine_internal::AssetsFolder() : std::filesystem::path(TALLY_ASSETS_DIR);
-  if (last && folder == lastFolder) return *last;
-  auto& slot = tables[folder];
-  if (!slot) slot = std::make_unique<MaterialTable>(Load(folder / "materials.json"));
-  last = slot.get();
-  lastFolder = folder;
+  auto& slot = tables[{folder, text.str()}];
+  if (!slot) slot = std::make_unique<const MaterialTable>(MaterialTable::Parse(text.str(), file.string()));
   return *slot;
+}
+
+MaterialLibrary* g_library = nullptr;
+
+}  // namespace
+
+MaterialLibrary::MaterialLibrary(std::filesystem::path assetsFolder) : _folder(std::move(assetsFolder)) {}
+MaterialLibrary::~MaterialLibrary() { Detach(); }
+
+void MaterialLibrary::Attach() {
+  if (g_library && g_library != this)
+    throw std::logic_error("Another engine's materials are attached; there is one engine at a time");
+  g_library = this;
+}
+
+void MaterialLibrary::Detach() {
+  if (g_library == this) g_library = nullptr;
+}
+
+const MaterialTable& MaterialLibrary::Table() {
+  if (!_table) _table = &Kept(_folder);
+  return *_table;
+}
+
+const MaterialTable& MaterialTable::Shared() {
+  if (g_library) return g_library->Table();
+  static const MaterialTable& sourceTree = Kept(TALLY_ASSETS_DIR);
+  return sourceTree;
 }
 
 const Material& MaterialTable::Find(std::string_view name) const {

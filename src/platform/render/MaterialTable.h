@@ -1,6 +1,6 @@
 // The table of named materials behind Material::Find: parsed from a materials.json file
 // ({"materials": {"Name": {"color": [r,g,b,a] or "#rrggbb", "lit": true,
-// "transparent": false}}}). The shared table is read once from the assets folder.
+// "transparent": false}}}). The running engine's table comes from its MaterialLibrary.
 #pragma once
 
 #include "platform/render/Render.h"
@@ -17,8 +17,8 @@ class MaterialTable {
   static MaterialTable Parse(std::string_view text, const std::string& source);
   /// Reads and parses a file; a missing file throws DataError naming it.
   static MaterialTable Load(const std::filesystem::path& file);
-  /// The game's table: materials.json of the running engine's assets folder (or the
-  /// source tree's), read on first use and kept.
+  /// The game's table: the running engine's (see MaterialLibrary), or without an engine
+  /// the source tree's materials.json.
   static const MaterialTable& Shared();
 
   /// The material of that name; an unknown name throws DataError naming it and the file.
@@ -30,4 +30,27 @@ class MaterialTable {
  private:
   std::string _source;
   std::map<std::string, Material, std::less<>> _materials;
+};
+
+/// Which table the running engine reads: materials.json of its assets folder, read at the
+/// engine's first use of a material. Tables never change once parsed and are kept for the
+/// life of the program by folder and content, so a Material reference stays valid after
+/// its engine ends, and a file changed between two engines is read afresh by the second.
+/// The engine owns one and attaches it.
+class MaterialLibrary {
+ public:
+  explicit MaterialLibrary(std::filesystem::path assetsFolder);
+  ~MaterialLibrary();
+  MaterialLibrary(const MaterialLibrary&) = delete;
+  MaterialLibrary& operator=(const MaterialLibrary&) = delete;
+  /// Makes this the one MaterialTable::Shared reads until Detach (or destruction).
+  void Attach();
+  void Detach();
+  /// The table, read on the first call; a missing or broken file throws DataError (and
+  /// is tried again on the next call).
+  const MaterialTable& Table();
+
+ private:
+  std::filesystem::path _folder;
+  const MaterialTable* _table = nullptr;
 };

@@ -11,26 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 
 REGISTER_COMPONENT(AudioSource);
 REGISTER_COMPONENT(AudioListener);
 
 // --- clips ------------------------------------------------------------------------------
-
-namespace {
-
-struct ClipRegistry {
-  std::mutex mutex;
-  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
-};
-
-ClipRegistry& Clips() {
-  static ClipRegistry registry;
-  return registry;
-}
-
-}  // namespace
 
 void AudioClip::Register(std::shared_ptr<const AudioClip> clip) {
   if (!clip) throw DataError("AudioClip::Register: no clip given");
@@ -38,17 +23,17 @@ void AudioClip::Register(std::shared_ptr<const AudioClip> clip) {
   if (clip->sampleRate <= 0)
     throw DataError("AudioClip \"" + clip->name + "\": sample rate " + std::to_string(clip->sampleRate) +
                     " must be positive");
-  ClipRegistry& registry = Clips();
-  std::lock_guard lock(registry.mutex);
   // Re-registering a name replaces the clip: the synthesiser may rebuild its sounds.
-  registry.clips[clip->name] = std::move(clip);
+  auto& clips = services_internal::S().clips;
+  const std::string name = clip->name;
+  clips[name] = std::move(clip);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Find(std::string_view name) {
-  ClipRegistry& registry = Clips();
-  std::lock_guard lock(registry.mutex);
-  auto it = registry.clips.find(name);
-  return it == registry.clips.end() ? nullptr : it->second;
+  const ServiceState* services = services_internal::SOrNull();
+  if (!services) return nullptr;
+  auto it = services->clips.find(name);
+  return it == services->clips.end() ? nullptr : it->second;
 }
 
 // --- sources ------------------------------------------------------------------------------

@@ -18,7 +18,10 @@ struct AudioClip {
   std::vector<float> samples;
   float LengthSeconds() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0; }
 
+  /// Clips are registered with the running engine (std::logic_error without one) and go
+  /// with it; a later engine starts with none.
   static void Register(std::shared_ptr<const AudioClip> clip);
+  /// The running engine's clip of that name, or nullptr (also without an engine).
   static std::shared_ptr<const AudioClip> Find(std::string_view name);
 };
 

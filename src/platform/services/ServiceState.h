@@ -1,18 +1,23 @@
 // The service facades' state for one engine: the backends (preferences, haptics,
-// analytics, audio), the folders, the frame-rate goal and the quit request. The engine
-// owns one and attaches it; the facades in Services.h and Audio.h read the attached one.
+// analytics, audio), the audio clips registered by name, the haptics switch, the folders,
+// the frame-rate goal and the quit request. The engine owns one and attaches it; the
+// facades in Services.h and Audio.h read the attached one.
 #pragma once
 
 #include "platform/base/AtomicFile.h"
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 class PrefsBackend;
 class HapticsBackend;
 class AnalyticsBackend;
 class AudioBackend;
+struct AudioClip;
 
 struct ServiceState {
   ServiceState();
@@ -28,6 +33,10 @@ struct ServiceState {
   std::unique_ptr<HapticsBackend> haptics;
   std::unique_ptr<AnalyticsBackend> analytics;
   std::unique_ptr<AudioBackend> audio;
+  /// AudioClip::Register/Find. Clips are immutable, so a clip made once (the game's
+  /// synthesised sounds) may be registered with every engine of a process.
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+  bool hapticsEnabled = true;  // the player's switch (Haptics::SetEnabled)
 
   std::filesystem::path dataFolderSetting;  // the engine's configuration; empty: the default
   std::filesystem::path dataFolder;         // resolved and created on first use

@@ -58,17 +58,21 @@ std::string Prefs::SaveProblem() { return S().prefs->SaveProblem(); }
 
 // --- haptics, analytics ----------------------------------------------------------------
 
-namespace {
-bool gHapticsEnabled = true;
-}
 void Haptics::Light() {
-  if (gHapticsEnabled) S().haptics->Pulse(false);
+  if (ServiceState& s = S(); s.hapticsEnabled) s.haptics->Pulse(false);
 }
 void Haptics::Heavy() {
-  if (gHapticsEnabled) S().haptics->Pulse(true);
+  if (ServiceState& s = S(); s.hapticsEnabled) s.haptics->Pulse(true);
 }
-void Haptics::SetEnabled(bool enabled) { gHapticsEnabled = enabled; }
-bool Haptics::Enabled() { return gHapticsEnabled; }
+// The switch is the running engine's; with none there is nothing to switch (a new engine
+// starts with it on, and the game hands it the player's setting as it wakes).
+void Haptics::SetEnabled(bool enabled) {
+  if (ServiceState* s = services_internal::SOrNull()) s->hapticsEnabled = enabled;
+}
+bool Haptics::Enabled() {
+  const ServiceState* s = services_internal::SOrNull();
+  return !s || s->hapticsEnabled;
+}
 
 bool Analytics::IsInitialized() { return S().analytics->IsInitialized(); }
 void Analytics::DesignEvent(std::string_view name, float value) { S().analytics->DesignEvent(name, value); }

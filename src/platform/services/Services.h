@@ -52,7 +52,8 @@ class Haptics {
  public:
   static void Light();
   static void Heavy();
-  /// The player's haptics switch: while off, pulses are dropped (process-wide, default on).
+  /// The player's haptics switch: while off, pulses are dropped. It belongs to the running
+  /// engine and starts on; without an engine SetEnabled does nothing and Enabled is true.
   static void SetEnabled(bool enabled);
   static bool Enabled();
 };

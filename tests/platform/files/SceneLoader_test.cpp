@@ -291,6 +291,10 @@ TEST_F(FilesFixture, TemplateFilesAreReadOnceUntilTheCacheIsCleared) {
   EXPECT_EQ(Instantiate(Prefab::FromTemplate("T")).GetComponent<Probe>()->count, 1);  // cached
   SceneFiles::ClearTemplateCache();
   EXPECT_EQ(Instantiate(Prefab::FromTemplate("T")).GetComponent<Probe>()->count, 2);
+  Template("T", R"({"object": {"name": "T", "components": [{"type": "Probe", "count": 3}]}})");
+  engine.reset();  // the cache goes with its engine: the next one reads the file again
+  Start();
+  EXPECT_EQ(Instantiate(Prefab::FromTemplate("T")).GetComponent<Probe>()->count, 3);
 }
 
 TEST_F(FilesFixture, LoadedObjectsWakeOnlyAfterEveryReferenceIsSet) {
