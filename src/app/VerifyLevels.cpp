@@ -13,6 +13,7 @@
 #include "platform/services/Services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -181,6 +182,22 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
   }
 }
 
+std::string VerdictFault(const LevelVerdict& v, const VerifyOptions& options) {
+  // Seconds as the table prints them (std::to_string's six decimals read as noise).
+  auto seconds = [](float s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::round(static_cast<double>(s) * 10) / 10);
+    return std::string(text) + " s";
+  };
+  const float median = v.MedianSeconds();
+  if (v.wins == 0) return "never won in " + std::to_string(v.runs) + " run(s)";
+  if (median < options.minMedianSeconds)
+    return "median time to the finish " + seconds(median) + " is under " + seconds(options.minMedianSeconds);
+  if (median > options.maxMedianSeconds)
+    return "median time to the finish " + seconds(median) + " is over " + seconds(options.maxMedianSeconds);
+  return {};
+}
+
 int VerifyLevels(const VerifyOptions& options, std::ostream& out) {
   const std::vector<std::string> scenes = options.scenes.empty() ? LevelScenes(options.assetsFolder) : options.scenes;
   std::vector<LevelVerdict> verdicts;
@@ -206,14 +223,7 @@ int VerifyLevels(const VerifyOptions& options, std::ostream& out) {
   }
   int failed = 0;
   for (const LevelVerdict& v : verdicts) {
-    std::string why;
-    const float median = v.MedianSeconds();
-    if (v.wins == 0)
-      why = "never won in " + std::to_string(v.runs) + " run(s)";
-    else if (median < options.minMedianSeconds)
-      why = "median time to the finish " + std::to_string(median) + " s is under " + std::to_string(options.minMedianSeconds) + " s";
-    else if (median > options.maxMedianSeconds)
-      why = "median time to the finish " + std::to_string(median) + " s is over " + std::to_string(options.maxMedianSeconds) + " s";
+    const std::string why = VerdictFault(v, options);
     if (why.empty()) continue;
     ++failed;
     out << "verify-levels: " << v.scene << ": " << why << "\n";

@@ -38,6 +38,10 @@ int LevelNumberOf(const std::string& scene);
 /// Plays one scene once with the seed; the engine is made and taken down inside.
 void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::uint64_t seed, LevelVerdict& into);
 
+/// Why a level fails the check ("never won in 2 run(s)", "median time to the finish 15.2 s
+/// is under 20 s"), or empty when it passes.
+std::string VerdictFault(const LevelVerdict& verdict, const VerifyOptions& options);
+
 /// Plays every level, writes the table and one line per failed level to `out`. Returns
 /// the number of levels that failed the check.
 int VerifyLevels(const VerifyOptions& options, std::ostream& out);

@@ -45,3 +45,27 @@ TEST(VerifyLevels, ALevelNeverWonFailsTheCheckByName) {
   EXPECT_NE(text.find("verify-levels: Level12: never won in 2 run(s)"), std::string::npos) << text;
   EXPECT_NE(text.find("0 of 1 level(s) passed"), std::string::npos) << text;
 }
+
+TEST(VerifyLevels, ALevelTooQuickOrTooSlowFailsWithItsMedian) {
+  VerifyOptions options;  // 20 to 120 s
+  struct Case {
+    int wins;
+    std::vector<float> seconds;
+    const char* fault;
+  } cases[] = {
+      {0, {}, "never won in 3 run(s)"},
+      {0, {30}, "never won in 3 run(s)"},  // reached the finish, lost the shoot-out
+      {2, {15.24f, 15.2f, 40}, "median time to the finish 15.2 s is under 20 s"},
+      {2, {19.96f}, "median time to the finish 20 s is under 20 s"},  // rounded for the text only
+      {1, {20}, ""},
+      {3, {120, 30, 125}, ""},
+      {3, {120.05f, 130, 125.5f}, "median time to the finish 125.5 s is over 120 s"},
+  };
+  for (const Case& c : cases) {
+    LevelVerdict v;
+    v.runs = 3;
+    v.wins = c.wins;
+    v.finishSeconds = c.seconds;
+    EXPECT_EQ(VerdictFault(v, options), c.fault) << c.wins << " win(s), " << c.seconds.size() << " time(s)";
+  }
+}
