@@ -99,10 +99,6 @@ inline std::vector<SnakePartFactory::PrefabNumberAgregator> WalletRows() {
   return rows;
 }
 
-/// The strict test engine (TestEngine.h); kept under this name for tests written against
-/// the bed before the set-up was shared.
-inline EngineConfig StrictConfig() { return StrictEngineConfig(); }
-
 /// One physics step per frame keeps the arithmetic of the expectations simple.
 inline constexpr float kStep = 0.02f;
 
