@@ -246,6 +246,7 @@ template <class T> T* FindObjectOfType(bool includeInactive) {
 
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
+  out.reserve(typed_registry::CountOf<T>());  // one allocation, not one per doubling
   typed_registry::ForEach<T>([&](T* t) {
     const Component& c = *t;
     if (!c.destroyMarked && (includeInactive || c.IsActiveAndEnabled())) out.push_back(t);

@@ -104,6 +104,14 @@ template <class T, class F> void Visit(F&& f) {
   }
 }
 
+/// How many registered components are a T, dead and marked ones included: room enough
+/// for any list of them.
+template <class T> std::size_t CountOf() {
+  std::size_t count = 0;
+  for (int slot : MatchOf<T>().Slots()) count += ListOf(slot).size();
+  return count;
+}
+
 /// Calls f(T*) for every registered component that is a T, in creation order.
 template <class T, class F> void ForEach(F&& f) {
   Visit<T>([&](T* t) {
