@@ -207,6 +207,61 @@ void FrameTime(benchmark::State& state) {
   state.counters["objects"] = 60.0 * factor;
 }
 
+/// Carries nothing to draw: the renderer should not pay for it.
+class BenchInert : public Component {
+ public:
+  int value = 0;
+};
+
+/// Median processor time of a frame of the level-sized scene among `inert` objects that
+/// draw nothing (each a Transform and three inert components), in a small window so that
+/// the rasteriser's share stays small.
+double InertFrameCpuMs(int inert) {
+  EngineConfig config;
+  config.inMemoryServices = true;
+  config.echoLogToStderr = false;
+  config.seed = 1;
+  config.seedGiven = true;
+  Engine engine(config);
+  BuildScene(1);
+  for (int i = 0; i < inert; ++i) {
+    GameObject& o = GameObject::Create("Inert");
+    o.transform.SetPosition({static_cast<float>(i % 100), -50, static_cast<float>(i / 100)});
+    for (int k = 0; k < 3; ++k) o.AddComponent<BenchInert>().value = k;
+  }
+  std::vector<double> cpu;
+  WindowOptions options;
+  options.width = 216;
+  options.height = 384;
+  options.frames = kWarmupFrames + 120;
+  options.frameCpuMilliseconds = &cpu;
+  if (RunWindowed(engine, options, {}) != 0) return -1;
+  cpu.erase(cpu.begin(), cpu.begin() + std::min<std::size_t>(cpu.size(), kWarmupFrames));
+  std::sort(cpu.begin(), cpu.end());
+  return cpu.empty() ? -1 : cpu[cpu.size() / 2];
+}
+
+/// What components that draw nothing add to a frame: the draw list should cost what it
+/// draws, so the two figures should match.
+void FrameAmongInertComponents(benchmark::State& state) {
+  const int inert = static_cast<int>(state.range(0));
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  double plain = 0, crowded = 0;
+  for (auto _ : state) {
+    plain = InertFrameCpuMs(0);
+    crowded = InertFrameCpuMs(inert);
+    if (plain < 0 || crowded < 0) {
+      state.SkipWithError("no offscreen GL context");
+      return;
+    }
+  }
+  state.counters["inert_components"] = 4.0 * inert;
+  state.counters["cpu_ms_plain"] = plain;
+  state.counters["cpu_ms_crowded"] = crowded;
+  state.counters["added_ms"] = crowded - plain;
+}
+
 }  // namespace
 
 // Arguments: content factor (1 = a level, 10 = the stress scene), cores (0 = all, 2).
@@ -219,5 +274,7 @@ BENCHMARK(FrameTime)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(FrameAmongInertComponents)->ArgNames({"inert"})->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #endif  // TALLY_HAVE_SDL

@@ -3,6 +3,7 @@
 // PNG's pixels checked for what a player would see. Also: every shader compiles as
 // desktop GL 3.3 and as GLES 3.0.
 #include "TestEngine.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
@@ -211,6 +212,50 @@ TEST_F(RenderTest, AFrameWithoutACameraIsNotShown) {
             }), 0);
   EXPECT_EQ(shownBefore, (std::vector<long long>{0, 1, 2, 2, 2}));
   EXPECT_EQ(shown, 3);
+}
+
+bool Magenta(const unsigned char* c) { return c[0] > 120 && c[2] > 120 && c[1] < 60; }
+
+// The renderer keeps what a mesh or material name resolved to; a name set after the first
+// frames must be drawn as set, and a bad one said once, not every frame.
+TEST_F(RenderTest, AMeshOrMaterialSetAfterTheFirstFramesIsDrawnAsSet) {
+  struct Case {
+    const char* what;
+    const char* mesh;      // for the box from frame 2 on, null: unchanged
+    const char* material;  // likewise
+    std::function<bool(const unsigned char*)> centre;
+    const char* logged;  // the one line said about it, null: none
+  };
+  const Case cases[] = {
+      {"another material", nullptr, "Wallet32", Bluish, nullptr},
+      {"an unknown material", nullptr, "NoSuchMaterial", Magenta, "Unknown material \"NoSuchMaterial\""},
+      {"an unknown mesh", "nosuchmesh", nullptr, [](const unsigned char* c) { return !Reddish(c) && !Magenta(c); },
+       "unknown mesh \"nosuchmesh\""},
+      {"the same mesh, set again", "box", "Gate", Reddish, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine(TestConfig());
+    BuildScene();
+    GameObject& box = *GameObject::Find("Box");
+    WindowOptions options;
+    options.frames = 5;
+    options.screenshotPath = Shot("render_test_changed");
+    ASSERT_EQ(RunWindowed(engine, options, [&](long long frame, const FrameInput& device) {
+                if (frame == 2) {
+                  if (c.mesh) box.GetComponent<MeshFilter>()->mesh = std::string(c.mesh);
+                  if (c.material) box.GetComponent<MeshRenderer>()->SetMaterial(c.material);
+                }
+                return device;
+              }), 0);
+    Pixels p = LoadPng(options.screenshotPath);
+    ASSERT_EQ(p.width, 540);
+    const unsigned char* centre = p.At(270, 480);
+    EXPECT_TRUE(c.centre(centre)) << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
+    int said = 0;
+    for (const std::string& line : Debug::Captured()) said += c.logged && line.find(c.logged) != std::string::npos;
+    EXPECT_EQ(said, c.logged ? 1 : 0);
+  }
 }
 
 TEST_F(RenderTest, AMissingFontIsOneClearErrorNotACrash) {

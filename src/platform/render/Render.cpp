@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <ostream>
+#include <unordered_map>
 
 REGISTER_COMPONENT(Camera);
 REGISTER_COMPONENT(MeshFilter);
@@ -62,14 +65,77 @@ void Camera::Fields(FieldVisitor& v) {
 
 // --- meshes and materials ----------------------------------------------------------------
 
+namespace {
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+// Mesh names met so far, numbered in the order met. Process-wide: a number must mean the
+// same mesh to every engine and renderer of the process.
+struct MeshNames {
+  std::mutex mutex;
+  std::unordered_map<std::string, int, StringHash, std::equal_to<>> ids;
+};
+MeshNames& AllMeshNames() {
+  static MeshNames names;
+  return names;
+}
+}  // namespace
+
+MeshName::MeshName() : _name("box") {
+  static const int box = IdOf("box");
+  _id = box;
+}
+
+int MeshName::IdOf(std::string_view name) {
+  MeshNames& names = AllMeshNames();
+  std::lock_guard lock(names.mutex);
+  auto it = names.ids.find(name);
+  if (it == names.ids.end()) it = names.ids.emplace(std::string(name), static_cast<int>(names.ids.size())).first;
+  return it->second;
+}
+
+std::ostream& operator<<(std::ostream& out, const MeshName& name) { return out << name.str(); }
+
+void VisitField(FieldVisitor& v, const char* name, MeshName& value) {
+  std::string text = value.str();
+  v.Visit(name, text);
+  if (v.IsLoading()) value = std::move(text);
+}
+
+void MaterialList::Set(std::size_t index, std::string name) {
+  if (_names.size() <= index) _names.resize(index + 1, "Default");
+  _names[index] = std::move(name);
+  if (index == 0) _looked = false;
+}
+
+const std::string& MaterialList::FirstName() const {
+  static const std::string kDefault = "Default";
+  return _names.empty() ? kDefault : _names.front();
+}
+
+const Material* MaterialList::First() const {
+  if (!_looked) {
+    // Asked by the renderer only, so headless runs never read the table for it.
+    try {
+      _first = &Material::Find(FirstName());
+    } catch (const DataError&) {
+      _first = nullptr;
+    }
+    _looked = true;
+  }
+  return _first;
+}
+
+void VisitField(FieldVisitor& v, const char* name, MaterialList& value) {
+  std::vector<std::string> names = value.Names();
+  VisitField(v, name, names);
+  if (v.IsLoading()) value = std::move(names);
+}
+
 void MeshFilter::Fields(FieldVisitor& v) { v("mesh", mesh); }
 
-void MeshRenderer::SetMaterial(std::string_view name) {
-  if (materials.empty())
-    materials.emplace_back(name);
-  else
-    materials[0] = std::string(name);
-}
+void MeshRenderer::SetMaterial(std::string_view name) { materials.Set(0, std::string(name)); }
 
 void MeshRenderer::Fields(FieldVisitor& v) {
   v("materials", materials);

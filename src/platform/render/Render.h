@@ -9,6 +9,8 @@
 #include "platform/core/Fields.h"
 #include "platform/base/Math.h"
 
+#include <initializer_list>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,20 +27,109 @@ class Camera : public Component {
   void Fields(FieldVisitor& v) override;
 };
 
+/// A mesh's name, numbered as it is set: the renderer looks a mesh up by that number every
+/// frame, not by its text. Reads, compares and prints as the string it holds.
+class MeshName {
+ public:
+  MeshName();  // "box"
+  MeshName(const char* name) : MeshName(std::string_view(name)) {}
+  MeshName(std::string_view name) : _name(name), _id(IdOf(_name)) {}
+  MeshName(std::string name) : _name(std::move(name)), _id(IdOf(_name)) {}
+  MeshName& operator=(const char* name) { return *this = std::string_view(name); }
+  MeshName& operator=(std::string_view name) { return *this = std::string(name); }
+  MeshName& operator=(std::string name) {
+    _name = std::move(name);
+    _id = IdOf(_name);
+    return *this;
+  }
+
+  const std::string& str() const { return _name; }
+  operator const std::string&() const { return _name; }
+  /// The name's number, the same for equal names for the life of the process.
+  int Id() const { return _id; }
+  /// The number of a name (given one the first time it is asked for).
+  static int IdOf(std::string_view name);
+
+  friend bool operator==(const MeshName& a, const MeshName& b) { return a._id == b._id; }
+  friend bool operator==(const MeshName& a, const char* b) { return a._name == b; }
+  friend bool operator==(const MeshName& a, const std::string& b) { return a._name == b; }
+  friend bool operator==(const MeshName& a, std::string_view b) { return a._name == b; }
+  friend std::ostream& operator<<(std::ostream& out, const MeshName& name);
+
+ private:
+  std::string _name;
+  int _id;
+};
+/// Scene files write a mesh name as plain text.
+void VisitField(FieldVisitor& v, const char* name, MeshName& value);
+
 /// The mesh of the object, by name: "box", "wallet", "cylinder", "sphere", "capsule",
 /// "plane", "diamond", "key", "door", "hand", "arrow", "crown", "water", "road" (a ribbon along the
 /// SplineComputer of the same object).
 class MeshFilter : public Component {
  public:
-  std::string mesh = "box";
+  MeshName mesh;  ///< "box" by default
   void Fields(FieldVisitor& v) override;
 };
+
+struct Material;
+
+/// A renderer's material names, read like a list of strings. Which material the first
+/// one names is looked up on the first draw after it is set, then kept, so a frame does
+/// not search the table by text for every renderer.
+class MaterialList {
+ public:
+  using value_type = std::string;
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+
+  MaterialList() = default;
+  MaterialList(std::initializer_list<std::string> names) : _names(names) {}
+  MaterialList(std::vector<std::string> names) : _names(std::move(names)) {}
+  MaterialList(const MaterialList& other) : _names(other._names) {}
+  MaterialList& operator=(const MaterialList& other) { return *this = other._names; }
+  MaterialList& operator=(std::initializer_list<std::string> names) { return *this = std::vector<std::string>(names); }
+  MaterialList& operator=(std::vector<std::string> names) {
+    _names = std::move(names);
+    _looked = false;
+    return *this;
+  }
+  void clear() { *this = std::vector<std::string>{}; }
+  /// Sets the name at `index`, growing the list with "Default" names when it is shorter.
+  void Set(std::size_t index, std::string name);
+
+  const std::vector<std::string>& Names() const { return _names; }
+  operator const std::vector<std::string>&() const { return _names; }
+  std::size_t size() const { return _names.size(); }
+  bool empty() const { return _names.empty(); }
+  const_iterator begin() const { return _names.begin(); }
+  const_iterator end() const { return _names.end(); }
+  const std::string& operator[](std::size_t i) const { return _names[i]; }
+  const std::string& at(std::size_t i) const { return _names.at(i); }
+  const std::string& front() const { return _names.front(); }
+
+  /// The name that colours the mesh: the first, or "Default" for an empty list.
+  const std::string& FirstName() const;
+  /// The material FirstName() names, looked up once after each change; null when the
+  /// table has no such material (Material::Find then says why).
+  const Material* First() const;
+
+  friend bool operator==(const MaterialList& a, const MaterialList& b) { return a._names == b._names; }
+  friend bool operator==(const MaterialList& a, const std::vector<std::string>& b) { return a._names == b; }
+
+ private:
+  std::vector<std::string> _names{"Default"};
+  mutable const Material* _first = nullptr;
+  mutable bool _looked = false;
+};
+/// Scene files write the list as a list of strings.
+void VisitField(FieldVisitor& v, const char* name, MaterialList& value);
 
 /// Draws the MeshFilter's mesh with the named materials (the first is used for the whole
 /// mesh). `blobShadow` puts a soft round shadow on the ground under the object.
 class MeshRenderer : public Component {
  public:
-  std::vector<std::string> materials{"Default"};
+  MaterialList materials;  ///< {"Default"} by default
   bool blobShadow = false;
   /// Replaces the first material (MaterialSetter and friends).
   void SetMaterial(std::string_view name);

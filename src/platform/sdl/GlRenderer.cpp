@@ -425,6 +425,11 @@ struct BatchVertex {
 
 constexpr int kMaxBatchQuads = 16384;
 
+// The meshes the renderer treats specially, by number.
+const int kBoxMesh = MeshName::IdOf("box");
+const int kRoadMesh = MeshName::IdOf("road");
+const int kWaterMesh = MeshName::IdOf("water");
+
 Color Scaled(Color c, float rgb, float a = 1) { return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * a}; }
 
 struct DrawItem {
@@ -471,6 +476,12 @@ struct GlRenderer::Impl {
   GLuint batchVao = 0, batchVbo = 0, batchIbo = 0, atlasTexture = 0;
   std::unique_ptr<GlyphAtlas> atlas;
   std::unordered_map<std::string, GpuMesh> meshes;
+  // By mesh number (MeshName::Id): looked up once, null for a name with no mesh.
+  struct MeshSlot {
+    const GpuMesh* mesh = nullptr;
+    bool looked = false;
+  };
+  std::vector<MeshSlot> meshById;
   struct RoadCache {
     GpuMesh mesh;
     std::vector<Vector3> points;
@@ -522,6 +533,19 @@ struct GlRenderer::Impl {
 
   void Warn(const std::string& key, const std::string& line) {
     if (warned.insert(key).second) Debug::Log(line);
+  }
+
+  /// A renderer whose first material the table does not have: said once per name.
+  void WarnMaterial(const MeshRenderer& renderer) {
+    const std::string& name = renderer.materials.FirstName();
+    const std::string key = "material:" + name;
+    if (warned.contains(key)) return;
+    try {
+      Material::Find(name);
+    } catch (const DataError& error) {
+      Warn(key, std::string("Renderer: ") + error.what() + " (on " + renderer.gameObject.Describe() +
+                    "); drawn in magenta");
+    }
   }
 
   // [SECTION] batch ---------------------------------------------------------------------------
@@ -579,7 +603,8 @@ struct GlRenderer::Impl {
   // [SECTION] gather --------------------------------------------------------------------------
 
   const GpuMesh* MeshFor(MeshRenderer& renderer, const MeshFilter& filter) {
-    if (filter.mesh == "road") {
+    const int id = filter.mesh.Id();
+    if (id == kRoadMesh) {
       auto* spline = renderer.gameObject.GetComponent<SplineComputer>();
       if (!spline) {
         Warn("road:" + renderer.gameObject.name,
@@ -588,19 +613,24 @@ struct GlRenderer::Impl {
       }
       return RoadFor(*spline, renderer.transform.LossyScale().x);
     }
-    auto it = meshes.find(filter.mesh);
-    if (it != meshes.end()) return &it->second;
-    if (!IsKnownMeshName(filter.mesh)) {
-      Warn("mesh:" + filter.mesh, "Renderer: unknown mesh \"" + filter.mesh + "\" on " +
-                                      renderer.gameObject.Describe() + "; it is not drawn");
+    const auto at = static_cast<std::size_t>(id);
+    if (at < meshById.size() && meshById[at].looked) return meshById[at].mesh;
+    if (meshById.size() <= at) meshById.resize(at + 1);
+    MeshSlot& slot = meshById[at];
+    slot.looked = true;
+    const std::string& name = filter.mesh.str();
+    if (!IsKnownMeshName(name)) {
+      Warn("mesh:" + name, "Renderer: unknown mesh \"" + name + "\" on " + renderer.gameObject.Describe() +
+                               "; it is not drawn");
       return nullptr;
     }
-    MeshData data = BuildNamedMesh(filter.mesh);
+    MeshData data = BuildNamedMesh(name);
     // The water spreads far under the stage; drawn in patches, the hidden ones are skipped.
     std::vector<MeshChunk> chunks;
-    if (filter.mesh == "water") chunks = ChunkTriangles(data, 24);
-    GpuMesh& uploaded = meshes.emplace(filter.mesh, Upload(data)).first->second;
+    if (id == kWaterMesh) chunks = ChunkTriangles(data, 24);
+    GpuMesh& uploaded = meshes.emplace(name, Upload(data)).first->second;
     uploaded.chunks = std::move(chunks);
+    slot.mesh = &uploaded;
     return &uploaded;
   }
 
@@ -720,73 +750,72 @@ struct GlRenderer::Impl {
     static thread_local std::vector<Shadowed> shadowed;
     shadowed.clear();
 
-    for (Component* component : engine_detail::AllComponentsSnapshot()) {
-      if (component->destroyMarked || !component->IsActiveAndEnabled()) continue;
-      if (auto* renderer = dynamic_cast<MeshRenderer*>(component)) {
-        auto* filter = renderer->gameObject.GetComponent<MeshFilter>();
-        if (!filter) continue;
-        const GpuMesh* mesh = MeshFor(*renderer, *filter);
-        if (!mesh) continue;
-        DrawItem item;
-        item.renderer = renderer;
-        item.mesh = mesh;
-        bool road = filter->mesh == "road";
-        item.model = road ? Matrix4{1} : renderer->transform.LocalToWorldMatrix();
-        WorldBox box = BoundsOf(item.model, *mesh);
-        if (renderer->blobShadow)
-          shadowed.push_back({box});
-        else
-          grounds.push_back(box);
-        if (!Visible(box)) continue;
-        if (!road)
-          if (Animator* animator = renderer->gameObject.GetComponentInParent<Animator>())
-            // A jointed figure is posed by the animator itself; only a plain model sways.
-            if (animator->IsActiveAndEnabled() && !animator->HasJoints()) {
-              Matrix4 a = animator->transform.LocalToWorldMatrix();
-              item.model = a * AnimationOffset(*animator) * glm::inverse(a) * item.model;
-            }
-        static const std::string kDefaultMaterial = "Default";
-        const std::string& name = renderer->materials.empty() ? kDefaultMaterial : renderer->materials[0];
-        const Material* material = nullptr;
-        try {
-          material = &Material::Find(name);
-        } catch (const DataError& error) {
-          Warn("material:" + name, std::string("Renderer: ") + error.what() + " (on " +
-                                       renderer->gameObject.Describe() + "); drawn in magenta");
-        }
-        item.color = material ? material->color : Color{1, 0, 1, 1};
-        item.lit = material ? material->lit : false;
-        item.water = filter->mesh == "water";
-        if (!item.water && item.lit && (box.max.x - box.min.x) * (box.max.z - box.min.z) > 40 &&
-            box.max.y - box.min.y < 3)
-          item.tile = 2;
-        if (auto* outline = renderer->gameObject.GetComponent<Outline>())
-          if (outline->Enabled()) item.outline = outline;
-        Vector3 centre = (box.min + box.max) * 0.5f;
-        item.distance = glm::dot(centre - cameraPos, cameraForward);
-        if (material && (material->transparent || material->color.a < 0.999f))
-          transparent.push_back(item);
-        else
-        {
-          opaque.push_back(item);
-          if (filter->mesh == "box" && AxisAligned(item.model)) occluders.push_back(BoundsOf(item.model, *mesh));
-        }
-      } else if (auto* line = dynamic_cast<LineRenderer*>(component)) {
-        if (line->PositionCount() >= 2) lines.push_back(line);
-      } else if (auto* system = dynamic_cast<ParticleSystem*>(component)) {
-        if (!system->Particles().empty()) particles.push_back(system);
-      } else if (auto* canvas = dynamic_cast<Canvas*>(component)) {
-        if (!canvas->worldSpace) canvases.push_back(canvas);
-      } else if (auto* text = dynamic_cast<Text*>(component)) {
-        Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
-        if (!canvas || canvas->worldSpace) {
-          Vector3 at = text->transform.Position();
-          float reach = text->fontSize * (canvas ? canvas->worldUnitsPerUnit : 0.01f) * 3;
-          if (!Visible(WorldBox{at - Vector3{reach, reach, reach}, at + Vector3{reach, reach, reach}})) continue;
-          labels.push_back({text, canvas, glm::dot(at - cameraPos, cameraForward)});
-        }
+    // Each kind through its own list, so the cost follows what is drawn, not the scene.
+    typed_registry::ForEach<MeshRenderer>([&](MeshRenderer* renderer) {
+      if (renderer->destroyMarked || !renderer->IsActiveAndEnabled()) return;
+      auto* filter = renderer->gameObject.GetComponent<MeshFilter>();
+      if (!filter) return;
+      const GpuMesh* mesh = MeshFor(*renderer, *filter);
+      if (!mesh) return;
+      const int meshId = filter->mesh.Id();
+      DrawItem item;
+      item.renderer = renderer;
+      item.mesh = mesh;
+      bool road = meshId == kRoadMesh;
+      item.model = road ? Matrix4{1} : renderer->transform.LocalToWorldMatrix();
+      WorldBox box = BoundsOf(item.model, *mesh);
+      if (renderer->blobShadow)
+        shadowed.push_back({box});
+      else
+        grounds.push_back(box);
+      if (!Visible(box)) return;
+      if (!road)
+        if (Animator* animator = renderer->gameObject.GetComponentInParent<Animator>())
+          // A jointed figure is posed by the animator itself; only a plain model sways.
+          if (animator->IsActiveAndEnabled() && !animator->HasJoints()) {
+            Matrix4 a = animator->transform.LocalToWorldMatrix();
+            item.model = a * AnimationOffset(*animator) * glm::inverse(a) * item.model;
+          }
+      const Material* material = renderer->materials.First();
+      if (!material) WarnMaterial(*renderer);
+      item.color = material ? material->color : Color{1, 0, 1, 1};
+      item.lit = material ? material->lit : false;
+      item.water = meshId == kWaterMesh;
+      if (!item.water && item.lit && (box.max.x - box.min.x) * (box.max.z - box.min.z) > 40 &&
+          box.max.y - box.min.y < 3)
+        item.tile = 2;
+      if (auto* outline = renderer->gameObject.GetComponent<Outline>())
+        if (outline->Enabled()) item.outline = outline;
+      Vector3 centre = (box.min + box.max) * 0.5f;
+      item.distance = glm::dot(centre - cameraPos, cameraForward);
+      if (material && (material->transparent || material->color.a < 0.999f))
+        transparent.push_back(item);
+      else
+      {
+        opaque.push_back(item);
+        if (meshId == kBoxMesh && AxisAligned(item.model)) occluders.push_back(BoundsOf(item.model, *mesh));
       }
-    }
+    });
+    typed_registry::ForEach<LineRenderer>([&](LineRenderer* line) {
+      if (!line->destroyMarked && line->IsActiveAndEnabled() && line->PositionCount() >= 2) lines.push_back(line);
+    });
+    typed_registry::ForEach<ParticleSystem>([&](ParticleSystem* system) {
+      if (!system->destroyMarked && system->IsActiveAndEnabled() && !system->Particles().empty())
+        particles.push_back(system);
+    });
+    typed_registry::ForEach<Canvas>([&](Canvas* canvas) {
+      if (!canvas->destroyMarked && canvas->IsActiveAndEnabled() && !canvas->worldSpace) canvases.push_back(canvas);
+    });
+    typed_registry::ForEach<Text>([&](Text* text) {
+      if (text->destroyMarked || !text->IsActiveAndEnabled()) return;
+      Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
+      if (!canvas || canvas->worldSpace) {
+        Vector3 at = text->transform.Position();
+        float reach = text->fontSize * (canvas ? canvas->worldUnitsPerUnit : 0.01f) * 3;
+        if (!Visible(WorldBox{at - Vector3{reach, reach, reach}, at + Vector3{reach, reach, reach}})) return;
+        labels.push_back({text, canvas, glm::dot(at - cameraPos, cameraForward)});
+      }
+    });
 
     // Shadows fall on the highest surface under the object that is not above it.
     for (const Shadowed& s : shadowed) {
@@ -1181,14 +1210,14 @@ struct GlRenderer::Impl {
     for (const auto& owned : object.Components()) {
       Component* c = owned.get();
       if (!c->Enabled() || c->destroyMarked) continue;
-      if (auto* image = dynamic_cast<Image*>(c))
-        DrawImage(*image, rect, scale);
-      else if (auto* slider = dynamic_cast<Slider*>(c))
-        DrawSlider(*slider, rect);
-      else if (auto* text = dynamic_cast<Text*>(c))
-        DrawScreenText(*text, rect, scale);
-      else if (auto* joystick = dynamic_cast<Joystick*>(c))
-        DrawJoystick(*joystick, scale);
+      if (typed_registry::Is<Image>(*c, c->typeSlot))
+        DrawImage(static_cast<Image&>(*c), rect, scale);
+      else if (typed_registry::Is<Slider>(*c, c->typeSlot))
+        DrawSlider(static_cast<Slider&>(*c), rect);
+      else if (typed_registry::Is<Text>(*c, c->typeSlot))
+        DrawScreenText(static_cast<Text&>(*c), rect, scale);
+      else if (typed_registry::Is<Joystick>(*c, c->typeSlot))
+        DrawJoystick(static_cast<Joystick&>(*c), scale);
     }
     for (Transform* child : object.transform.Children()) DrawUiNode(child->gameObject, canvas, scale, false);
   }
@@ -1490,13 +1519,7 @@ void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
   const Camera* camera = Camera::Main();
   Color background = camera ? camera->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1};
   m.SetCamera(camera, width, height);
-  const Light* light = nullptr;
-  for (Component* c : engine_detail::AllComponentsSnapshot())
-    if (!c->destroyMarked && c->IsActiveAndEnabled())
-      if (auto* l = dynamic_cast<Light*>(c)) {
-        light = l;
-        break;
-      }
+  const Light* light = FindObjectOfType<Light>();
   m.Gather();
 
   glDisable(GL_DEPTH_TEST);

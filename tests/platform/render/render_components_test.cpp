@@ -5,6 +5,10 @@
 #include "platform/render/Render.h"
 #include "platform/core/Time.h"
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 namespace {
 
 class RenderComponentsTest : public ::testing::Test {
@@ -43,6 +47,61 @@ TEST_F(RenderComponentsTest, SetMaterialReplacesOnlyTheFirst) {
   renderer.materials.clear();
   renderer.SetMaterial("Water2");
   EXPECT_EQ(std::vector<std::string>{"Water2"}, renderer.materials);
+}
+
+TEST_F(RenderComponentsTest, AMeshNameIsNumberedByItsText) {
+  MeshFilter& filter = GameObject::Create("Wallet").AddComponent<MeshFilter>();
+  EXPECT_EQ(filter.mesh, "box");
+  EXPECT_EQ(filter.mesh.Id(), MeshName::IdOf("box"));
+  const int box = filter.mesh.Id();
+  filter.mesh = "wallet";
+  EXPECT_EQ(filter.mesh.Id(), MeshName::IdOf("wallet"));
+  EXPECT_NE(filter.mesh.Id(), box);
+  filter.mesh = std::string("box");
+  EXPECT_EQ(filter.mesh.Id(), box) << "the same text, the same number";
+  MeshName copy = filter.mesh;
+  EXPECT_TRUE(copy == filter.mesh);
+  filter.mesh = std::string_view("sphere");
+  EXPECT_FALSE(copy == filter.mesh);
+  EXPECT_EQ(filter.mesh.Id(), MeshName::IdOf("sphere"));
+}
+
+TEST_F(RenderComponentsTest, TheFirstMaterialIsLookedUpAgainAfterEveryChange) {
+  MeshRenderer& renderer = GameObject::Create("Stage").AddComponent<MeshRenderer>();
+  EXPECT_EQ(renderer.materials.First(), &Material::Find("Default"));
+  // Each step changes the list after its material was looked up.
+  struct Step {
+    const char* what;
+    std::function<void(MaterialList&)> change;
+    const char* first;  // null: no such material
+  };
+  const Step steps[] = {
+      {"assigned", [](MaterialList& m) { m = {"Stage1", "StageEdge"}; }, "Stage1"},
+      {"first replaced", [](MaterialList& m) { m.Set(0, "Wallet4"); }, "Wallet4"},
+      {"second replaced", [](MaterialList& m) { m.Set(1, "Stage3"); }, "Wallet4"},
+      {"an unknown name", [](MaterialList& m) { m.Set(0, "NoSuchMaterial"); }, nullptr},
+      {"emptied", [](MaterialList& m) { m.clear(); }, "Default"},
+      {"copied from another", [](MaterialList& m) { m = MaterialList{"Water1"}; }, "Water1"},
+  };
+  for (const Step& step : steps) {
+    step.change(renderer.materials);
+    EXPECT_EQ(renderer.materials.First(), step.first ? &Material::Find(step.first) : nullptr) << step.what;
+  }
+  renderer.SetMaterial("Key");
+  EXPECT_EQ(renderer.materials.First(), &Material::Find("Key"));
+}
+
+TEST_F(RenderComponentsTest, ACopysMeshAndMaterialNamesAreNumberedAsTheirText) {
+  GameObject& wallet = GameObject::Create("Wallet");
+  MeshFilter& filter = wallet.AddComponent<MeshFilter>();
+  MeshRenderer& renderer = wallet.AddComponent<MeshRenderer>();
+  EXPECT_EQ(renderer.materials.First(), &Material::Find("Default"));
+  // A copy goes through the field visitor: write as text, read back.
+  filter.mesh = "wallet";
+  renderer.materials = {"Wallet8"};
+  GameObject& copy = Instantiate(wallet, Vector3{0, 0, 0}, Quaternion{1, 0, 0, 0});
+  EXPECT_EQ(copy.GetComponent<MeshFilter>()->mesh.Id(), MeshName::IdOf("wallet"));
+  EXPECT_EQ(copy.GetComponent<MeshRenderer>()->materials.First(), &Material::Find("Wallet8"));
 }
 
 TEST_F(RenderComponentsTest, LineSetPositionGrowsTheListAndRefusesNegativeIndices) {
