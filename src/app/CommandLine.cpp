@@ -26,7 +26,7 @@ const char* CommandLine::Usage() {
          "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
          "                  [--gles] [--insets T,R,B,L] [--debug]\n"
          "       tallysnake --check-scenes\n"
-         "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S]\n";
+         "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S] [--carried D]\n";
 }
 
 CommandLine CommandLine::Parse(int argc, char** argv) {
@@ -37,7 +37,7 @@ CommandLine CommandLine::Parse(int argc, char** argv) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   CommandLine cl;
-  bool seedsGiven = false;
+  bool seedsGiven = false, carriedGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string option = args[i];
     std::string inlineValue;
@@ -126,6 +126,12 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     } else if (option == "--seeds") {
       cl.seeds = Integer<int>(option, value(), 1, 1000);
       seedsGiven = true;
+    } else if (option == "--carried") {
+      const std::string v = value();
+      cl.carried = Integer<int>(option, v, 2, 1 << 26);
+      if ((cl.carried & (cl.carried - 1)) != 0)
+        throw UsageError("--carried expects a head digit, a power of two from 2 to 67108864, got \"" + v + "\"");
+      carriedGiven = true;
     } else if (option == "--help" || option == "-h") {
       cl.help = true;
     } else {
@@ -141,6 +147,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (cl.headless && cl.gles) throw UsageError("--gles needs the window: drop --headless");
   cl.scenesGiven = !cl.scenes.empty();
   if (seedsGiven && !cl.verifyLevels) throw UsageError("--seeds needs --verify-levels");
+  if (carriedGiven && !cl.verifyLevels) throw UsageError("--carried needs --verify-levels");
   if (cl.checkScenes && cl.verifyLevels) throw UsageError("--check-scenes and --verify-levels cannot be used together");
   if (cl.checkScenes || cl.verifyLevels) {
     // Both run headless on their own; options of a played run would be ignored silently.

@@ -44,6 +44,7 @@ struct CommandLine {
   bool checkScenes = false;   ///< --check-scenes: check every scene and template file, then exit
   bool verifyLevels = false;  ///< --verify-levels: the autopilot plays each level --seeds times
   int seeds = 10;             ///< with --verify-levels: runs per level
+  int carried = 2;            ///< with --verify-levels: the head digit each level starts with
 
   /// Throws UsageError naming the bad argument.
   static CommandLine Parse(const std::vector<std::string>& args);

@@ -137,11 +137,12 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
   WatchingPrefs& store = *prefs;
   engine->SetPrefsBackend(std::move(prefs));
 
-  // A fresh player at this level: the start digit, no diamonds.
+  // A player at this level with no diamonds, and the start digit 2 or the digit a win of
+  // the level before would have carried in (which also sets the deadly wallets' digits).
   const int level = LevelNumberOf(scene);
   Prefs::SetInt("Level", level);
   Prefs::SetInt("MaxLevelReached", level);
-  Prefs::SetInt("LastLevelDigit", 2);
+  Prefs::SetInt("LastLevelDigit", options.carriedDigit);
   store.armed = true;
 
   engine->LoadSceneNow("Main", LoadSceneMode::Single, [&](const std::vector<GameObject*>& made) {

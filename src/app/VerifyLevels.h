@@ -23,6 +23,7 @@ struct VerifyOptions {
   std::string assetsFolder;         ///< empty: the engine's default
   std::vector<std::string> scenes;  ///< empty: every scene named Level<N>, by N
   int seeds = 10;
+  int carriedDigit = 2;  ///< the head digit a level starts with, as if carried out of the level before
   std::uint64_t firstSeed = 1;
   float minMedianSeconds = 20;
   float maxMedianSeconds = 120;

@@ -105,6 +105,7 @@ int RunTool(const CommandLine& cl) {
   if (assets && *assets) options.assetsFolder = assets;
   options.scenes = cl.scenes;
   options.seeds = cl.seeds;
+  options.carriedDigit = cl.carried;
   if (cl.seed) options.firstSeed = *cl.seed;
   return VerifyLevels(options, std::cout) == 0 ? 0 : 1;
 }

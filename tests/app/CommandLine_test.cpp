@@ -93,6 +93,9 @@ TEST(CommandLine, LevelToolsTakeTheirOwnOptions) {
   EXPECT_EQ(verify.scenes, std::vector<std::string>{"Level4"}) << "no start menu added: the scenes are the levels";
   EXPECT_EQ(verify.seed, 9u);
   EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).seeds, 10);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).carried, 2);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--carried", "64"}).carried, 64);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--carried=67108864"}).carried, 1 << 26);
   EXPECT_TRUE(CommandLine::Parse({"--verify-levels"}).scenes.empty());
   EXPECT_TRUE(CommandLine::Parse({"--check-scenes"}).checkScenes);
 }
@@ -101,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     LevelTools, CommandLineErrors,
     ::testing::Values(BadArgs{{"--seeds", "4"}, "--seeds needs --verify-levels"},
                       BadArgs{{"--verify-levels", "--seeds", "0"}, "--seeds expects a whole number from 1"},
+                      BadArgs{{"--carried", "64"}, "--carried needs --verify-levels"},
+                      BadArgs{{"--verify-levels", "--carried", "48"}, "--carried expects a head digit, a power of two"},
+                      BadArgs{{"--verify-levels", "--carried", "1"}, "--carried expects a whole number from 2 to 67108864"},
+                      BadArgs{{"--verify-levels", "--carried", "134217728"}, "--carried expects a whole number from 2"},
                       BadArgs{{"--verify-levels", "--bot"}, "--verify-levels runs on its own"},
                       BadArgs{{"--check-scenes", "--frames", "9"}, "--check-scenes runs on its own"},
                       BadArgs{{"--check-scenes", "--scene", "Level1"}, "drop --scene"},

@@ -69,3 +69,14 @@ TEST(VerifyLevels, ALevelTooQuickOrTooSlowFailsWithItsMedian) {
     EXPECT_EQ(VerdictFault(v, options), c.fault) << c.wins << " win(s), " << c.seconds.size() << " time(s)";
   }
 }
+
+TEST(VerifyLevels, ALevelStartsWithTheCarriedDigit) {
+  // A head of 256 comes to the finish with 256 or more; from the start digit 2 the first
+  // level brings in far less.
+  VerifyOptions options;
+  options.carriedDigit = 256;
+  LevelVerdict verdict;
+  for (std::uint64_t seed : {1u, 2u}) PlayLevelOnce(options, "Level1", seed, verdict);
+  ASSERT_FALSE(verdict.finishDigits.empty()) << "no run reached the finish";
+  for (int digit : verdict.finishDigits) EXPECT_GE(digit, 256);
+}
