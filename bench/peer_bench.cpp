@@ -496,9 +496,14 @@ void BM_AutopilotPlays(benchmark::State& state) {
       const FrameInput input = bot.Next(frame, FrameInput{});
       const long long created = CreationCounter();
       const std::uint64_t before = AllocCounter::Count();
+      AllocCounter::Trace(frame >= 2);
       engine.Frame(1.0f / 60.0f, input);
+      AllocCounter::Trace(false);
       const std::uint64_t allocs = AllocCounter::Count() - before;
       seconds += Seconds(t0, Clock::now());
+      AllocCounter::Trace(true);
+      AllocCounter::Mark(CreationCounter() != created ? "=== spawn frame" : "=== quiet frame");
+      AllocCounter::Trace(false);
       if (CreationCounter() != created || frame < 2) {
         ++spawnFrames;
         spawnAllocs += allocs;
