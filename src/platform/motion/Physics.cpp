@@ -274,11 +274,12 @@ struct PendingEvent {
   bool trigger;
 };
 
-// A hashed uniform grid of every collider. Cell lists keep their capacity, so a resting or
-// slowly re-inserted set of colliders allocates nothing. A box over more than
-// kOversizeCells cells is kept in a list of its own instead, and a query that big walks
-// the colliders rather than the cells: a box the size of the world costs one pass over
-// the colliders, never a pass over its cells.
+// A hashed uniform grid of every collider. The cell entries of all buckets live in one
+// array, chained per bucket, with freed entries reused: colliders moving into cells never
+// used before allocate nothing once the array has grown to the scene's size. A box over
+// more than kOversizeCells cells is kept in a list of its own instead, and a query that big
+// walks the colliders rather than the cells: a box the size of the world costs one pass
+// over the colliders, never a pass over its cells.
 class Grid {
  public:
   static constexpr float kCell = 4.0f;
@@ -296,36 +297,43 @@ class Grid {
   }
 
   void Insert(const CellRange& r, int slot) {
-    if ((_count + r.Cells()) * 2 > static_cast<long long>(_buckets.size()) * 3) Grow();
-    ForEachCell(r, [&](std::uint64_t key) { _buckets[Bucket(key)].push_back({key, slot}); });
+    if ((_count + r.Cells()) * 2 > static_cast<long long>(_heads.size()) * 3) Grow();
+    ForEachCell(r, [&](std::uint64_t key) { Link(Take(key, slot)); });
     _count += r.Cells();
   }
 
   void Remove(const CellRange& r, int slot) {
     ForEachCell(r, [&](std::uint64_t key) {
-      auto& items = _buckets[Bucket(key)];
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].key == key && items[i].slot == slot) {
-          items[i] = items.back();
-          items.pop_back();
-          break;
-        }
+      for (int* at = &_heads[Bucket(key)]; *at != kNone; at = &_items[static_cast<std::size_t>(*at)].next) {
+        Item& item = _items[static_cast<std::size_t>(*at)];
+        if (item.key != key || item.slot != slot) continue;
+        const int index = *at;
+        *at = item.next;
+        item.slot = kNone;
+        item.next = _free;
+        _free = index;
+        break;
+      }
     });
     _count -= r.Cells();
   }
 
   template <class F> void Query(const CellRange& r, F&& visit) const {
-    if (_buckets.empty()) return;
+    if (_heads.empty()) return;
     ForEachCell(r, [&](std::uint64_t key) {
-      for (const Item& item : _buckets[Bucket(key)])
+      for (int i = _heads[Bucket(key)]; i != kNone; i = _items[static_cast<std::size_t>(i)].next) {
+        const Item& item = _items[static_cast<std::size_t>(i)];
         if (item.key == key) visit(item.slot);
+      }
     });
   }
 
  private:
+  static constexpr int kNone = -1;
   struct Item {
     std::uint64_t key;
-    int slot;
+    int slot;  // kNone while the entry is free
+    int next;  // the next entry of the same bucket, or of the free list
   };
 
   static int Coord(float v) {
@@ -346,16 +354,33 @@ class Grid {
       for (int y = r.y0; y <= r.y1; ++y)
         for (int z = r.z0; z <= r.z1; ++z) f(Key(x, y, z));
   }
+  int Take(std::uint64_t key, int slot) {
+    if (_free == kNone) {
+      _items.push_back({key, slot, kNone});
+      return static_cast<int>(_items.size() - 1);
+    }
+    const int index = _free;
+    Item& item = _items[static_cast<std::size_t>(index)];
+    _free = item.next;
+    item = {key, slot, kNone};
+    return index;
+  }
+  void Link(int index) {
+    Item& item = _items[static_cast<std::size_t>(index)];
+    int& head = _heads[Bucket(item.key)];
+    item.next = head;
+    head = index;
+  }
   void Grow() {
-    std::vector<std::vector<Item>> old;
-    old.swap(_buckets);
     _bits = std::max(_bits + 1, 8);
-    _buckets.resize(std::size_t{1} << _bits);
-    for (auto& items : old)
-      for (const Item& item : items) _buckets[Bucket(item.key)].push_back(item);
+    _heads.assign(std::size_t{1} << _bits, kNone);
+    for (std::size_t i = 0; i < _items.size(); ++i)
+      if (_items[i].slot != kNone) Link(static_cast<int>(i));
   }
 
-  std::vector<std::vector<Item>> _buckets;
+  std::vector<int> _heads;   // per bucket: its first entry
+  std::vector<Item> _items;  // every entry, in use or free
+  int _free = kNone;
   int _bits = 7;
   long long _count = 0;
 };
