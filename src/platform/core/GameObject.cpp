@@ -3,6 +3,7 @@
 // lookups by name, tag and type.
 #include "platform/core/GameObject.h"
 
+#include "platform/base/ScratchList.h"
 #include "platform/core/World.h"
 #include "platform/core/Fields.h"
 
@@ -354,9 +355,9 @@ void SyncComponent(Component& c) {
 void RefreshActivity(GameObject& root) {
   Transform* parent = root.transform.Parent();
   const bool parentActive = parent ? parent->gameObject.ActiveInHierarchy() : true;
-  std::vector<GameObject*> changed;
-  CollectActivityChanges(root, parentActive, changed);
-  for (GameObject* o : changed) {
+  ScratchList<GameObject*> changed;
+  CollectActivityChanges(root, parentActive, *changed);
+  for (GameObject* o : *changed) {
     if (GameObject::Internal::Dead(*o)) continue;
     auto& components = GameObject::Internal::Components(*o);
     for (size_t i = 1; i < components.size(); ++i) SyncComponent(*components[i]);
@@ -365,9 +366,9 @@ void RefreshActivity(GameObject& root) {
 
 void MarkForDestroy(GameObject& o) {
   if (o.IsDestroyMarked() || GameObject::Internal::Dead(o)) return;
-  std::vector<GameObject*> subtree;
-  CollectSubtree(o, subtree);
-  for (GameObject* each : subtree) {
+  ScratchList<GameObject*> subtree;
+  CollectSubtree(o, *subtree);
+  for (GameObject* each : *subtree) {
     GameObject::Internal::DestroyMarked(*each) = true;
     for (const auto& c : each->Components()) {
       c->destroyMarked = true;
@@ -378,7 +379,7 @@ void MarkForDestroy(GameObject& o) {
   // Every marked object is queued, so that one moved out from under its marked parent
   // before the end of the frame still goes (Kill skips those already gone with a parent).
   auto& queue = S().destroyQueue;
-  queue.insert(queue.end(), subtree.begin(), subtree.end());
+  queue.insert(queue.end(), subtree->begin(), subtree->end());
 }
 
 void MarkForDestroy(Component& c) {
@@ -393,29 +394,29 @@ void Kill(GameObject& root) {
   if (GameObject::Internal::Dead(root)) return;
   World& st = S();
   root.transform.DetachFromParentForDestruction();
-  std::vector<GameObject*> subtree, dying;
+  ScratchList<GameObject*> subtree, dying;
   // Callbacks may add children to a dying object; go round until none is left unvisited.
   for (bool again = true; again;) {
     again = false;
-    subtree.clear();
-    CollectSubtree(root, subtree);
-    for (GameObject* o : subtree) {
+    subtree->clear();
+    CollectSubtree(root, *subtree);
+    for (GameObject* o : *subtree) {
       GameObject::Internal::DestroyMarked(*o) = true;
       for (const auto& c : o->Components()) {
         c->destroyMarked = true;
         c->SetRunnable(false);
       }
     }
-    for (GameObject* o : subtree) {
+    for (GameObject* o : *subtree) {
       if (GameObject::Internal::Dead(*o)) continue;
       GameObject::Internal::Dead(*o) = true;  // from here its callbacks run, and no more
-      dying.push_back(o);
+      dying->push_back(o);
       again = true;
       auto& components = GameObject::Internal::Components(*o);
       for (size_t i = 0; i < components.size(); ++i) DestructionCallbacks(*components[i]);
     }
   }
-  for (GameObject* o : dying) {
+  for (GameObject* o : *dying) {
     // One that a callback moved under a live object must not stay its child once freed.
     if (Transform* parent = o->transform.Parent(); parent && !GameObject::Internal::Dead(parent->gameObject))
       o->transform.DetachFromParentForDestruction();

@@ -16,7 +16,9 @@ Object::~Object() {
 
 void Object::MarkDead() {
   if (!_life->target) return;
-  _life->description = Describe();
+  // The description is only ever read through a handle; with none left there is nobody
+  // to tell, and a food wallet eaten every second need not build a string to go.
+  if (_life.use_count() > 1) _life->description = Describe();
   _life->target = nullptr;
 }
 
