@@ -31,7 +31,8 @@ bool InMemory() { return Engine::HasCurrent() && Engine::Current().Config().inMe
 // defaults. It stays as it is until the player flips a switch, which rewrites it whole.
 void Load() {
   State& s = S();
-  const std::filesystem::path folder = Application::DataFolder();
+  // Asked every frame by the settings panel: compared by reference, not copied.
+  const std::filesystem::path& folder = Application::DataFolder();
   const Engine* engine = Engine::HasCurrent() ? &Engine::Current() : nullptr;
   if (s.loaded && s.folder == folder && s.engine == engine) return;
   s = State{};

@@ -52,10 +52,17 @@ void Snake::Update() {
 }
 
 void Snake::SortParts() {
-  std::stable_sort(_snakeParts.begin(), _snakeParts.end(),
-                   [](const Ref<SnakePartEntity>& a, const Ref<SnakePartEntity>& b) {
-                     return a->PartDigit() < b->PartDigit();
-                   });
+  // Asked every frame of a chain that is nearly always in order already: a stable insertion
+  // sort passes over a sorted chain once and needs no buffer (std::stable_sort takes one
+  // from the heap at every call).
+  for (std::size_t i = 1; i < _snakeParts.size(); ++i) {
+    const int digit = _snakeParts[i]->PartDigit();
+    std::size_t j = i;
+    while (j > 0 && digit < _snakeParts[j - 1]->PartDigit()) --j;
+    if (j == i) continue;
+    std::rotate(_snakeParts.begin() + static_cast<std::ptrdiff_t>(j), _snakeParts.begin() + static_cast<std::ptrdiff_t>(i),
+                _snakeParts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
 }
 
 SnakePartEntity& Snake::GetMainPart() {

@@ -219,7 +219,9 @@ void ParticleSystem::Emit() {
   Color tint{startColor.r * materialColor.r, startColor.g * materialColor.g, startColor.b * materialColor.b,
              startColor.a * materialColor.a};
   int count = std::max(0, burstCount);
-  _particles.reserve(_particles.size() + static_cast<std::size_t>(count));
+  // Grown geometrically: an exact reserve at every burst would reallocate at each one.
+  if (const std::size_t needed = _particles.size() + static_cast<std::size_t>(count); needed > _particles.capacity())
+    _particles.reserve(std::max(needed, 2 * _particles.capacity()));
   for (int i = 0; i < count; ++i) {
     Vector3 direction;
     float angle = Random::Range(0.0f, 6.2831853f);
