@@ -252,7 +252,8 @@ void Snake::PrepareSnakeToFinishStage() {
   for (const char* typeName : {"SnakeMoneyEater", "HeadSnakeMovement", "OnRoadMovement", "SplineFollower"}) {
     for (const auto& component : gameObject.Components()) {
       if (!component || component->destroyMarked) continue;
-      if (component->TypeName() == typeName) {
+      const ComponentType* type = ComponentRegistry::Find(typeid(*component));
+      if (type && type->name == typeName) {
         Destroy(*component);
         break;
       }

@@ -5,6 +5,7 @@
 #include "level/GateKey.h"
 #include "movement/HeadSnakeMovement.h"
 #include "persistence/PrefsWrapper.h"
+#include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Time.h"
@@ -182,7 +183,9 @@ void LevelProgress::Update() {
   // The end of the road is the finish; before any road is known, the gate.
   float endZ = _startZ;
   bool found = false;
-  for (const SplineComputer* road : FindObjectsOfType<SplineComputer>()) {
+  ScratchList<SplineComputer*> roads;
+  FindObjectsOfType(*roads);
+  for (const SplineComputer* road : *roads) {
     if (road->PointCount() == 0) continue;
     endZ = std::max(endZ, road->GetPointPosition(road->PointCount() - 1).z);
     found = true;

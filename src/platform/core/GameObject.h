@@ -124,6 +124,9 @@ void DontDestroyOnLoad(GameObject& object);
 /// First enabled component of type T on an active object in the loaded scenes, or nullptr.
 template <class T> T* FindObjectOfType(bool includeInactive = false);
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+/// The same list written into `out` (emptied first), for code that asks every frame and
+/// keeps one buffer (a ScratchList) instead of a new vector each time.
+template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false);
 
 // ===================================================================================
 // Template definitions
@@ -244,12 +247,17 @@ template <class T> T* FindObjectOfType(bool includeInactive) {
   return found;
 }
 
-template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
-  std::vector<T*> out;
-  out.reserve(typed_registry::CountOf<T>());  // one allocation, not one per doubling
+template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive) {
+  out.clear();
   typed_registry::ForEach<T>([&](T* t) {
     const Component& c = *t;
     if (!c.destroyMarked && (includeInactive || c.IsActiveAndEnabled())) out.push_back(t);
   });
+}
+
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
+  std::vector<T*> out;
+  out.reserve(typed_registry::CountOf<T>());  // one allocation, not one per doubling
+  FindObjectsOfType(out, includeInactive);
   return out;
 }

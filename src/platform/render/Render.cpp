@@ -183,6 +183,9 @@ void Outline::Fields(FieldVisitor& v) {
 
 void ParticleSystem::Play(bool withChildren) {
   _particles.clear();
+  // Room for two bursts at once from the start, so a looping effect spawned with its
+  // object does not grow its list in the frames after.
+  _particles.reserve(2 * static_cast<std::size_t>(std::max(0, burstCount)));
   _playTime = 0;
   _stopped = false;
   Emit();

@@ -3,6 +3,7 @@
 // the renderer and the tests share.
 #include "platform/ui/UI.h"
 
+#include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Registry.h"
@@ -459,10 +460,14 @@ void UiSystem::ProcessInput() {
     // joystick take part, so a decorative image never swallows a tap.
     Component* top = nullptr;
     Rect rect;
-    for (Button* button : FindObjectsOfType<Button>())
+    ScratchList<Button*> buttons;
+    FindObjectsOfType(*buttons);
+    for (Button* button : *buttons)
       if (HitRect(*button, pointer, rect) && (!top || UiLayout::IsDrawnAbove(button->transform, top->transform)))
         top = button;
-    for (Joystick* joystick : FindObjectsOfType<Joystick>())
+    ScratchList<Joystick*> joysticks;
+    FindObjectsOfType(*joysticks);
+    for (Joystick* joystick : *joysticks)
       if (HitRect(*joystick, pointer, rect) && (!top || UiLayout::IsDrawnAbove(joystick->transform, top->transform)))
         top = joystick;
 

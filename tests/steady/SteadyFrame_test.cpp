@@ -1,0 +1,100 @@
+// A real level played by the autopilot: a frame in which nothing is created (no object, no
+// tween begins or ends) allocates nothing on the heap. This binary counts every call of
+// the global operator new, so the check cannot be dodged by any layer of the game.
+#include "bot/Autopilot.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/engine/Engine.h"
+#include "platform/motion/Physics.h"
+#include "platform/motion/Tween.h"
+#include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+
+namespace {
+std::atomic<unsigned long long> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+EngineConfig Config(std::uint64_t seed) {
+  EngineConfig c;
+  c.inMemoryServices = true;
+  c.echoLogToStderr = false;
+  c.seedGiven = true;
+  c.seed = seed;
+  return c;
+}
+
+long long Created() { return engine_internal::S().nextCreationIndex; }
+
+int FoodOnStage(const Engine& engine) {
+  const int foodLayer = engine.Project().LayerIndex("SnakeFood");
+  int food = 0;
+  for (BoxCollider* c : FindObjectsOfType<BoxCollider>())
+    if (c->gameObject.layer == foodLayer) ++food;
+  return food;
+}
+
+TEST(SteadyFrame, APlayedLevelAllocatesNothingInFramesThatCreateNothing) {
+  Engine engine(Config(9));
+  Autopilot bot(10);
+  engine.LoadSceneNow("StartMenuScene");
+  long long frame = 0;
+  // From the start menu into the first level, and a second there for the first eats.
+  for (; frame < 1200 && FoodOnStage(engine) < 10; ++frame) engine.Frame(kFrame, bot.Next(frame, FrameInput{}));
+  ASSERT_LT(frame, 1200) << "the autopilot never reached a level";
+  // On until the snake is under way (the menu is left) and a second more for the first eats.
+  auto head = [] {
+    Snake* snake = FindObjectOfType<Snake>();
+    return snake && !snake->SnakeParts().empty() ? snake->GetMainPart().transform.Position() : Vector3(0);
+  };
+  const Vector3 start = head();
+  for (; frame < 2400 && glm::distance(head(), start) < 5; ++frame) engine.Frame(kFrame, bot.Next(frame, FrameInput{}));
+  ASSERT_LT(frame, 2400) << "the snake never got under way";
+  const long long underWay = frame;
+  for (; frame < underWay + 60; ++frame) engine.Frame(kFrame, bot.Next(frame, FrameInput{}));
+
+  int steadyFrames = 0, eventFrames = 0;
+  std::ostringstream offenders;
+  int offending = 0;
+  for (const long long end = frame + 900; frame < end; ++frame) {
+    const FrameInput input = bot.Next(frame, FrameInput{});
+    const long long created = Created();
+    const int tweens = engine.Tweens().ActiveCount();
+    const unsigned long long before = g_allocations.load();
+    engine.Frame(kFrame, input);
+    const unsigned long long allocations = g_allocations.load() - before;
+    if (Created() != created || engine.Tweens().ActiveCount() != tweens) {
+      ++eventFrames;
+      continue;
+    }
+    ++steadyFrames;
+    if (allocations && ++offending <= 5) offenders << " frame " << frame << ": " << allocations << ";";
+  }
+  // Enough play to mean something: most frames are steady, some eat or merge.
+  EXPECT_GT(steadyFrames, 600);
+  EXPECT_GT(eventFrames, 0) << "the autopilot ate nothing; the run checks too little";
+  EXPECT_EQ(offending, 0) << offending << " steady frames allocated (first ones:" << offenders.str() << ")";
+}
+
+}  // namespace
