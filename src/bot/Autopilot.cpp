@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -32,21 +33,33 @@ bool IsForward(const Button& button) {
     if (!target) continue;
     const ComponentType* type = ComponentRegistry::Find(typeid(*target));
     if (!type) continue;
-    const std::string full = type->name + "." + action.method;
-    for (const char* wanted : kForwardActions)
-      if (full == wanted) return true;
+    for (std::string_view wanted : kForwardActions) {
+      const std::size_t dot = wanted.find('.');
+      if (wanted.substr(0, dot) == type->name && wanted.substr(dot + 1) == action.method) return true;
+    }
   }
+  return false;
+}
+
+/// Does `object` or an object under it (depth first, as GetComponentsInChildren lists them)
+/// carry a Text that reads as a whole number? Walked without building the list.
+bool FindDigit(const GameObject& object, long long& value) {
+  if (!object.ActiveInHierarchy()) return false;
+  for (const auto& c : object.Components()) {
+    if (!typed_registry::Is<Text>(*c, c->typeSlot)) continue;
+    const std::string& s = typed_registry::Cast<Text>(c.get())->text;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec == std::errc() && p == s.data() + s.size()) return true;
+  }
+  for (const Transform* child : object.transform.Children())
+    if (FindDigit(child->gameObject, value)) return true;
   return false;
 }
 
 /// The number on a wallet's label, if it has one.
 std::optional<long long> DigitOf(const GameObject& object) {
-  for (Text* text : object.GetComponentsInChildren<Text>()) {
-    const std::string& s = text->text;
-    long long value = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec == std::errc() && p == s.data() + s.size()) return value;
-  }
+  long long value = 0;
+  if (FindDigit(object, value)) return value;
   return std::nullopt;
 }
 
@@ -61,9 +74,19 @@ float Autopilot::Noise() {
   return static_cast<float>((_state >> 40) & 0xFFFFFF) / static_cast<float>(0xFFFFFF) * 2.0f - 1.0f;
 }
 
+bool Autopilot::IsForwardButton(const Button& button) const {
+  // A button's actions are set when it is made; a gone button's entry is worked out anew
+  // for whatever takes its address next.
+  auto [it, added] = _forward.try_emplace(&button, ForwardMemo{Ref<Button>(), false});
+  if (added || it->second.button.Get() != &button) it->second = {Ref<Button>(const_cast<Button*>(&button)), IsForward(button)};
+  if (_forward.size() > 4096) _forward.clear();  // a long soak meets many buttons
+  return it->second.forward;
+}
+
 std::optional<Vector2> Autopilot::ButtonToTap() const {
-  for (Button* button : FindObjectsOfType<Button>()) {
-    if (!button->interactable || !IsForward(*button)) continue;
+  FindObjectsOfType(_buttons);
+  for (Button* button : _buttons) {
+    if (!button->interactable || !IsForwardButton(*button)) continue;
     RectTransform* rect = button->GetComponent<RectTransform>();
     if (!rect) continue;
     const Rect r = UiLayout::ScreenRect(*rect);
@@ -97,7 +120,8 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   // The course: food, and the key once it shows (whichever is nearer, so it eats on its
   // way); once the key is gone the gate is open and the road's start is the only goal.
   std::optional<Vector3> goal, key;
-  for (MeshFilter* filter : FindObjectsOfType<MeshFilter>())
+  FindObjectsOfType(_meshes);
+  for (MeshFilter* filter : _meshes)
     if (filter->mesh == "key") {
       key = filter->transform.Position();
       _sawKey = true;
@@ -127,7 +151,8 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   // hold the snake between them.
   GameObject* chosen = nullptr;
   const GameObject* kept = _target.Get();
-  for (BoxCollider* collider : FindObjectsOfType<BoxCollider>()) {
+  FindObjectsOfType(_colliders);
+  for (BoxCollider* collider : _colliders) {
     GameObject& food = collider->gameObject;
     if (food.layer == snakeLayer) continue;
     const Vector3 offset = Flat(food.transform.Position() - headPos);
@@ -222,7 +247,8 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
 GameObject* Autopilot::SnakeBody() const {
   // The snake's root is the body on the snake layer; its label nearest the root is the head.
   const int snakeLayer = Engine::Current().Project().LayerIndex("Snake");
-  for (Rigidbody* body : FindObjectsOfType<Rigidbody>())
+  FindObjectsOfType(_bodies);
+  for (Rigidbody* body : _bodies)
     if (body->gameObject.layer == snakeLayer) return &body->gameObject;
   return nullptr;
 }

@@ -12,10 +12,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class GameObject;
 class BoxCollider;
+class Button;
+class MeshFilter;
+class Rigidbody;
 
 class Autopilot {
  public:
@@ -64,4 +68,17 @@ class Autopilot {
   Vector3 _blocked{0, 0, 0};     ///< a heading that made no way, avoided until _blockedUntil
   long long _steps = 0, _blockedUntil = 0;
   bool _sawKey = false;   ///< this level's key has shown; once gone, the gate is open
+
+  // The look at the scene runs every frame: kept lists instead of new ones, and whether a
+  // button moves the game forward worked out once per button.
+  struct ForwardMemo {
+    Ref<Button> button;
+    bool forward;
+  };
+  mutable std::unordered_map<const Button*, ForwardMemo> _forward;
+  mutable std::vector<Button*> _buttons;
+  mutable std::vector<Rigidbody*> _bodies;
+  std::vector<MeshFilter*> _meshes;
+  std::vector<BoxCollider*> _colliders;
+  bool IsForwardButton(const Button& button) const;
 };
