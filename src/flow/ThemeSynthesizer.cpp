@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -53,24 +54,53 @@ std::shared_ptr<const AudioClip> ThemeSynthesizer::Render(int sampleRate) {
   const auto perSection = static_cast<std::size_t>(sectionLength * static_cast<float>(sampleRate));
   clip->samples.assign(perSection * kSections, 0.0f);
 
+  // Rendered once per run, before the first scene's first frame: the note frequencies are
+  // looked up per note, not per sample, the phase is kept within one cycle (std::sin of a
+  // large argument is slow) and the odd harmonics follow from the fundamental's sine.
+  auto frequencies = [](const std::array<int, 32>& notes) {
+    std::array<float, 32> f{};
+    for (std::size_t n = 0; n < notes.size(); ++n) f[n] = notes[n] == kRest ? 0.0f : Frequency(notes[n]);
+    return f;
+  };
+  auto bassFrequencies = [](const std::array<int, 8>& notes) {
+    std::array<float, 8> f{};
+    for (std::size_t n = 0; n < notes.size(); ++n) f[n] = Frequency(notes[n]);
+    return f;
+  };
+  const std::array<float, 32> melodyHz[kSections] = {frequencies(kMelody), frequencies(kMelodyB)};
+  const std::array<float, 8> bassHz[kSections] = {bassFrequencies(kBass), bassFrequencies(kBassB)};
+  auto sinCycles = [](float cycles) { return std::sin(2 * kPi * (cycles - std::floor(cycles))); };
+  // Every note of a voice has the same length, so its envelope is one table by sample.
+  const float rate = static_cast<float>(sampleRate);
+  const float bassLen = 4 * kBeatSeconds;
+  auto envelopeTable = [&](float length, float stretch) {
+    std::vector<float> table(static_cast<std::size_t>(length * rate) + 2);
+    for (std::size_t j = 0; j < table.size(); ++j) table[j] = Envelope(static_cast<float>(j) / rate * stretch, length * stretch);
+    return table;
+  };
+  const std::vector<float> melodyEnvelope = envelopeTable(kBeatSeconds, 1.0f);
+  const std::vector<float> bassEnvelope = envelopeTable(bassLen, 0.5f);
+  auto at = [&](const std::vector<float>& table, float local) {
+    return table[std::min(table.size() - 1, static_cast<std::size_t>(std::max(0.0f, local * rate + 0.5f)))];
+  };
+
   const float dt = 1.0f / static_cast<float>(sampleRate);
   for (std::size_t i = 0; i < clip->samples.size(); ++i) {
-    const Section& section = sections[std::min<std::size_t>(i / perSection, kSections - 1)];
+    const std::size_t index = std::min<std::size_t>(i / perSection, kSections - 1);
+    const Section& section = sections[index];
     const float t = static_cast<float>(i % perSection) * dt;
     const auto beat = static_cast<std::size_t>(t / kBeatSeconds);
     float s = 0;
     if (beat < section.melody.size() && section.melody[beat] != kRest) {
       const float local = t - static_cast<float>(beat) * kBeatSeconds;
-      const float f = Frequency(section.melody[beat]);
-      // A soft square-ish tone: fundamental plus odd harmonics.
-      const float ph = 2 * kPi * f * local;
-      s += 0.30f * Envelope(local, kBeatSeconds) * (std::sin(ph) + 0.3f * std::sin(3 * ph) + 0.12f * std::sin(5 * ph));
+      // A soft square-ish tone: fundamental plus odd harmonics (sin 3x and sin 5x from sin x).
+      const float s1 = sinCycles(melodyHz[index][beat] * local), q = s1 * s1;
+      const float s3 = s1 * (3 - 4 * q), s5 = s1 * (5 - 20 * q + 16 * q * q);
+      s += 0.30f * at(melodyEnvelope, local) * (s1 + 0.3f * s3 + 0.12f * s5);
     }
     const auto half = std::min<std::size_t>(beat / 4, section.bass.size() - 1);
-    const float bassLen = 4 * kBeatSeconds;
     const float bassLocal = t - static_cast<float>(half) * bassLen;
-    const float bf = Frequency(section.bass[half]);
-    s += 0.28f * Envelope(bassLocal * 0.5f, bassLen * 0.5f) * std::sin(2 * kPi * bf * bassLocal);
+    s += 0.28f * at(bassEnvelope, bassLocal) * sinCycles(bassHz[index][half] * bassLocal);
     clip->samples[i] = std::clamp(s, -1.0f, 1.0f);
   }
   return clip;
