@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,6 +45,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+/// CPU seconds of this thread: on a shared machine a frame's wall time also holds the
+/// slices other processes took, which reach the p99 of a frame of a millisecond or less.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 EngineConfig PeerConfig(std::uint64_t seed) {
   EngineConfig c;
@@ -321,12 +330,14 @@ void BM_LevelWithHundredfoldFood(benchmark::State& state) {
   }
   const int food = MultiplyFood(engine, 100);
   for (int i = 0; i < 60; ++i, ++frame) engine.Frame(1.0f / 60.0f, bot.Next(frame, FrameInput{}));
-  std::vector<double> ms;
+  std::vector<double> ms, cpuMs;
   for (auto _ : state) {
     for (int i = 0; i < 600; ++i, ++frame) {
       const FrameInput input = bot.Next(frame, FrameInput{});
       auto t0 = Clock::now();
+      const double c0 = ThreadSeconds();
       engine.Frame(1.0f / 60.0f, input);
+      cpuMs.push_back((ThreadSeconds() - c0) * 1e3);
       ms.push_back(Seconds(t0, Clock::now()) * 1e3);
     }
   }
@@ -334,6 +345,8 @@ void BM_LevelWithHundredfoldFood(benchmark::State& state) {
   state.counters["colliders"] = engine.Physics().ColliderCount();
   state.counters["median_ms"] = Percentile(ms, 0.5);
   state.counters["p99_ms"] = Percentile(ms, 0.99);  // goal < 1
+  state.counters["cpu_median_ms"] = Percentile(cpuMs, 0.5);
+  state.counters["cpu_p99_ms"] = Percentile(cpuMs, 0.99);  // the same goal, without other processes' slices
 }
 BENCHMARK(BM_LevelWithHundredfoldFood)->Iterations(1)->Unit(benchmark::kMillisecond);
 
