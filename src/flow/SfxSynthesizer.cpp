@@ -38,16 +38,21 @@ class Clip {
     const float dt = 1.0f / static_cast<float>(_rate);
     const auto first = static_cast<std::size_t>(v.start * static_cast<float>(_rate));
     const auto count = static_cast<std::size_t>(v.length * static_cast<float>(_rate));
+    // Every clip is rendered at start-up: the phase is kept within one turn (std::sin of a
+    // large argument is slow) and the odd harmonics follow from the fundamental's sine.
+    const float glide = std::log(v.toHz / v.fromHz);
     float phase = 0;
     for (std::size_t i = 0; i < count && first + i < _clip->samples.size(); ++i) {
       const float t = static_cast<float>(i) * dt;
       const float u = t / v.length;
-      const float hz = v.fromHz * std::pow(v.toHz / v.fromHz, u);
+      const float hz = v.fromHz * std::exp(glide * u);
       phase += 2 * kPi * hz * dt;
+      if (phase >= 2 * kPi) phase -= 2 * kPi * std::floor(phase / (2 * kPi));
       const float attack = std::min(1.0f, t / 0.003f);
       const float tail = std::min(1.0f, (v.length - t) / 0.01f);  // no click at the cut
       const float env = attack * tail * std::exp(-v.decay * t);
-      float s = std::sin(phase) + v.bright * (std::sin(3 * phase) / 3 + std::sin(5 * phase) / 5);
+      const float s1 = std::sin(phase), q = s1 * s1;
+      float s = s1 + v.bright * (s1 * (3 - 4 * q) / 3 + s1 * (5 - 20 * q + 16 * q * q) / 5);
       s = s * (1 - v.noise) + Noise() * v.noise;
       _clip->samples[first + i] += v.gain * env * s;
     }
