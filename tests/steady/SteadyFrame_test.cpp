@@ -1,5 +1,5 @@
 // A real level played by the autopilot: a frame in which nothing is created (no object, no
-// tween begins or ends) allocates nothing on the heap. This binary counts every call of
+// tween) allocates nothing on the heap. This binary counts every call of
 // the global operator new, so the check cannot be dodged by any layer of the game.
 #include "bot/Autopilot.h"
 #include "platform/core/GameObject.h"
@@ -84,11 +84,11 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingInFramesThatCreateNothing) {
   for (const long long end = frame + 900; frame < end; ++frame) {
     const FrameInput input = bot.Next(frame, FrameInput{});
     const long long created = Created();
-    const int tweens = engine.Tweens().ActiveCount();
+    const long long tweens = engine.Tweens().MadeCount();
     const unsigned long long before = g_allocations.load();
     engine.Frame(kFrame, input);
     const unsigned long long allocations = g_allocations.load() - before;
-    if (Created() != created || engine.Tweens().ActiveCount() != tweens) {
+    if (Created() != created || engine.Tweens().MadeCount() != tweens) {
       ++eventFrames;
       continue;
     }

@@ -87,3 +87,11 @@ std::string Component::TypeName() const {
 }
 
 std::string Component::Describe() const { return TypeName() + " on '" + gameObject.name + "'"; }
+
+void Component::DescribeInto(std::string& out) const {
+  if (const ComponentType* t = ComponentRegistry::Find(typeid(*this)))
+    out.assign(t->name);
+  else
+    out.assign(DemangledTypeName(typeid(*this).name()));
+  out.append(" on '").append(gameObject.name).append("'");
+}

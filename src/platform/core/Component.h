@@ -75,6 +75,7 @@ class Component : public Object {
   std::string TypeName() const;
   /// "SnakePartEntity on 'Wallet(Clone)'".
   std::string Describe() const override;
+  void DescribeInto(std::string& out) const override;
 
   // --- engine bookkeeping (not for game code) ----------------------------------------
   unsigned callbackMask = 0;   ///< which callbacks this type overrides (ComponentCallback bits)

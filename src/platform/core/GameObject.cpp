@@ -188,6 +188,10 @@ std::string GameObject::LayerName() const {
 
 std::string GameObject::Describe() const { return "GameObject '" + name + "'"; }
 
+void GameObject::DescribeInto(std::string& out) const {
+  out.assign("GameObject '").append(name).append("'");
+}
+
 GameObject* GameObject::FindWithTag(std::string_view t) {
   GameObject* found = nullptr;
   ForEachFindableObject([&](GameObject& o) {

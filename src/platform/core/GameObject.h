@@ -77,6 +77,7 @@ class GameObject final : public Object {
   bool CompareTag(std::string_view t) const { return tag == t; }
 
   std::string Describe() const override;
+  void DescribeInto(std::string& out) const override;
 
   /// First active object with this tag in the loaded scenes, or nullptr.
   static GameObject* FindWithTag(std::string_view tag);

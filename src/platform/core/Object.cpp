@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-Object::Object() : _life(std::make_shared<Life>()) { _life->target = this; }
+Object::Object() : _life(std::make_shared<Life>()) {
+  _life->target = this;
+  // Room for the description a handle may read once this is gone, taken now with the
+  // object, so that its destruction (an eaten wallet) allocates nothing.
+  _life->description.reserve(48);
+}
 
 Object::~Object() {
   // Normally MarkDead ran at the end of the frame; this covers objects freed by their
@@ -18,7 +23,7 @@ void Object::MarkDead() {
   if (!_life->target) return;
   // The description is only ever read through a handle; with none left there is nobody
   // to tell, and a food wallet eaten every second need not build a string to go.
-  if (_life.use_count() > 1) _life->description = Describe();
+  if (_life.use_count() > 1) DescribeInto(_life->description);
   _life->target = nullptr;
 }
 

@@ -37,6 +37,9 @@ class Object {
 
   /// "GameObject 'Snake'" or "Snake on 'Snake'": used in every error about this object.
   virtual std::string Describe() const = 0;
+  /// The same text written into `out` (replacing it), within the room it already has
+  /// where that suffices.
+  virtual void DescribeInto(std::string& out) const { out = Describe(); }
 
   const std::shared_ptr<Life>& LifeRecord() const { return _life; }
 

@@ -224,6 +224,7 @@ struct TweenSystem::Impl {
   int depth = 0;  // > 0 while user code (a callback, a setter) may be running
   bool inUpdate = false;
   std::uint32_t updateSerial = 1;  // wraps after 2^32 updates; only a same-serial maker waits
+  long long made = 0;              // tweens made since the system began
 
 
   struct Scope {
@@ -246,6 +247,7 @@ struct TweenSystem::Impl {
   }
 
   std::uint32_t Create(Kind kind, float duration) {
+    ++made;
     std::uint32_t index;
     if (!freeSlots.empty()) {
       index = freeSlots.back();
@@ -253,6 +255,10 @@ struct TweenSystem::Impl {
     } else {
       index = static_cast<std::uint32_t>(slots.size());
       slots.emplace_back();
+      // Every slot may come to be released and freed at once: room for all of them now,
+      // while a tween is being made anyway, so that ending tweens never allocates.
+      if (freeSlots.capacity() < slots.size()) freeSlots.reserve(2 * slots.size());
+      if (pendingRelease.capacity() < slots.size()) pendingRelease.reserve(2 * slots.size());
     }
     Slot& s = slots[index];
     const std::uint32_t generation = s.generation;
@@ -669,6 +675,8 @@ TweenSystem::~TweenSystem() {
 }
 
 void TweenSystem::Update(float scaledDelta, float unscaledDelta) { _impl->Update(scaledDelta, unscaledDelta); }
+
+long long TweenSystem::MadeCount() const { return _impl->made; }
 
 int TweenSystem::ActiveCount() const {
   int n = 0;

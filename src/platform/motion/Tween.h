@@ -159,6 +159,8 @@ class TweenSystem {
   /// The frame's tween step.
   void Update(float scaledDelta, float unscaledDelta);
   int ActiveCount() const;
+  /// Tweens made since the system began (sequences and their parts included).
+  long long MadeCount() const;
 
   struct Impl;
   Impl& Internal() { return *_impl; }
