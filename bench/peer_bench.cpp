@@ -497,7 +497,7 @@ void BM_AutopilotPlays(benchmark::State& state) {
   constexpr long long kFrames = 60 * 90;  // a minute and a half of play
   long long spawnFrames = 0, quietFrames = 0, quietWithAllocs = 0;
   std::uint64_t quietAllocs = 0, maxQuiet = 0, spawnAllocs = 0;
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
     Engine engine(PeerConfig(9));
     Autopilot bot(10);
@@ -506,6 +506,7 @@ void BM_AutopilotPlays(benchmark::State& state) {
       // Headless play is timed with the bot's look at the scene; the allocations counted
       // are the frame's own.
       auto t0 = Clock::now();
+      const double c0 = ThreadSeconds();
       const FrameInput input = bot.Next(frame, FrameInput{});
       const long long created = CreationCounter();
       const std::uint64_t before = AllocCounter::Count();
@@ -514,6 +515,7 @@ void BM_AutopilotPlays(benchmark::State& state) {
       AllocCounter::Trace(false);
       const std::uint64_t allocs = AllocCounter::Count() - before;
       seconds += Seconds(t0, Clock::now());
+      cpuSeconds += ThreadSeconds() - c0;
       AllocCounter::Trace(true);
       AllocCounter::Mark(CreationCounter() != created ? "=== spawn frame" : "=== quiet frame");
       AllocCounter::Trace(false);
@@ -535,6 +537,7 @@ void BM_AutopilotPlays(benchmark::State& state) {
   state.counters["quiet_frames_allocating"] = static_cast<double>(quietWithAllocs);
   state.counters["max_allocs_quiet_frame"] = static_cast<double>(maxQuiet);
   state.counters["x_realtime"] = static_cast<double>(kFrames) / 60.0 / seconds;  // goal >= 2000
+  state.counters["x_realtime_cpu"] = static_cast<double>(kFrames) / 60.0 / cpuSeconds;  // the same on CPU time
 }
 BENCHMARK(BM_AutopilotPlays)->Iterations(1)->Unit(benchmark::kMillisecond);
 
