@@ -20,6 +20,7 @@ Types& AllTypes() {
   return types;
 }
 Lists* g_current = nullptr;
+std::uint64_t g_firsts = 0;  // how many times a list went from empty to holding one
 const std::vector<Component*> kNone;
 }  // namespace
 
@@ -38,8 +39,13 @@ const std::vector<Component*>& ListOf(int slot) {
 }
 
 const std::vector<int>& Match::Slots() {
-  for (const int total = SlotCount(); _seen < total; ++_seen) _pending.push_back(_seen);
-  if (!_pending.empty()) {
+  const int total = SlotCount();
+  const bool met = _seen < total;
+  for (; _seen < total; ++_seen) _pending.push_back(_seen);
+  // Types met in an earlier engine and without an instance in this one stay pending; they
+  // are looked at again only once some list has gained its first component.
+  if (!_pending.empty() && (met || _firstsSeen != g_firsts)) {
+    _firstsSeen = g_firsts;
     // A type is decided from its first instance; one with none yet waits for the next call.
     std::size_t kept = 0;
     for (int slot : _pending) {
@@ -78,7 +84,9 @@ void Lists::Add(Component& c) {
   const int slot = SlotOf(typeid(c));
   c.typeSlot = slot;
   if (bySlot.size() <= static_cast<std::size_t>(slot)) bySlot.resize(static_cast<std::size_t>(slot) + 1);
-  bySlot[static_cast<std::size_t>(slot)].push_back(&c);
+  auto& list = bySlot[static_cast<std::size_t>(slot)];
+  if (list.empty()) ++g_firsts;
+  list.push_back(&c);
 }
 
 void Lists::NoteDead(const Component& c) {
@@ -94,7 +102,10 @@ void Lists::Purge() {
   withDead.clear();
 }
 
-void SetCurrent(Lists* lists) { g_current = lists; }
+void SetCurrent(Lists* lists) {
+  g_current = lists;
+  ++g_firsts;  // other lists: what was pending may have instances there
+}
 Lists* Current() { return g_current; }
 
 }  // namespace typed_registry

@@ -45,6 +45,7 @@ class Match {
   std::vector<int> _slots;          // those that are a T
   std::vector<int> _pending;        // met, but no instance seen to decide by yet
   int _seen = 0;                    // slots looked at
+  std::uint64_t _firstsSeen = 0;    // the registry's count of first components at the last look
 };
 
 template <class T> Match& MatchOf() {

@@ -65,4 +65,29 @@ TEST_F(CoreTest, ComponentLookupsOnObjectsMatchDerivedTypes) {
   EXPECT_EQ(child.GetComponentInChildren<Coin>(), nullptr);
 }
 
+class Jewel : public Component {};
+class Ruby final : public Jewel {};
+class Opal final : public Jewel {};
+
+// A type is judged from its first instance; one met earlier whose list is empty when the
+// base type is asked for must still be found once a component of it comes back.
+TEST(TypedLookup, ATypeWithoutInstancesIsFoundWhenOneComesBack) {
+  {
+    Engine first(StrictEngineConfig());
+    GameObject::Create("r").AddComponent<Ruby>();
+  }
+  Engine engine(StrictEngineConfig());
+  EXPECT_TRUE(FindObjectsOfType<Jewel>().empty()) << "a Ruby lived only in the engine before";
+  GameObject& o = GameObject::Create("o");
+  o.AddComponent<Opal>();
+  Destroy(o);
+  engine.RunFrames(1);
+  EXPECT_TRUE(FindObjectsOfType<Jewel>().empty()) << "the Opal is gone";
+  GameObject::Create("r2").AddComponent<Ruby>();
+  GameObject::Create("o2").AddComponent<Opal>();
+  ASSERT_EQ(FindObjectsOfType<Jewel>().size(), 2u);
+  EXPECT_EQ(FindObjectsOfType<Jewel>()[0]->gameObject.name, "r2");
+  EXPECT_EQ(FindObjectOfType<Jewel>()->gameObject.name, "r2");
+}
+
 }  // namespace
