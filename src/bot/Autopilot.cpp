@@ -67,7 +67,21 @@ Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
 
 }  // namespace
 
-Autopilot::Autopilot(std::uint64_t seed) : _state(seed * 2654435761u + 0x9E3779B97F4A7C15ull) {}
+float Autopilot::RadiusOf(const BoxCollider* box) {
+  // The collider as the game scales it (bigger digits have bigger models, and both the
+  // head and the wallet grow with theirs), as a circle round its corners: wallets lie
+  // turned every way and the head turns with its heading, so a box's corner reaches out
+  // to its half diagonal, not to half its longer side.
+  if (!box) return 0.7f;
+  const Vector3 size = box->size * box->transform.LossyScale();
+  return 0.5f * std::hypot(size.x, size.z);
+}
+
+float Autopilot::Danger::Reach(Vector3 n) const { return std::abs(glm::dot(halfX, n)) + std::abs(glm::dot(halfZ, n)); }
+
+Autopilot::Autopilot(std::uint64_t seed) : _state(seed * 2654435761u + 0x9E3779B97F4A7C15ull) {
+  _unreachable.reserve(kMaxUnreachable);
+}
 
 float Autopilot::Noise() {
   _state = _state * 6364136223846793005ull + 1442695040888963407ull;
@@ -103,7 +117,11 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   if (!Engine::HasCurrent()) return std::nullopt;
   GameObject* head = SnakeBody();
   if (!head) return std::nullopt;
-  if (head != _body.Get()) _sawKey = false;  // a new level: its key is still to come
+  if (head != _body.Get()) {  // a new level: its key is still to come, its rim still unmet
+    _sawKey = false;
+    for (auto& axis : _rim) axis[0] = axis[1] = std::nullopt;
+    _unreachable.clear();
+  }
   const Vector3 headPos = head->transform.Position();
 
   // On the road the stick only shifts the snake sideways: hold it toward the centre line.
@@ -151,6 +169,9 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   // hold the snake between them.
   GameObject* chosen = nullptr;
   const GameObject* kept = _target.Get();
+  // Kept lists, cleared each frame: the look at the scene builds nothing per frame.
+  _edible.clear();
+  _everyDanger.clear();
   FindObjectsOfType(_colliders);
   for (BoxCollider* collider : _colliders) {
     GameObject& food = collider->gameObject;
@@ -172,14 +193,43 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
     }
     const long long digit = DigitOf(food).value_or(0);
     if (digit <= headDigit) {
-      if (!goal && distance < nearest) {
-        nearest = distance;
-        pull = offset / reach;
-        chosen = &food;
-      }
-    } else if (reach < kLookAhead + 4) {
-      const Vector3 size = collider->size * food.transform.LossyScale();
-      _dangers.push_back({offset, 0.5f * std::max(std::abs(size.x), std::abs(size.z))});
+      if (!goal) _edible.push_back({&food, offset, reach, distance});
+    } else {
+      const Matrix4 m = collider->transform.LocalToWorldMatrix();
+      const Danger danger{offset, RadiusOf(collider), Flat(Vector3(m[0])) * (0.5f * collider->size.x),
+                          Flat(Vector3(m[2])) * (0.5f * collider->size.z)};
+      _everyDanger.push_back(danger);
+      if (reach < kLookAhead + 4) _dangers.push_back(danger);
+    }
+  }
+  // Food lying against a bigger wallet is bait: the mouth reaches it only by touching the
+  // wallet too, and a gap between two of them leaves no room to turn away after the bite.
+  const float headRadius = RadiusOf(head->GetComponent<BoxCollider>());
+  for (const Edible& e : _edible) {
+    if (e.distance >= nearest) continue;
+    if (std::any_of(_unreachable.begin(), _unreachable.end(), [&](const Ref<GameObject>& r) { return r.Get() == e.food; }))
+      continue;
+    const bool bait = std::any_of(_everyDanger.begin(), _everyDanger.end(), [&](const Danger& d) {
+      return glm::length(d.offset - e.offset) < d.radius + headRadius + kBaitMargin;
+    });
+    if (bait) continue;
+    nearest = e.distance;
+    pull = e.offset / e.reach;
+    chosen = e.food;
+  }
+  // Food behind a row of bigger wallets draws the snake against the row for good; food it
+  // gets no nearer to in a few seconds is given up for another.
+  if (chosen != _target.Get()) {
+    _bestToTarget = chosen ? glm::length(Flat(chosen->transform.Position() - headPos)) : 0;
+    _targetSince = _steps;
+  } else if (chosen) {
+    const float now = glm::length(Flat(chosen->transform.Position() - headPos));
+    if (now < _bestToTarget - 1.0f) {
+      _bestToTarget = now;
+      _targetSince = _steps;
+    } else if (_steps - _targetSince > kGiveUpSteps) {
+      if (_unreachable.size() == _unreachable.capacity()) _unreachable.erase(_unreachable.begin());  // room kept
+      _unreachable.push_back(Ref<GameObject>(chosen));
     }
   }
   _target = Ref<GameObject>(chosen);
@@ -197,11 +247,9 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
   // toward the goal best while its next few units of run keep clear of every obstacle.
   // Pushing away from each obstacle instead can balance the pull exactly and hold the
   // snake turning on the spot in front of a pair of them.
-  float headRadius = 0.7f;
-  if (mouth) {
-    const Vector3 size = mouth->size * mouth->transform.LossyScale();
-    headRadius = 0.5f * std::max(std::abs(size.x), std::abs(size.z));
-  }
+  const float headRadius = RadiusOf(mouth);
+  Vector3 headHalf{0.6f, 0, 0.5f};
+  if (mouth) headHalf = glm::abs(mouth->size * mouth->transform.LossyScale()) * 0.5f;
   // Pressed against the stage's rim the snake stands still whatever it wants; a heading
   // that made no way for a second is given up for two.
   ++_steps;
@@ -212,19 +260,52 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
     }
     _lastHeadAt = _headAt;
   }
+  // The rim is felt, not seen: a step that kept its way along one axis and made none along
+  // the other, which the heading asked for, found the stage's edge there. Against it the
+  // snake slides along the edge, so a heading's run is judged as that slide: a wallet
+  // standing on the rim would otherwise look out of the way of a heading into the rim.
+  const Vector3 moved = Flat(_headAt - _prevHeadAt);
+  _prevHeadAt = _headAt;
+  if (glm::length(moved) > 0.02f)
+    for (int axis = 0; axis < 2; ++axis) {
+      const float asked = axis ? _heading.z : _heading.x, made = axis ? moved.z : moved.x;
+      if (std::abs(asked) > 0.3f && std::abs(made) < 0.005f) _rim[axis][asked > 0] = axis ? _headAt.z : _headAt.x;
+    }
+  auto slide = [&](Vector3 d) {
+    for (int axis = 0; axis < 2; ++axis) {
+      float& part = axis ? d.z : d.x;
+      const float at = axis ? _headAt.z : _headAt.x;
+      const std::optional<float>& edge = _rim[axis][part > 0];
+      if (edge && std::abs(at - *edge) < 0.1f) part = 0;
+    }
+    return d;
+  };
   const bool blocked = _steps < _blockedUntil;
   if (_dangers.empty() && !blocked) {
     _heading = want;
     return want;
   }
   auto score = [&](Vector3 d) {
-    float value = glm::dot(d, want) + (glm::dot(d, _heading) > 0.97f ? 0.15f : 0.0f);
+    const Vector3 run = slide(d);
+    const float runLength = glm::length(run);
+    float value = glm::dot(run, want) + (glm::dot(d, _heading) > 0.97f ? 0.15f : 0.0f);
     if (blocked) value -= 2.0f * std::max(0.0f, glm::dot(d, _blocked));
+    const Vector3 path = runLength > 1e-3f ? run / runLength : Vector3{0, 0, 0};
     for (const Danger& danger : _dangers) {
-      const float along = std::clamp(glm::dot(danger.offset, d), 0.0f, kLookAhead);
-      const float miss = glm::length(danger.offset - d * along);
+      const float along = std::clamp(glm::dot(danger.offset, path), 0.0f, kLookAhead);
+      const float miss = glm::length(danger.offset - path * along);
       const float clearance = danger.radius + headRadius + 0.6f;
       if (miss < clearance) value -= 3.0f * (clearance - miss) / clearance * (1.0f - 0.5f * along / kLookAhead);
+      // A heading whose run touches the wallet is death, however well it serves the goal:
+      // no pull may outweigh it (a soft cost alone let food between two wallets win). It
+      // grows with the depth, so that already too near, the way out is the heading away.
+      // The head faces its heading: across it reaches half its width, along it half its length.
+      Vector3 n = danger.offset - path * along;
+      n = glm::length(n) > 1e-4f ? n / glm::length(n) : Vector3{-path.z, 0, path.x};
+      const Vector3 side{-d.z, 0, d.x};
+      const float mouthReach = headHalf.x * std::abs(glm::dot(side, n)) + headHalf.z * std::abs(glm::dot(d, n));
+      const float touch = danger.Reach(n) + mouthReach + kTouchMargin;
+      if (miss < touch) value -= 10.0f * (1.0f + touch - miss) * (1.0f - 0.5f * along / kLookAhead);
     }
     return value;
   };

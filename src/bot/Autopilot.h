@@ -36,6 +36,14 @@ class Autopilot {
   static constexpr float kStickWithTarget = 1.5f;
   /// World units of run ahead that the bot keeps clear of bigger wallets.
   static constexpr float kLookAhead = 5.0f;
+  /// World units beyond touching that food must lie from a bigger wallet to be worth a bite.
+  static constexpr float kBaitMargin = 0.3f;
+  /// Steps without a unit's way toward the food steered for, after which it is given up.
+  static constexpr long long kGiveUpSteps = 240;
+  /// World units beyond touching that a heading's run must keep from a bigger wallet.
+  static constexpr float kTouchMargin = 0.15f;
+  /// Half the flat diagonal of a collider as scaled in the world (0.7 without one).
+  static float RadiusOf(const BoxCollider* box);
 
  private:
   struct Aim {
@@ -59,14 +67,30 @@ class Autopilot {
   Ref<GameObject> _body;  ///< the snake steered last
   Ref<GameObject> _target;  ///< the wallet or pickup steered for last
   struct Danger {
-    Vector3 offset;  ///< flat, from the head
-    float radius;    ///< world units
+    Vector3 offset;        ///< flat, from the head
+    float radius;          ///< world units, round its corners
+    Vector3 halfX, halfZ;  ///< flat half sides of its box, as it lies turned in the world
+    /// How far the box reaches out from its centre toward `n` (flat, unit).
+    float Reach(Vector3 n) const;
   };
   std::vector<Danger> _dangers;  ///< this frame's bigger wallets near the head
+  std::vector<Danger> _everyDanger;  ///< this frame's bigger wallets on the whole stage
+  struct Edible {
+    GameObject* food;
+    Vector3 offset;  ///< flat, from the head
+    float reach, distance;  ///< distance counts the bonus of the wallet steered for last
+  };
+  std::vector<Edible> _edible;  ///< this frame's food it may eat
   Vector3 _heading{0, 0, 1};     ///< the heading chosen last
   Vector3 _headAt{0, 0, 0}, _lastHeadAt{0, 0, 0};  ///< the head now and a second ago
+  Vector3 _prevHeadAt{0, 0, 0};   ///< the head a frame ago
+  std::optional<float> _rim[2][2];  ///< [x, z][low, high]: where the head has met the stage's edge
   Vector3 _blocked{0, 0, 0};     ///< a heading that made no way, avoided until _blockedUntil
   long long _steps = 0, _blockedUntil = 0;
+  float _bestToTarget = 0;      ///< the nearest the head has come to _target
+  long long _targetSince = 0;   ///< the step at which it last came nearer by a unit
+  std::vector<Ref<GameObject>> _unreachable;  ///< food given up on this level, the latest kMaxUnreachable
+  static constexpr std::size_t kMaxUnreachable = 32;
   bool _sawKey = false;   ///< this level's key has shown; once gone, the gate is open
 
   // The look at the scene runs every frame: kept lists instead of new ones, and whether a
