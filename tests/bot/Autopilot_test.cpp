@@ -122,7 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SteerCase{"edible to the right", {{{6, 0, 0}, "4"}}, {1, 0}},
                       SteerCase{"edible ahead (screen up)", {{{0, 0, 6}, "8"}}, {0, -1}},
                       SteerCase{"nearest edible wins over a farther one", {{{-3, 0, 0}, "2"}, {{9, 0, 0}, "2"}}, {-1, 0}},
-                      SteerCase{"bigger wallets are not food", {{{-4, 0, 0}, "64"}, {{7, 0, 0}, "2"}}, {1, 0}}));
+                      SteerCase{"bigger wallets are not food", {{{-4, 0, 0}, "64"}, {{7, 0, 0}, "2"}}, {1, 0}},
+                      // Food the mouth reaches only by touching a bigger wallet is passed over
+                      // for farther food, however near it lies.
+                      SteerCase{"food against a bigger wallet is bait", {{{-3, 0, 0}, "2"}, {{-3, 0, 1.4f}, "64"}, {{8, 0, 0}, "2"}}, {1, 0}},
+                      SteerCase{"food in a gap between two bigger wallets is bait",
+                                {{{-4, 0, 0}, "2"}, {{-4, 0, 1.6f}, "16"}, {{-4, 0, -1.6f}, "16"}, {{8, 0, 0}, "4"}},
+                                {1, 0}},
+                      SteerCase{"food clear of a bigger wallet is food", {{{-3, 0, 0}, "2"}, {{-3, 0, 3.5f}, "64"}, {{8, 0, 0}, "2"}}, {-1, 0}}));
 
 TEST(Autopilot, TapsTheScreenWhenThereIsNothingToSteer) {
   Engine engine(StrictEngineConfig(kClockSeed));
