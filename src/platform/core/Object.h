@@ -3,7 +3,10 @@
 // shares the record, so a handle to something destroyed tests false instead of dangling.
 #pragma once
 
+#include "platform/core/ObjectPool.h"
+
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -42,6 +45,15 @@ class Object {
   virtual void DescribeInto(std::string& out) const { out = Describe(); }
 
   const std::shared_ptr<Life>& LifeRecord() const { return _life; }
+
+  // Objects and components come from the pools of their size (ObjectPool.h), so that
+  // those of one type lie together; over-aligned types from the heap.
+  static void* operator new(std::size_t size) { return engine_detail::AllocateObject(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { engine_detail::FreeObject(p, size); }
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 
  protected:
   Object();

@@ -1,0 +1,28 @@
+// Memory for engine objects: every GameObject and component is allocated from a pool of
+// slots of its size, so objects of one type sit side by side in memory in the order they
+// were made, and the frame's walks over them (Update, FixedUpdate, the renderer's lists)
+// read memory in sequence instead of hopping across the heap. Handles stay safe as ever:
+// a Ref<T> reads the object's life record, never the slot, so a freed slot that is used
+// again by a new object is not seen through an old handle.
+#pragma once
+
+#include <cstddef>
+
+namespace engine_detail {
+
+/// A slot for an object of `size` bytes (at most the default new alignment). Sizes are
+/// rounded up to 16 bytes; one pool per rounded size, so objects of one type share a pool
+/// (with any other type of that size). Large objects come from the heap as usual.
+void* AllocateObject(std::size_t size);
+/// Returns a slot; `size` is the one it was allocated with.
+void FreeObject(void* slot, std::size_t size) noexcept;
+
+/// What the pools hold, for benchmarks and long-run checks.
+struct ObjectPoolCensus {
+  std::size_t slotsInUse = 0;      ///< objects alive in pooled slots
+  std::size_t slotsFree = 0;       ///< freed slots waiting for reuse
+  std::size_t bytesReserved = 0;   ///< memory the pools took from the heap
+};
+ObjectPoolCensus ObjectPools();
+
+}  // namespace engine_detail

@@ -1,0 +1,70 @@
+// Object pools: components of one type made one after another lie side by side even when
+// other objects are made between them; a freed slot is used again, and a handle to what
+// was there reads as null rather than as the newcomer.
+#include "CoreFixture.h"
+
+#include "platform/core/ObjectPool.h"
+
+#include <cstdint>
+
+namespace {
+class PooledTick : public Component {
+ public:
+  long long ticks = 0;
+  void Update() override { ++ticks; }
+};
+/// Another size, so that it lands in another pool.
+class PooledWide : public Component {
+ public:
+  char payload[200] = {};
+};
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+}  // namespace
+
+TEST_F(CoreTest, ComponentsOfATypeLieSideBySideWhateverIsMadeBetweenThem) {
+  std::vector<PooledTick*> ticks;
+  for (int i = 0; i < 40; ++i) {
+    GameObject& o = GameObject::Create("Mover");
+    ticks.push_back(&o.AddComponent<PooledTick>());
+    o.AddComponent<PooledWide>();
+    GameObject::Create("Spacer");
+  }
+  // A slab may end between two of them; all the others are one slot apart.
+  const std::uintptr_t slot = (sizeof(PooledTick) + 15) / 16 * 16;
+  int adjacent = 0;
+  for (std::size_t i = 1; i < ticks.size(); ++i) adjacent += Address(ticks[i]) - Address(ticks[i - 1]) == slot;
+  EXPECT_GE(adjacent, 38) << "of 39 neighbours";
+  for (PooledTick* t : ticks) EXPECT_EQ(Address(t) % 16, 0u);
+}
+
+TEST_F(CoreTest, AFreedSlotIsUsedAgainAndOldHandlesToItReadAsNull) {
+  GameObject& o = GameObject::Create("Host");
+  PooledTick& first = o.AddComponent<PooledTick>();
+  Ref<PooledTick> old(first);
+  const void* slot = &first;
+  const std::size_t inUse = engine_detail::ObjectPools().slotsInUse;
+  Destroy(first);
+  engine.Frame(kStep);
+  EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, inUse - 1);
+
+  PooledTick& next = o.AddComponent<PooledTick>();
+  EXPECT_EQ(static_cast<const void*>(&next), slot) << "the last slot freed is the first used again";
+  EXPECT_FALSE(old);
+  EXPECT_EQ(old.Get(), nullptr);
+  EXPECT_THROW(old->ticks, MissingReferenceError);
+  Ref<PooledTick> fresh(next);
+  next.ticks = 5;
+  EXPECT_EQ(fresh->ticks, 5);
+  EXPECT_EQ(o.GetComponent<PooledTick>(), &next);
+}
+
+TEST(ObjectPools, ObjectsAndComponentsGoBackToThePoolsWhenAnEngineEnds) {
+  const std::size_t before = engine_detail::ObjectPools().slotsInUse;
+  {
+    Engine engine(StrictEngineConfig());
+    for (int i = 0; i < 50; ++i) GameObject::Create("Temp").AddComponent<PooledTick>();
+    EXPECT_GE(engine_detail::ObjectPools().slotsInUse, before + 150);  // object, transform, component
+  }
+  EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, before);
+}
