@@ -3,6 +3,8 @@
 #include "platform/core/Registry.h"
 
 #include <deque>
+#include <typeindex>
+#include <unordered_map>
 
 namespace {
 std::deque<ComponentType>& Types() {
@@ -35,8 +37,16 @@ ComponentType* ComponentRegistry::FindMutable(std::string_view name) {
 const ComponentType* ComponentRegistry::Find(std::string_view name) { return FindMutable(name); }
 
 const ComponentType* ComponentRegistry::Find(const std::type_info& type) {
+  // Copies and messages ask by C++ type for every component; comparing type names entry
+  // by entry was a quarter of a copy's time. Found entries are kept (entries never move:
+  // the storage is a deque); a miss is looked up afresh, as registration may come later.
+  static std::unordered_map<std::type_index, const ComponentType*> found;
+  if (auto it = found.find(std::type_index(type)); it != found.end()) return it->second;
   for (const ComponentType& t : Types())
-    if (t.type && *t.type == type) return &t;
+    if (t.type && *t.type == type) {
+      found.emplace(std::type_index(type), &t);
+      return &t;
+    }
   return nullptr;
 }
 
