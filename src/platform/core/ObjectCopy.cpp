@@ -68,7 +68,9 @@ const FieldTape::Entry& TapePlayer::Take(const char* name, FieldTape::Kind kind)
   return _tape[_at++];
 }
 
-Object* TapePlayer::Mapped(Object* target) const {
+Object* TapePlayer::Mapped(const FieldTape::Entry& e) const {
+  if (e.index >= 0 && _table) return (*_table)[static_cast<std::size_t>(e.index)];
+  Object* target = e.target;
   if (!target) return nullptr;
   auto it = _remap.find(target);
   return it != _remap.end() ? it->second : target;
@@ -99,12 +101,12 @@ void TapePlayer::Visit(const char* name, Prefab& value) {
   const auto& e = Take(name, FieldTape::Kind::Prefab);
   value.templateName = e.text;
   // A prefab naming an object of the copied hierarchy names its copy, like any reference.
-  value.object = e.text.empty() ? Ref<GameObject>(dynamic_cast<GameObject*>(Mapped(e.target))) : Ref<GameObject>();
+  value.object = e.text.empty() ? Ref<GameObject>(dynamic_cast<GameObject*>(Mapped(e))) : Ref<GameObject>();
 }
 
 void TapePlayer::Visit(const char* name, ActionRef& value) {
   const auto& e = Take(name, FieldTape::Kind::Action);
-  auto* target = dynamic_cast<Component*>(Mapped(e.target));
+  auto* target = dynamic_cast<Component*>(Mapped(e));
   // An action without a target or a method is no action: it is copied as unset.
   if (!target || e.text.empty()) {
     value = ActionRef{};
@@ -116,7 +118,7 @@ void TapePlayer::Visit(const char* name, ActionRef& value) {
 
 void TapePlayer::VisitRef(const char* name, const RefSlot& slot) {
   const auto& e = Take(name, FieldTape::Kind::Ref);
-  Object* target = Mapped(e.target);
+  Object* target = Mapped(e);
   if (!target) {
     slot.Clear();
     return;
@@ -238,6 +240,116 @@ std::vector<GameObject*> CopyDormant(const GameObject& original, Scene& scene) {
     tape.Play(*made, remap, [&] {
       return "copy of '" + original.name + "': object '" + shown->gameObject.name + "', component " + shown->TypeName();
     });
+  }
+  undo.root = nullptr;
+  return created;
+}
+
+// ===================================================================================
+// Blueprints
+// ===================================================================================
+
+std::shared_ptr<const Blueprint> Blueprint::Record(const std::vector<GameObject*>& built) {
+  if (built.empty()) return nullptr;
+  auto blueprint = std::make_shared<Blueprint>();
+  // The copy's table: each object and its transform, then every component in order.
+  std::unordered_map<const Object*, std::int32_t> place;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    place[built[i]] = static_cast<std::int32_t>(2 * i);
+    place[&built[i]->transform] = static_cast<std::int32_t>(2 * i + 1);
+  }
+  std::vector<const Component*> sources;
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    const GameObject& o = *built[i];
+    Node node;
+    node.name = o.name;
+    node.tag = o.tag;
+    node.sceneId = o.sceneId;
+    node.layer = o.layer;
+    node.active = o.ActiveSelf();
+    node.position = o.transform.LocalPosition();
+    node.rotation = o.transform.LocalRotation();
+    node.scale = o.transform.LocalScale();
+    node.sourceFile = o.sourceFile;
+    if (const Transform* parent = o.transform.Parent()) {
+      auto it = place.find(&parent->gameObject);
+      if (it == place.end() || i == 0) return nullptr;
+      node.parent = it->second / 2;
+      if (node.parent >= static_cast<int>(i)) return nullptr;  // parents are made first
+    } else if (i != 0) {
+      return nullptr;  // one hierarchy only
+    }
+    node.firstPart = blueprint->_parts.size();
+    for (std::size_t k = 1; k < o.Components().size(); ++k) {
+      const Component& c = *o.Components()[k];
+      Part part;
+      part.type = ComponentRegistry::Find(typeid(c));
+      if (!part.type || !part.type->addDormant) return nullptr;
+      part.enabled = c.Enabled();
+      place[&c] = static_cast<std::int32_t>(2 * built.size() + blueprint->_parts.size());
+      blueprint->_parts.push_back(std::move(part));
+      sources.push_back(&c);
+    }
+    node.partCount = blueprint->_parts.size() - node.firstPart;
+    blueprint->_nodes.push_back(std::move(node));
+  }
+  // Components are counted by creation: a later object's components came after it.
+  for (std::size_t p = 0; p < sources.size(); ++p) {
+    FieldTape tape;
+    tape.Record(const_cast<Component&>(*sources[p]));
+    for (FieldTape::Entry& e : tape.Entries()) {
+      if (!e.target) continue;
+      auto it = place.find(e.target);
+      if (it == place.end()) return nullptr;  // refers outside: copy from the file instead
+      e.index = it->second;
+      e.target = nullptr;
+    }
+    blueprint->_parts[p].tape = std::move(tape.Entries());
+  }
+  return blueprint;
+}
+
+std::vector<GameObject*> Blueprint::Build(Scene& scene) const {
+  std::vector<GameObject*> created;
+  created.reserve(_nodes.size());
+  std::vector<Object*> table(2 * _nodes.size() + _parts.size(), nullptr);
+  std::vector<Component*> made(_parts.size(), nullptr);
+  UndoCopy undo;
+  for (std::size_t i = 0; i < _nodes.size(); ++i) {
+    const Node& node = _nodes[i];
+    GameObject& copy = CreateDormantObject(node.name, scene);
+    if (node.parent >= 0)
+      copy.transform.SetParent(&created[static_cast<std::size_t>(node.parent)]->transform, false);
+    else
+      undo.root = &copy;
+    created.push_back(&copy);
+    table[2 * i] = &copy;
+    table[2 * i + 1] = &copy.transform;
+    for (std::size_t p = node.firstPart; p < node.firstPart + node.partCount; ++p) {
+      Component& c = _parts[p].type->addDormant(copy);
+      if (!_parts[p].enabled) c.SetEnabled(false);
+      made[p] = &c;
+      table[2 * _nodes.size() + p] = &c;
+    }
+    copy.tag = node.tag;
+    copy.layer = node.layer;
+    copy.sceneId = node.sceneId;
+    copy.sourceFile = node.sourceFile;
+    copy.SetActive(node.active);
+    copy.transform.SetLocalPosition(node.position);
+    copy.transform.SetLocalRotation(node.rotation);
+    copy.transform.SetLocalScale(node.scale);
+  }
+  static const std::unordered_map<const Object*, Object*> kNoRemap;
+  for (std::size_t p = 0; p < _parts.size(); ++p) {
+    const Component* shown = made[p];
+    const std::function<std::string()> where = [&] {
+      return "copy of '" + _nodes.front().name + "': object '" + shown->gameObject.name + "', component " +
+             shown->TypeName();
+    };
+    TapePlayer player(_parts[p].tape, kNoRemap, where, &table);
+    made[p]->Fields(player);
+    player.Finish();
   }
   undo.root = nullptr;
   return created;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,7 @@ class FieldTape {
     float floats[4] = {};     // float, vectors, quaternion (w x y z), colour
     std::string text;         // string, template name, action method
     Object* target = nullptr; // reference, prefab object, action target (null when unset or gone)
+    std::int32_t index = -1;  // in a blueprint: the target as an index into the copy's table
   };
 
   void Clear() { _entries.clear(); }
@@ -104,8 +106,8 @@ class TapeRecorder final : public FieldVisitor {
 class TapePlayer final : public FieldVisitor {
  public:
   TapePlayer(const std::vector<FieldTape::Entry>& tape, const std::unordered_map<const Object*, Object*>& remap,
-             const std::function<std::string()>& where)
-      : _tape(tape), _remap(remap), _where(where) {}
+             const std::function<std::string()>& where, const std::vector<Object*>* table = nullptr)
+      : _tape(tape), _remap(remap), _where(where), _table(table) {}
   void Visit(const char* name, bool& value) override { value = Take(name, FieldTape::Kind::Bool).number != 0; }
   void Visit(const char* name, int& value) override {
     value = static_cast<int>(Take(name, FieldTape::Kind::Int).number);
@@ -140,15 +142,49 @@ class TapePlayer final : public FieldVisitor {
     bool isList;
   };
   const FieldTape::Entry& Take(const char* name, FieldTape::Kind kind);
-  Object* Mapped(Object* target) const;
+  Object* Mapped(const FieldTape::Entry& e) const;
   std::string FieldPath(const char* name) const;
   [[noreturn]] void Mismatch(const char* name) const;
 
   const std::vector<FieldTape::Entry>& _tape;
   const std::unordered_map<const Object*, Object*>& _remap;
   const std::function<std::string()>& _where;
+  const std::vector<Object*>* _table;
   std::size_t _at = 0;
   std::vector<Step> _path;
+};
+
+/// A template's objects as they were built from its file, kept so that further copies are
+/// made like copies of a live object (no file read, no field parsed) and come out the same
+/// as a build from the file: objects and components made in the build's order, each
+/// field as it was read. References are kept as places in the copy, so a blueprint holds
+/// no pointer to anything that may go.
+class Blueprint {
+ public:
+  /// Records objects just built and not yet woken (creation order, root first). Null when
+  /// they cannot be recorded: a field refers outside them, or they are not one hierarchy.
+  static std::shared_ptr<const Blueprint> Record(const std::vector<GameObject*>& built);
+  /// A dormant copy at the top level of `scene`, root first, in creation order.
+  std::vector<GameObject*> Build(Scene& scene) const;
+
+ private:
+  struct Node {
+    std::string name, tag, sceneId;
+    int layer = 0;
+    bool active = true;
+    Vector3 position, scale;
+    Quaternion rotation;
+    std::shared_ptr<const std::string> sourceFile;
+    int parent = -1;
+    std::size_t firstPart = 0, partCount = 0;
+  };
+  struct Part {
+    const ComponentType* type = nullptr;
+    bool enabled = true;
+    std::vector<FieldTape::Entry> tape;
+  };
+  std::vector<Node> _nodes;
+  std::vector<Part> _parts;
 };
 
 template <class T> void FieldTape::Record(T& fields) {

@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/files/JsonFieldVisitors.h"
 #include "platform/core/Object.h"
+#include "platform/core/ObjectCopy.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
@@ -64,6 +65,8 @@ std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char*
 struct TemplateCache::Impl {
   std::map<std::string, std::shared_ptr<const ParsedFile>> files;  // by path
   std::set<std::string> checked;  // templates whose trial copy has been built (or is being built)
+  /// Templates recorded at their first copy (null: not recordable), by path like `files`.
+  std::map<std::string, std::shared_ptr<const engine_detail::Blueprint>> blueprints;
 };
 
 namespace {
@@ -91,12 +94,14 @@ void TemplateCache::Detach() {
 void TemplateCache::Clear() {
   _impl->files.clear();
   _impl->checked.clear();
+  _impl->blueprints.clear();
 }
 
 namespace {
 
 std::map<std::string, std::shared_ptr<const ParsedFile>>& TemplateFiles() { return Cache().files; }
 std::set<std::string>& CheckedTemplates() { return Cache().checked; }
+std::map<std::string, std::shared_ptr<const engine_detail::Blueprint>>& Blueprints() { return Cache().blueprints; }
 
 /// The parsed template file, read and shape-checked on first use.
 std::shared_ptr<const ParsedFile> LoadTemplateFile(std::string_view name) {
@@ -635,6 +640,23 @@ std::vector<GameObject*> LoadDormant(std::string_view sceneName, Scene& scene) {
 }
 
 std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateName, Scene& scene) {
+  // The first copy is built from the file and recorded; later ones are made from the
+  // record, the way a live object is copied. A template that cannot be recorded (a field
+  // that refers outside it) is built from the file every time.
+  if (!SceneManager::IsValidSceneName(templateName))
+    return InstantiateTemplateDormantFromFile(templateName, scene);
+  const std::string key = TemplatePath(templateName).string();
+  auto& blueprints = Blueprints();
+  if (auto it = blueprints.find(key); it != blueprints.end()) {
+    if (it->second) return it->second->Build(scene);
+    return InstantiateTemplateDormantFromFile(templateName, scene);
+  }
+  std::vector<GameObject*> built = InstantiateTemplateDormantFromFile(templateName, scene);
+  blueprints[key] = engine_detail::Blueprint::Record(built);
+  return built;
+}
+
+std::vector<GameObject*> InstantiateTemplateDormantFromFile(std::string_view templateName, Scene& scene) {
   Builder builder(scene);
   std::vector<std::string> templateStack;
   Where where{"template:" + std::string(templateName), "", "", ""};
@@ -714,6 +736,7 @@ nlohmann::json DumpObject(const GameObject& object) {
 
 void ClearTemplateCache() {
   TemplateFiles().clear();
+  Blueprints().clear();
   CheckedTemplates().clear();
 }
 

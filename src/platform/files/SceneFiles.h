@@ -47,7 +47,11 @@ std::vector<GameObject*> LoadDormant(std::string_view sceneName, Scene& scene);
 
 /// A copy of a template (cached after the first read), dormant, at the top level of
 /// `scene`. Returns the created objects, root first.
+/// After the first copy, copies are made from a record of it (engine_detail::Blueprint),
+/// not from the file.
 std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateName, Scene& scene);
+/// The same, always built from the (cached) file: the yardstick for the recorded copies.
+std::vector<GameObject*> InstantiateTemplateDormantFromFile(std::string_view templateName, Scene& scene);
 
 /// A copy of an existing object and its children, dormant, at the top level of `scene`;
 /// references into the copied hierarchy are remapped to the copy. Made by writing every

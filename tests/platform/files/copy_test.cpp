@@ -3,7 +3,8 @@
 // components and, field by field, the same values, with references into the copied
 // hierarchy pointing at each one's own copy and references outside it kept. Over every
 // shipped template, every top-level object of a real level, and a fixture with a field of
-// every kind.
+// every kind. Template copies made from the record of the first copy, against copies
+// built from the file, the same way.
 #include "FilesFixture.h"
 #include "Probe.h"
 
@@ -165,6 +166,27 @@ TEST_P(ShippedTemplateCopy, DirectCopyEqualsTheFileFormatCopy) {
   std::vector<GameObject*> made = SceneFiles::InstantiateTemplateDormant(GetParam(), SceneManager::GetActiveScene());
   EXPECT_EQ(CompareCopies(*made.front()), "");
   engine_detail::DestroyImmediate(*made.front());
+}
+
+TEST_P(ShippedTemplateCopy, CopiesFromTheRecordOfTheFirstEqualCopiesBuiltFromTheFile) {
+  Engine engine(ShippedAssets());
+  Scene& scene = SceneManager::GetActiveScene();
+  std::vector<GameObject*> first = SceneFiles::InstantiateTemplateDormant(GetParam(), scene);  // recorded
+  std::vector<GameObject*> recorded = SceneFiles::InstantiateTemplateDormant(GetParam(), scene);
+  std::vector<GameObject*> fromFile = SceneFiles::InstantiateTemplateDormantFromFile(GetParam(), scene);
+  EXPECT_EQ(recorded.size(), first.size());
+  EXPECT_EQ(Differences(*first.front(), *recorded.front(), *fromFile.front()), "");
+  // Made in the same order as a build from the file: dispatch and Start follow it.
+  ASSERT_EQ(recorded.size(), fromFile.size());
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    const auto &a = recorded[i]->Components(), &b = fromFile[i]->Components();
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k)
+      EXPECT_EQ(a[k]->creationIndex - recorded.front()->CreationIndex(),
+                b[k]->creationIndex - fromFile.front()->CreationIndex())
+          << recorded[i]->name << " component " << k;
+  }
+  for (auto* made : {&fromFile, &recorded, &first}) engine_detail::DestroyImmediate(*made->front());
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, ShippedTemplateCopy, ::testing::ValuesIn(ShippedTemplates()),
