@@ -9,12 +9,12 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define TALLY_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define TALLY_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+// Under the address sanitizer objects come from the heap one by one: its quarantine keeps a
+// freed object's memory from being handed out again at once, so a use after free is caught
+// where a pool's reused slot would hide it (and the leak checker sees each object).
+#define TALLY_POOLS 0
 #else
-#define TALLY_POISON(p, n) ((void)(p), (void)(n))
-#define TALLY_UNPOISON(p, n) ((void)(p), (void)(n))
+#define TALLY_POOLS 1
 #endif
 
 namespace engine_detail {
@@ -57,14 +57,13 @@ std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1;
 }  // namespace
 
 void* AllocateObject(std::size_t size) {
-  if (size == 0 || size > kLargest) return ::operator new(size);
+  if (!TALLY_POOLS || size == 0 || size > kLargest) return ::operator new(size);
   Pools& pools = P();
   const std::size_t slot = (ClassOf(size) + 1) * kGrain;
   std::lock_guard<std::mutex> guard(pools.lock);
   SizeClass& c = pools.classes[ClassOf(size)];
   void* out;
   if (c.free) {
-    TALLY_UNPOISON(c.free, slot);
     out = c.free;
     c.free = c.free->next;
     --c.freeCount;
@@ -77,11 +76,9 @@ void* AllocateObject(std::size_t size) {
       pools.bytes += bytes;
       c.fresh = slab;
       c.end = slab + bytes;
-      TALLY_POISON(slab, bytes);
     }
     out = c.fresh;
     c.fresh += slot;
-    TALLY_UNPOISON(out, slot);
   }
   ++c.inUse;
   return out;
@@ -89,12 +86,11 @@ void* AllocateObject(std::size_t size) {
 
 void FreeObject(void* p, std::size_t size) noexcept {
   if (!p) return;
-  if (size == 0 || size > kLargest) {
+  if (!TALLY_POOLS || size == 0 || size > kLargest) {
     ::operator delete(p);
     return;
   }
   Pools& pools = P();
-  const std::size_t slot = (ClassOf(size) + 1) * kGrain;
   std::lock_guard<std::mutex> guard(pools.lock);
   SizeClass& c = pools.classes[ClassOf(size)];
   auto* freed = static_cast<FreeSlot*>(p);
@@ -102,10 +98,9 @@ void FreeObject(void* p, std::size_t size) noexcept {
   c.free = freed;
   --c.inUse;
   ++c.freeCount;
-  // A use after free (a call through a stale pointer reads the first bytes) hits poisoned
-  // memory under the address sanitizer; allocation unpoisons the slot before reading the link.
-  TALLY_POISON(p, slot);
 }
+
+bool ObjectPoolsInUse() { return TALLY_POOLS != 0; }
 
 ObjectPoolCensus ObjectPools() {
   Pools& pools = P();

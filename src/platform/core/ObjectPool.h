@@ -3,7 +3,8 @@
 // were made, and the frame's walks over them (Update, FixedUpdate, the renderer's lists)
 // read memory in sequence instead of hopping across the heap. Handles stay safe as ever:
 // a Ref<T> reads the object's life record, never the slot, so a freed slot that is used
-// again by a new object is not seen through an old handle.
+// again by a new object is not seen through an old handle. Address-sanitizer builds take
+// every object from the heap instead (see ObjectPoolsInUse).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,10 @@ namespace engine_detail {
 void* AllocateObject(std::size_t size);
 /// Returns a slot; `size` is the one it was allocated with.
 void FreeObject(void* slot, std::size_t size) noexcept;
+
+/// False in address-sanitizer builds, where every object comes from the heap so that the
+/// sanitizer's quarantine and leak checks see each one.
+bool ObjectPoolsInUse();
 
 /// What the pools hold, for benchmarks and long-run checks.
 struct ObjectPoolCensus {

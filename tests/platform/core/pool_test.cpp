@@ -23,6 +23,7 @@ std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 }  // namespace
 
 TEST_F(CoreTest, ComponentsOfATypeLieSideBySideWhateverIsMadeBetweenThem) {
+  if (!engine_detail::ObjectPoolsInUse()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
   std::vector<PooledTick*> ticks;
   for (int i = 0; i < 40; ++i) {
     GameObject& o = GameObject::Create("Mover");
@@ -39,6 +40,7 @@ TEST_F(CoreTest, ComponentsOfATypeLieSideBySideWhateverIsMadeBetweenThem) {
 }
 
 TEST_F(CoreTest, AFreedSlotIsUsedAgainAndOldHandlesToItReadAsNull) {
+  if (!engine_detail::ObjectPoolsInUse()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
   GameObject& o = GameObject::Create("Host");
   PooledTick& first = o.AddComponent<PooledTick>();
   Ref<PooledTick> old(first);
@@ -60,6 +62,7 @@ TEST_F(CoreTest, AFreedSlotIsUsedAgainAndOldHandlesToItReadAsNull) {
 }
 
 TEST(ObjectPools, ObjectsAndComponentsGoBackToThePoolsWhenAnEngineEnds) {
+  if (!engine_detail::ObjectPoolsInUse()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
   const std::size_t before = engine_detail::ObjectPools().slotsInUse;
   {
     Engine engine(StrictEngineConfig());
