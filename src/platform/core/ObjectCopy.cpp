@@ -188,6 +188,17 @@ struct UndoCopy {
 
 }  // namespace
 
+void CopyObjectShell(const GameObject& source, GameObject& copy) {
+  copy.tag = source.tag;
+  copy.layer = source.layer;
+  copy.sceneId = source.sceneId;
+  copy.sourceFile = source.sourceFile;
+  copy.SetActive(source.ActiveSelf());
+  copy.transform.SetLocalPosition(source.transform.LocalPosition());
+  copy.transform.SetLocalRotation(source.transform.LocalRotation());
+  copy.transform.SetLocalScale(source.transform.LocalScale());
+}
+
 std::vector<GameObject*> CopyDormant(const GameObject& original, Scene& scene) {
   std::vector<GameObject*> created;
   std::unordered_map<const Object*, Object*> remap;
@@ -204,14 +215,7 @@ std::vector<GameObject*> CopyDormant(const GameObject& original, Scene& scene) {
     else
       undo.root = &copy;
     created.push_back(&copy);
-    copy.tag = source->tag;
-    copy.layer = source->layer;
-    copy.sceneId = source->sceneId;
-    copy.sourceFile = source->sourceFile;
-    copy.SetActive(source->ActiveSelf());
-    copy.transform.SetLocalPosition(source->transform.LocalPosition());
-    copy.transform.SetLocalRotation(source->transform.LocalRotation());
-    copy.transform.SetLocalScale(source->transform.LocalScale());
+    CopyObjectShell(*source, copy);
     remap[source] = &copy;
     remap[&source->transform] = &copy.transform;
     pairs.emplace_back(source, &copy);

@@ -677,13 +677,7 @@ std::vector<GameObject*> CloneDormantThroughFiles(const GameObject& original, Sc
     pending.pop_back();
     GameObject& copy = engine_detail::CreateDormantObject(source->name, scene);
     builder.Created(copy, parent);
-    copy.tag = source->tag;
-    copy.layer = source->layer;
-    copy.sceneId = source->sceneId;
-    copy.SetActive(source->ActiveSelf());
-    copy.transform.SetLocalPosition(source->transform.LocalPosition());
-    copy.transform.SetLocalRotation(source->transform.LocalRotation());
-    copy.transform.SetLocalScale(source->transform.LocalScale());
+    engine_detail::CopyObjectShell(*source, copy);
     builder.copyMap[source] = &copy;
     builder.copyMap[&source->transform] = &copy.transform;
     pairs.emplace_back(source, &copy);

@@ -75,6 +75,7 @@ std::string Differences(const GameObject& original, const GameObject& direct, co
     if (x.name != y.name || x.tag != y.tag || x.layer != y.layer || x.sceneId != y.sceneId ||
         x.ActiveSelf() != y.ActiveSelf())
       note(where, "name, tag, layer, id or active flag differ");
+    if (x.sourceFile != s.sourceFile) note(where, "the copy does not name the original's file");
     const Vector3 pa = x.transform.LocalPosition(), pb = y.transform.LocalPosition();
     const Vector3 sa = x.transform.LocalScale(), sb = y.transform.LocalScale();
     for (int k = 0; k < 3; ++k)
