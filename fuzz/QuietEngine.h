@@ -7,12 +7,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
+#include "game/RegisterGame.h"
 
 namespace fuzz {
 
 /// Starts the engine on first use; clears the captured log on every call.
 inline void QuietEngine() {
   static Engine* engine = [] {
+    RegisterGame();
     EngineConfig config;
     config.seed = 1;
     config.seedGiven = true;

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 
+#include "game/RegisterGame.h"
+
 int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  RegisterGame();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "persistence/Nrbf.h"
 #include "platform/services/Backends.h"
 #include "platform/services/Services.h"
+#include "game/RegisterGame.h"
 
 #include <nlohmann/json.hpp>
 
@@ -139,6 +140,7 @@ int Kill(const std::string& kind, const fs::path& dir, long trials, long maxDela
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterGame();
   const std::string mode = argc > 1 ? argv[1] : "";
   const std::string kind = argc > 2 ? argv[2] : "";
   if ((kind == "prefs" || kind == "data") && mode == "write" && argc == 5) Write(kind, argv[3], std::atoi(argv[4]));

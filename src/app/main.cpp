@@ -8,6 +8,7 @@
 #include "app/VerifyLevels.h"
 #include "bot/Autopilot.h"
 #include "bot/InputRecord.h"
+#include "game/RegisterGame.h"
 #include "platform/services/Backends.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/GameObject.h"
@@ -278,6 +279,7 @@ int Run(const CommandLine& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterGame();
   CommandLine cl;
   try {
     cl = CommandLine::Parse(argc, argv);

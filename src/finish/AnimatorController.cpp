@@ -1,9 +1,8 @@
 #include "finish/AnimatorController.h"
 
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
-
-REGISTER_COMPONENT(AnimatorController);
 
 const char* AnimatorController::NameOf(Animations anim) {
   static constexpr const char* kNames[] = {"Walk", "Punch", "Idle", "Dance"};

@@ -6,13 +6,11 @@
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
-
-REGISTER_COMPONENT(Finish);
 
 namespace {
 constexpr float kCameraGlide = 0.75f;    // seconds

@@ -1,7 +1,5 @@
 #include "finish/Projectile.h"
 
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(Projectile);
-
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 void Projectile::Fields(FieldVisitor& v) { v("_damage", _damage); }

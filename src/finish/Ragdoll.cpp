@@ -1,8 +1,6 @@
 #include "finish/Ragdoll.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(Ragdoll);
+#include "platform/core/Fields.h"
 
 void Ragdoll::Start() { Destroy(gameObject, 3.0f); }

@@ -9,13 +9,11 @@
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 #include "snake/Death.h"
 #include "snake/Snake.h"
 #include "flow/GameSounds.h"
-
-REGISTER_COMPONENT(Robber);
 
 void Robber::Fields(FieldVisitor& v) {
   v("_hp", _hp);

@@ -2,10 +2,8 @@
 
 #include "finish/Robber.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
-
-REGISTER_COMPONENT(RobberDeath);
 
 void RobberDeath::Death() {
   if (auto* animator = GetComponent<Animator>()) Destroy(*animator);

@@ -4,10 +4,8 @@
 #include "finish/ShootSystemOnFinish.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
-
-REGISTER_COMPONENT(RobberSpawner);
 
 namespace {
 constexpr float kRobberSpacing = 1.0f;  // world units along X

@@ -7,7 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 #include "platform/core/Time.h"
 #include "snake/SnakePartEntity.h"
@@ -16,8 +16,6 @@
 #include "platform/ui/UI.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(ShootSystemOnFinish);
 
 namespace {
 constexpr Vector3 kAimRaise{0, 1.0f, 0};

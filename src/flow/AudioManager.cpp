@@ -3,9 +3,7 @@
 #include "flow/ThemeSynthesizer.h"
 #include "platform/services/Audio.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(AudioManager);
+#include "platform/core/Fields.h"
 
 void AudioManager::Fields(FieldVisitor& v) { v("sounds", sounds); }
 

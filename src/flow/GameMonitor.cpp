@@ -5,7 +5,7 @@
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 #include "platform/core/Time.h"
 #include "ui/InGameButtons.h"
@@ -16,8 +16,6 @@
 #include "ui/GameFeedback.h"
 
 #include <string>
-
-REGISTER_COMPONENT(GameMonitor);
 
 void GameMonitor::Fields(FieldVisitor& v) {
   v("_sceneManager", _sceneManager);

@@ -4,15 +4,13 @@
 #include "flow/SfxSynthesizer.h"
 #include "persistence/GameSettings.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Audio.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
-
-REGISTER_COMPONENT(GameSounds);
 
 void GameSounds::Fields(FieldVisitor& v) {
   v("volume", volume);

@@ -2,13 +2,12 @@
 
 #include "flow/LevelData.h"
 #include "persistence/PrefsWrapper.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
 
 #include <cmath>
 #include <string>
-
-REGISTER_COMPONENT(LevelSystem);
 
 namespace {
 // In 64 bits: the index may sit at either end of the int range.

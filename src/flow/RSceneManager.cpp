@@ -5,13 +5,9 @@
 #include "flow/SDKwarapper.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Scene.h"
 #include "ui/ShowFPS.h"
-
-REGISTER_COMPONENT(RSceneManager);
-REGISTER_ACTION(RSceneManager, ReloadGame);
-REGISTER_ACTION(RSceneManager, ReloadMainScene);
 
 void RSceneManager::Fields(FieldVisitor& v) {
   v("_DEBUG", _DEBUG);

@@ -1,8 +1,6 @@
 #include "level/DestroyAfter.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(DestroyAfter);
+#include "platform/core/Fields.h"
 
 void DestroyAfter::Awake() { Destroy(gameObject, _seconds); }

@@ -4,12 +4,10 @@
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
-
-REGISTER_COMPONENT(Diamond);
 
 void Diamond::OnTriggerEnter(BoxCollider& other) {
   if (other.gameObject.LayerName() != "Snake") return;

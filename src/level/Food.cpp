@@ -4,9 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(Food);
+#include "platform/core/Fields.h"
 
 void Food::OnTriggerEnter(BoxCollider& other) {
   if (other.gameObject.GetComponent<Food>()) Destroy(other.gameObject);

@@ -5,9 +5,7 @@
 #include "level/Food.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(FoodOnSpawnFixer);
+#include "platform/core/Fields.h"
 
 void FoodOnSpawnFixer::Start() { StartRoutine(DestroyThis()); }
 

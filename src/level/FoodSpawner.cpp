@@ -5,7 +5,7 @@
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-REGISTER_COMPONENT(FoodSpawner);
 
 namespace {
 constexpr float kSnakeClearance = 3.0f;  // world units kept free around the snake

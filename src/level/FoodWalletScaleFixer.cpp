@@ -2,11 +2,9 @@
 #include "level/FoodWalletScaleFixer.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "snake/SnakePartEntity.h"
 #include "snake/SnakePartFactory.h"
-
-REGISTER_COMPONENT(FoodWalletScaleFixer);
 
 void FoodWalletScaleFixer::Awake() {
   _factory = Ref<SnakePartFactory>(GetComponent<SnakePartFactory>());

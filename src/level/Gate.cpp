@@ -3,11 +3,9 @@
 #include "level/Gate.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Tween.h"
 #include "ui/GameFeedback.h"
-
-REGISTER_COMPONENT(Gate);
 
 void Gate::Awake() { _key->SetActive(false); }
 

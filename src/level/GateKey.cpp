@@ -4,11 +4,9 @@
 #include "level/Gate.h"
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "ui/GameFeedback.h"
-
-REGISTER_COMPONENT(GateKey);
 
 void GateKey::Update() { transform.Rotate(Vector3{0, 0, _rotationSpeed * Time::DeltaTime()}, true); }
 

@@ -5,10 +5,8 @@
 #include "level/Gate.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
-
-REGISTER_COMPONENT(LevelLoop);
 
 void LevelLoop::Fields(FieldVisitor& v) {
   v("_gate", _gate);

@@ -3,11 +3,10 @@
 #include "level/MaterialSetter.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
-
-REGISTER_COMPONENT(MaterialSetter);
 
 int MaterialSetter::ChooseIndex(int level, int count) {
   // The debug level buttons can store 0 or less; those play as the first level.

@@ -2,15 +2,13 @@
 
 #include "movement/StageBounds.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Render.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
-
-REGISTER_COMPONENT(StageDressing);
 
 void StageDressing::Fields(FieldVisitor& v) {
   v("look", look);

@@ -3,12 +3,10 @@
 #include "level/StayOnRoad.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Spline.h"
 
 #include <cmath>
-
-REGISTER_COMPONENT(StayOnRoad);
 
 namespace {
 float Flat(Vector3 a, Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }

@@ -1,12 +1,11 @@
 // Scaled time: a paused game holds its diamonds still.
 #include "level/TurnAndBob.h"
 
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
 #include <cmath>
-
-REGISTER_COMPONENT(TurnAndBob);
 
 void TurnAndBob::Awake() {
   _rest = transform.LocalPosition();

@@ -4,11 +4,9 @@
 
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
 #include "snake/Snake.h"
-
-REGISTER_COMPONENT(TutorLineRenderer);
 
 void TutorLineRenderer::Awake() {
   auto* line = GetComponent<LineRenderer>();

@@ -3,13 +3,11 @@
 #include "movement/CameraController.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Tween.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(CameraController);
 
 void CameraController::Fields(FieldVisitor& v) {
   v("_playerTransfotm", _playerTransfotm);

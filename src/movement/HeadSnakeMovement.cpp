@@ -7,15 +7,13 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 
 #include <string>
-
-REGISTER_COMPONENT(HeadSnakeMovement);
 
 void HeadSnakeMovement::Fields(FieldVisitor& v) {
   v("_rb", _rb);

@@ -3,7 +3,7 @@
 #include "movement/OnRoadMovement.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Spline.h"
 #include "platform/ui/UI.h"
@@ -13,8 +13,6 @@
 #include "ui/UIcontroller.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(OnRoadMovement);
 
 void OnRoadMovement::Fields(FieldVisitor& v) {
   v("_maxXroadOffset", _maxXroadOffset);

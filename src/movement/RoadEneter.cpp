@@ -4,7 +4,7 @@
 #include "movement/CameraController.h"
 #include "movement/MoveControllerSwitcher.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Spline.h"
 #include "platform/services/Services.h"
@@ -12,8 +12,6 @@
 #include "flow/GameSounds.h"
 
 #include <string>
-
-REGISTER_COMPONENT(RoadEneter);
 
 void RoadEneter::Fields(FieldVisitor& v) { v("_spline", _spline); }
 

@@ -4,13 +4,11 @@
 #include "movement/SplineRoadRandomizer.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Spline.h"
 #include "platform/services/Services.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(SplineRoadRandomizer);
 
 void SplineRoadRandomizer::Fields(FieldVisitor& v) { v("_computer", _computer); }
 

@@ -6,11 +6,9 @@
 #include "level/Gate.h"
 #include "movement/HeadSnakeMovement.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(StageBounds);
 
 void StageBounds::Fields(FieldVisitor& v) {
   v("_min", _min);

@@ -6,7 +6,7 @@
 #include "movement/HeadSnakeMovement.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
 #include "snake/Snake.h"
@@ -16,8 +16,6 @@
 #include "ui/GameFeedback.h"
 
 #include <string>
-
-REGISTER_COMPONENT(Death);
 
 void Death::Fields(FieldVisitor& v) {
   v("_deathVfx", _deathVfx);

@@ -4,9 +4,7 @@
 
 #include "movement/CameraController.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(DigitCanvasLookOnCamera);
+#include "platform/core/Fields.h"
 
 void DigitCanvasLookOnCamera::Update() {
   if (!_camera) {

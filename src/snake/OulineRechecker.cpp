@@ -2,11 +2,9 @@
 #include "snake/OulineRechecker.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
 #include "snake/SnakePartEntity.h"
-
-REGISTER_COMPONENT(OulineRechecker);
 
 void OulineRechecker::RecheckOutlines(int digit) {
   for (SnakePartEntity* wallet : FindObjectsOfType<SnakePartEntity>())

@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <string>
 
-REGISTER_COMPONENT(Snake);
-
 void Snake::Fields(FieldVisitor& v) {
   v("_camera", _camera);
   v("_snakeParts", _snakeParts);

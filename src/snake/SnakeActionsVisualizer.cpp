@@ -3,12 +3,10 @@
 #include "snake/SnakeActionsVisualizer.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
 #include "platform/motion/Tween.h"
 #include "snake/SnakePartEntity.h"
-
-REGISTER_COMPONENT(SnakeActionsVisualizer);
 
 void SnakeActionsVisualizer::PunchScale(Transform& tr) { Tweens::PunchScale(tr, tr.LocalScale() * 0.5f, 0.2f, 0, 0); }
 

@@ -7,15 +7,13 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
 #include "snake/Death.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
 #include "ui/GameFeedback.h"
-
-REGISTER_COMPONENT(SnakeMoneyEater);
 
 void SnakeMoneyEater::Fields(FieldVisitor& v) {
   v("_foodForTestOnly", _foodForTestOnly);

@@ -6,7 +6,7 @@
 #include "movement/CameraController.h"
 #include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Physics.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
@@ -19,8 +19,6 @@
 
 #include <algorithm>
 #include <string>
-
-REGISTER_COMPONENT(SnakePartEntity);
 
 void SnakePartEntity::Fields(FieldVisitor& v) {
   v("_partDigit", _partDigit);

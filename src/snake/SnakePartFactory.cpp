@@ -2,13 +2,12 @@
 // rows are cycled so that a long run keeps showing varied wallets.
 #include "snake/SnakePartFactory.h"
 
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
 
 #include <cmath>
 #include <string>
-
-REGISTER_COMPONENT(SnakePartFactory);
 
 SnakePartFactory::PrefabNumberAgregator SnakePartFactory::GetPrefabAgregatorByDigit(int digit) const {
   if (_moneyModelsPrefabs.empty())

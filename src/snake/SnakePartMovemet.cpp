@@ -4,13 +4,11 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/motion/Physics.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "snake/SnakePartEntity.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(SnakePartMovemet);
 
 void SnakePartMovemet::Fields(FieldVisitor& v) {
   v("_forwardPart", _forwardPart);

@@ -3,12 +3,10 @@
 #include "flow/GameMonitor.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "ui/InGameUI.h"
 #include "ui/PauseMenu.h"
 #include "ui/UIcontroller.h"
-
-REGISTER_COMPONENT(AppLifecycle);
 
 void AppLifecycle::Fields(FieldVisitor&) {}
 

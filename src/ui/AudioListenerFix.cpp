@@ -2,10 +2,8 @@
 
 #include "platform/services/Audio.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
-
-REGISTER_COMPONENT(AudioListenerFix);
 
 void AudioListenerFix::Start() {
   for (AudioListener* listener : FindObjectsOfType<AudioListener>()) Debug::Log(listener->gameObject.name);

@@ -2,11 +2,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
-
-REGISTER_COMPONENT(DebugModeSwitch);
-REGISTER_ACTION(DebugModeSwitch, CountTap);
 
 namespace {
 bool gDebugOn = false;

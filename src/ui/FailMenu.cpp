@@ -2,15 +2,10 @@
 
 #include "flow/RSceneManager.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
 #include "ui/UIcontroller.h"
-
-REGISTER_COMPONENT(FailMenu);
-REGISTER_ACTION(FailMenu, Restart);
-REGISTER_ACTION(FailMenu, Open);
-REGISTER_ACTION(FailMenu, Close);
 
 void FailMenu::Fields(FieldVisitor& v) {
   v("_startPos", _startPos);

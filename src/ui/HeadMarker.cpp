@@ -1,15 +1,13 @@
 #include "ui/HeadMarker.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "snake/Snake.h"
 #include "snake/SnakeMoneyEater.h"
 #include "snake/SnakePartEntity.h"
 
 #include <cmath>
-
-REGISTER_COMPONENT(HeadMarker);
 
 void HeadMarker::Fields(FieldVisitor& v) {
   v("_crownTemplate", _crownTemplate);

@@ -3,15 +3,9 @@
 #include "flow/Level.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Scene.h"
 #include "ui/UIcontroller.h"
-
-REGISTER_COMPONENT(InGameButtons);
-REGISTER_ACTION(InGameButtons, NextLevel);
-REGISTER_ACTION(InGameButtons, PreviousLevel);
-REGISTER_ACTION(InGameButtons, RestartButton);
-REGISTER_ACTION(InGameButtons, MainMenuButton);
 
 void InGameButtons::Fields(FieldVisitor& v) { v("_ui", _ui); }
 

@@ -4,7 +4,7 @@
 #include "flow/RSceneManager.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
@@ -13,12 +13,6 @@
 
 #include <charconv>
 #include <string>
-
-REGISTER_COMPONENT(InGameUI);
-REGISTER_ACTION(InGameUI, Pause);
-REGISTER_ACTION(InGameUI, Restart);
-REGISTER_ACTION(InGameUI, CallPerfect);
-REGISTER_ACTION(InGameUI, UpdateDiamondsPrefsWrapper);
 
 void InGameUI::Fields(FieldVisitor& v) {
   v("_levelText", _levelText);

@@ -7,7 +7,7 @@
 #include "persistence/PrefsWrapper.h"
 #include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Spline.h"
 #include "platform/render/Render.h"
@@ -20,11 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-REGISTER_COMPONENT(SteerHint);
-REGISTER_COMPONENT(OffscreenPointer);
-REGISTER_COMPONENT(LevelProgress);
-REGISTER_COMPONENT(TapHint);
 
 namespace {
 bool Playing() {

@@ -4,19 +4,13 @@
 #include "flow/Level.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
 #include "ui/InGameButtons.h"
 #include "ui/UIcontroller.h"
 
 #include <string>
-
-REGISTER_COMPONENT(PauseMenu);
-REGISTER_ACTION(PauseMenu, Open);
-REGISTER_ACTION(PauseMenu, Close);
-REGISTER_ACTION(PauseMenu, Resume);
-REGISTER_ACTION(PauseMenu, MainMenu);
 
 void PauseMenu::Fields(FieldVisitor& v) {
   v("_levelText", _levelText);

@@ -1,10 +1,9 @@
 #include "ui/ResolutionFix.h"
 
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
-
-REGISTER_COMPONENT(ResolutionFix);
 
 void ResolutionFix::Fields(FieldVisitor& v) {
   v("_defaultRatio1", _defaultRatio1);

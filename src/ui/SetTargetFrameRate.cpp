@@ -1,8 +1,7 @@
 #include "ui/SetTargetFrameRate.h"
 
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
-
-REGISTER_COMPONENT(SetTargetFrameRate);
 
 void SetTargetFrameRate::Awake() { Application::SetTargetFrameRate(60); }

@@ -2,12 +2,9 @@
 
 #include "flow/GameSounds.h"
 #include "persistence/GameSettings.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/ui/UI.h"
-
-REGISTER_COMPONENT(SettingsToggles);
-REGISTER_ACTION(SettingsToggles, ToggleSound);
-REGISTER_ACTION(SettingsToggles, ToggleHaptics);
 
 void SettingsToggles::Fields(FieldVisitor& v) {
   v("_soundIcon", _soundIcon);

@@ -1,6 +1,7 @@
 #include "ui/ShowFPS.h"
 
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
 #include "platform/core/Time.h"
 #include "platform/ui/UI.h"
@@ -9,8 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
-REGISTER_COMPONENT(ShowFPS);
 
 std::map<std::string, ShowFPS::CustomValue>& ShowFPS::customValues() {
   // Made on first use so that posting works from any static initialiser or test.

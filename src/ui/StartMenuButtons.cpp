@@ -1,17 +1,12 @@
 #include "ui/StartMenuButtons.h"
 
 #include "persistence/PrefsWrapper.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/UI.h"
 
 #include <string>
-
-REGISTER_COMPONENT(StartMenuButtons);
-REGISTER_ACTION(StartMenuButtons, LoadLevel);
-REGISTER_ACTION(StartMenuButtons, ResetProgress);
-REGISTER_ACTION(StartMenuButtons, IncreaseLevel);
-REGISTER_ACTION(StartMenuButtons, DecreaseLevel);
 
 void StartMenuButtons::Fields(FieldVisitor& v) { v("_levelText", _levelText); }
 

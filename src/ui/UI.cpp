@@ -1,9 +1,7 @@
 #include "ui/UI.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(UI);
+#include "platform/core/Fields.h"
 
 void UI::Awake() {
   ClaimInstance();

@@ -1,13 +1,11 @@
 #include "ui/UIcontroller.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/ui/UI.h"
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/WinMenu.h"
-
-REGISTER_COMPONENT(UIcontroller);
 
 ::WinMenu& UIcontroller::WinMenu() const { return *_winMenu; }
 ::InGameUI& UIcontroller::InGameUI() const { return *_inGameUI; }

@@ -1,11 +1,8 @@
 #include "ui/UIeffects.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/render/Render.h"
-
-REGISTER_COMPONENT(UIeffects);
-REGISTER_ACTION(UIeffects, FireConfeti);
 
 void UIeffects::FireConfeti() {
   // Inactive children are left out: a level maker switches a burst off by deactivating it.

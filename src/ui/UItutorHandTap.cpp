@@ -1,9 +1,7 @@
 #include "ui/UItutorHandTap.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
-
-REGISTER_COMPONENT(UItutorHandTap);
+#include "platform/core/Fields.h"
 
 void UItutorHandTap::Fields(FieldVisitor& v) { v("_startSacle", _startSacle); }
 

@@ -1,13 +1,12 @@
 #include "ui/UserInputHandler.h"
 
 #include "platform/core/Input.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "util/DoubleClickCommand.h"
 #include "util/Mediator.h"
 #include "util/SingleClickCommand.h"
-
-REGISTER_COMPONENT(UserInputHandler);
 
 void UserInputHandler::Fields(FieldVisitor& v) {
   v("_timer", _timer);

@@ -4,17 +4,12 @@
 #include "flow/RSceneManager.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
 #include "ui/UIcontroller.h"
 
 #include <string>
-
-REGISTER_COMPONENT(WinMenu);
-REGISTER_ACTION(WinMenu, NextLevel);
-REGISTER_ACTION(WinMenu, Open);
-REGISTER_ACTION(WinMenu, Close);
 
 void WinMenu::Fields(FieldVisitor& v) {
   v("_levelText", _levelText);

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
+#include "game/RegisterGame.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,7 @@ long long Number(const char* text, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterGame();
   long long levels = 10000, every = 1000, seed = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];

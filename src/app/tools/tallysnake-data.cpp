@@ -8,6 +8,7 @@
 #include "persistence/LocalStorage.h"
 #include "persistence/Nrbf.h"
 #include "platform/base/AtomicFile.h"
+#include "game/RegisterGame.h"
 
 #include <nlohmann/json.hpp>
 
@@ -116,6 +117,7 @@ int Set(const std::string& file, const std::string& key, std::string_view text) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterGame();
   const std::string_view command = argc > 1 ? argv[1] : "";
   try {
     if (command == "show" && argc == 3) return Show(argv[2]);

@@ -213,7 +213,9 @@ class ComponentRegistry {
   static ComponentType* FindMutable(std::string_view name);
 };
 
-/// In one .cpp per component (include "platform/core/Registry.h"): REGISTER_COMPONENT(SnakePartEntity);
+// The folders register their types from one function each; these two static forms remain
+// for types that live in a test file (include "platform/core/Registry.h"):
+/// REGISTER_COMPONENT(Probe);
 #define REGISTER_COMPONENT(T) \
   [[maybe_unused]] static const bool tally_registered_##T = ::ComponentRegistry::Register<T>(#T)
 /// A method that a button's onClick may name: REGISTER_ACTION(WinMenu, NextLevel);

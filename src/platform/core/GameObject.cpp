@@ -166,7 +166,7 @@ Component& GameObject::AddComponent(std::string_view typeName) {
   const ComponentType* type = ComponentRegistry::Find(typeName);
   if (!type)
     throw DataError("AddComponent: unknown component type \"" + std::string(typeName) + "\" for " + Describe() +
-                    "; a component type is known once its .cpp says REGISTER_COMPONENT");
+                    "; a component type is known once its folder's register function names it");
   Component& c = type->addDormant(*this);
   if (!_dormant) engine_internal::SyncComponent(c);
   return c;

@@ -1,5 +1,6 @@
-// The component type registry. Entries are made from static initialisers in any order,
-// so the storage is a function-local static with stable addresses.
+// The component type registry: which C++ type a scene file's type name makes. Types are
+// code, the same for every engine in the process, so this table is process-wide; the
+// storage keeps stable addresses (a deque) because lookups hand out pointers.
 #include "platform/core/Registry.h"
 
 #include <deque>

@@ -1,5 +1,5 @@
-// Registration of component types and button actions (REGISTER_COMPONENT, REGISTER_ACTION).
-// Include this in the .cpp that registers a component; headers need only Fields.h.
+// Registration of component types and button actions. Each folder names its types in one
+// register function (RegisterSnakeTypes, ...); headers need only Fields.h.
 #pragma once
 
 #include "platform/core/Fields.h"
@@ -15,10 +15,13 @@ template <class T>
 bool ComponentRegistry::RegisterAction(const char* typeName, const char* action, void (T::*method)()) {
   ComponentType* type = FindMutable(typeName);
   if (!type) {
-    // Registration order across files is unspecified; make the entry now, Register fills it.
+    // An action may be named before its type; make the entry now, Register fills it.
     Add(typeName, typeid(T), [](GameObject& owner) -> Component& { return owner.AddComponentDormant<T>(); });
     type = FindMutable(typeName);
   }
+  // The folders' register functions may run more than once (every engine, every tool).
+  for (const auto& known : type->actions)
+    if (known.first == action) return true;
   type->actions.emplace_back(action, [method](Component& c) { (static_cast<T&>(c).*method)(); });
   return true;
 }

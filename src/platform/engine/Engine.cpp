@@ -7,14 +7,18 @@
 #include "platform/base/Random.h"
 #include "platform/core/World.h"
 #include "platform/files/SceneFiles.h"
+#include "platform/motion/MotionTypes.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Tween.h"
 #include "platform/render/MaterialTable.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/services/Audio.h"
+#include "platform/services/AudioTypes.h"
 #include "platform/services/Backends.h"
 #include "platform/services/PrefsFile.h"
 #include "platform/services/ServiceState.h"
 #include "platform/services/Services.h"
+#include "platform/ui/CanvasTypes.h"
 #include "platform/ui/UI.h"
 
 #include <algorithm>
@@ -98,7 +102,15 @@ struct FrameScope {
 // construction
 // ===================================================================================
 
+void RegisterEngineTypes() {
+  RegisterMotionTypes();
+  RegisterRenderTypes();
+  RegisterCanvasTypes();
+  RegisterAudioTypes();
+}
+
 Engine::Engine(EngineConfig config) : _config(std::move(config)) {
+  RegisterEngineTypes();
   if (g_current) throw std::logic_error("An Engine is already running; there is one Engine at a time");
   g_current = this;
   try {

@@ -66,6 +66,10 @@ struct EngineConfig {
   std::chrono::milliseconds dataLockWait{3000};
 };
 
+/// Makes the engine's own component types (cameras, colliders, canvases, audio sources)
+/// known to scene files by name. Every Engine calls it; calling it again changes nothing.
+void RegisterEngineTypes();
+
 class Engine {
  public:
   explicit Engine(EngineConfig config = {});

@@ -4,15 +4,12 @@
 #include "platform/motion/Physics.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-REGISTER_COMPONENT(BoxCollider);
-REGISTER_COMPONENT(Rigidbody);
 
 // [SECTION] Oriented boxes ------------------------------------------------------------------
 

@@ -3,15 +3,12 @@
 #include "platform/motion/Spline.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Time.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-
-REGISTER_COMPONENT(SplineComputer);
-REGISTER_COMPONENT(SplineFollower);
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/render/Render.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/base/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
@@ -17,16 +17,6 @@
 #include <mutex>
 #include <ostream>
 #include <unordered_map>
-
-REGISTER_COMPONENT(Camera);
-REGISTER_COMPONENT(MeshFilter);
-REGISTER_COMPONENT(MeshRenderer);
-REGISTER_COMPONENT(Light);
-REGISTER_COMPONENT(LineRenderer);
-REGISTER_COMPONENT(ParticleSystem);
-REGISTER_COMPONENT(Outline);
-REGISTER_COMPONENT(Animator);
-REGISTER_COMPONENT(LimpFall);
 
 // --- Camera -------------------------------------------------------------------------------
 

@@ -4,16 +4,13 @@
 #include "platform/services/Audio.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/services/Backends.h"
 #include "platform/services/ServiceState.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-
-REGISTER_COMPONENT(AudioSource);
-REGISTER_COMPONENT(AudioListener);
 
 // --- clips ------------------------------------------------------------------------------
 

@@ -6,22 +6,13 @@
 #include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
-#include "platform/core/Registry.h"
+#include "platform/core/Fields.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Transform.h"
 #include "platform/motion/Tween.h"
 
 #include <algorithm>
 #include <cmath>
-
-REGISTER_COMPONENT(Canvas);
-REGISTER_COMPONENT(RectTransform);
-REGISTER_COMPONENT(Text);
-REGISTER_COMPONENT(Image);
-REGISTER_COMPONENT(Slider);
-REGISTER_COMPONENT(Button);
-REGISTER_COMPONENT(Joystick);
-REGISTER_COMPONENT(Popup);
 
 // [SECTION] components -----------------------------------------------------------------------
 
