@@ -13,7 +13,7 @@
 #include "ui/UIeffects.h"
 #include "ui/WinMenu.h"
 #include "ui/FailMenu.h"
-#include "ui/GameFeedback.h"
+#include "util/GameEvents.h"
 
 #include <string>
 
@@ -64,7 +64,7 @@ void GameMonitor::Win() {
   PrefsWrapper::SetMaxLevelReached(PrefsWrapper::Offset(PrefsWrapper::MaxLevelReached(), 1));
   PrefsWrapper::SetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), 1));
   _uiEffects->FireConfeti();
-  GameFeedback::LevelWon();
+  GameEvent<game_events::LevelWon>::Raise();
   _ui->ShowMenu<::WinMenu>();
 }
 
@@ -72,7 +72,7 @@ void GameMonitor::Fail() {
   if (_isGameEnded) return;
   SDKwarapper::LevelFailedVEXO(PrefsWrapper::Level());
   _isGameEnded = true;
-  GameFeedback::LevelFailed();
+  GameEvent<game_events::LevelFailed>::Raise();
   _ui->ShowMenu<::FailMenu>();
 }
 

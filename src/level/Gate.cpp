@@ -5,7 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 #include "platform/motion/Tween.h"
-#include "ui/GameFeedback.h"
+#include "util/GameEvents.h"
 
 void Gate::Awake() { _key->SetActive(false); }
 
@@ -13,7 +13,7 @@ void Gate::SetKeyActive(bool active) { _key->SetActive(active); }
 
 void Gate::OpenGate() {
   _isOpened = true;
-  GameFeedback::GateOpened();
+  GameEvent<game_events::GateOpened>::Raise();
   Tweens::Rotate(_leftDoor->transform, Vector3{0, -180, 0}, 1.0f);
   Tweens::Rotate(_rightDoor->transform, Vector3{0, 0, 0}, 1.0f);
 }

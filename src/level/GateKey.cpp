@@ -6,13 +6,13 @@
 #include "platform/motion/Physics.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Time.h"
-#include "ui/GameFeedback.h"
+#include "util/GameEvents.h"
 
 void GateKey::Update() { transform.Rotate(Vector3{0, 0, _rotationSpeed * Time::DeltaTime()}, true); }
 
 void GateKey::OnTriggerEnter(BoxCollider& other) {
   if (other.gameObject.LayerName() != "Snake") return;
-  GameFeedback::KeyTaken();
+  GameEvent<game_events::KeyTaken>::Raise();
   _gate->OpenGate();
   Destroy(gameObject);
 }

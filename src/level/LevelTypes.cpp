@@ -16,7 +16,7 @@
 #include "level/StayOnRoad.h"
 #include "level/TurnAndBob.h"
 #include "level/TutorLineRenderer.h"
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
@@ -44,6 +44,7 @@ void RegisterLevelTypes() {
   ComponentRegistry::Register<GateKey>("GateKey");
   ComponentRegistry::Register<LevelLoop>("LevelLoop");
   ComponentRegistry::Register<MaterialSetter>("MaterialSetter");
+  ComponentRegistry::Register<StageBounds>("StageBounds");
   ComponentRegistry::Register<StageDressing>("StageDressing");
   ComponentRegistry::Register<StayOnRoad>("StayOnRoad");
   ComponentRegistry::Register<TurnAndBob>("TurnAndBob");

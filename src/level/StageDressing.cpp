@@ -1,6 +1,6 @@
 #include "level/StageDressing.h"
 
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Scene.h"

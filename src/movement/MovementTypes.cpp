@@ -10,7 +10,6 @@
 #include "movement/OnRoadMovement.h"
 #include "movement/RoadEneter.h"
 #include "movement/SplineRoadRandomizer.h"
-#include "movement/StageBounds.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
@@ -30,5 +29,4 @@ void RegisterMovementTypes() {
   ComponentRegistry::Register<OnRoadMovement>("OnRoadMovement");
   ComponentRegistry::Register<RoadEneter>("RoadEneter");
   ComponentRegistry::Register<SplineRoadRandomizer>("SplineRoadRandomizer");
-  ComponentRegistry::Register<StageBounds>("StageBounds");
 }

@@ -3,7 +3,6 @@
 #include "snake/Death.h"
 
 #include "flow/GameMonitor.h"
-#include "movement/HeadSnakeMovement.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
@@ -13,7 +12,7 @@
 #include "snake/SnakePartEntity.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
-#include "ui/GameFeedback.h"
+#include "util/GameEvents.h"
 
 #include <string>
 
@@ -28,14 +27,15 @@ void Death::DeathFail(float waitSec) { StartRoutine(DeathFailCour(waitSec)); }
 
 Routine Death::DeathFailCour(float waitSec) {
   Haptics::Heavy();
-  GameFeedback::SnakeDied();
+  GameEvent<game_events::SnakeDied>::Raise();
   _deathVfx->transform.SetParent(nullptr, true);
   _deathVfx->Play();
   Debug::Log(std::to_string(_snake->SnakeParts().size()) + " onDeathCalled");
   for (const Ref<SnakePartEntity>& part : _snake->SnakeParts())
     if (part) part->gameObject.SetActive(false);
   // At the finish steering is already gone; its OnDisable stops the body.
-  if (auto* steering = GetComponent<HeadSnakeMovement>()) Destroy(*steering);
+  // By registered name: steering lives in the folder above this one.
+  if (Component* steering = gameObject.GetComponent("HeadSnakeMovement")) Destroy(*steering);
   PrefsWrapper::SetLastLevelDigit(2);
   InGameUI& hud = UIcontroller::Instance().InGameUI();
   hud.SetActiveJoystick(false);

@@ -13,7 +13,7 @@
 #include "snake/SnakePartFactory.h"
 #include "snake/SnakePartMovemet.h"
 #include "util/Utils.h"
-#include "ui/GameFeedback.h"
+#include "util/GameEvents.h"
 
 #include <algorithm>
 #include <string>
@@ -212,7 +212,7 @@ Routine Snake::CombinePartsInsideSnakeIfItPossible() {
     co_return;
   }
   GrowUpPart(*partner, *moving);
-  GameFeedback::Merged();
+  GameEvent<game_events::Merged>::Raise();
   Destroy(moving->gameObject);
   _snakeParts.erase(std::find(_snakeParts.begin(), _snakeParts.end(), moving));
   ReorganizeMovementOfParts();
@@ -247,14 +247,6 @@ void Snake::DestroyTail() {
 
 void Snake::PrepareSnakeToFinishStage() {
   // Looked up by registered name: the road and finish classes are optional per build.
-  for (const char* typeName : {"SnakeMoneyEater", "HeadSnakeMovement", "OnRoadMovement", "SplineFollower"}) {
-    for (const auto& component : gameObject.Components()) {
-      if (!component || component->destroyMarked) continue;
-      const ComponentType* type = ComponentRegistry::Find(typeid(*component));
-      if (type && type->name == typeName) {
-        Destroy(*component);
-        break;
-      }
-    }
-  }
+  for (const char* typeName : {"SnakeMoneyEater", "HeadSnakeMovement", "OnRoadMovement", "SplineFollower"})
+    if (Component* component = gameObject.GetComponent(typeName)) Destroy(*component);
 }

@@ -13,7 +13,7 @@
 #include "snake/Death.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
-#include "ui/GameFeedback.h"
+#include "util/GameEvents.h"
 
 void SnakeMoneyEater::Fields(FieldVisitor& v) {
   v("_foodForTestOnly", _foodForTestOnly);
@@ -46,7 +46,7 @@ void SnakeMoneyEater::OnTriggerEnter(BoxCollider& other) {
     return;  // the deadly wallet stays where it lies
   }
   Haptics::Light();
-  GameFeedback::FoodEaten(food->PartDigit(), food->transform.Position());
+  GameEvent<game_events::FoodEaten>::Raise({food->PartDigit(), food->transform.Position()});
   StartRoutine(_snake->OnPartEated(Ref<SnakePartEntity>(food)));
   Destroy(food->gameObject);
 }

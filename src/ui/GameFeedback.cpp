@@ -8,6 +8,7 @@
 #include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
+#include "util/GameEvents.h"
 
 #include <string>
 
@@ -23,6 +24,17 @@ Cascade& C() {
 }  // namespace
 
 int GameFeedback::CascadeLength() { return C().length; }
+
+void GameFeedback::HearGameplay() {
+  namespace e = game_events;
+  GameEvent<e::FoodEaten>::Listen([](const e::FoodEaten& eaten) { FoodEaten(eaten.digit, eaten.where); });
+  GameEvent<e::Merged>::Listen([](const e::Merged&) { Merged(); });
+  GameEvent<e::SnakeDied>::Listen([](const e::SnakeDied&) { SnakeDied(); });
+  GameEvent<e::KeyTaken>::Listen([](const e::KeyTaken&) { KeyTaken(); });
+  GameEvent<e::GateOpened>::Listen([](const e::GateOpened&) { GateOpened(); });
+  GameEvent<e::LevelWon>::Listen([](const e::LevelWon&) { LevelWon(); });
+  GameEvent<e::LevelFailed>::Listen([](const e::LevelFailed&) { LevelFailed(); });
+}
 
 void GameFeedback::FoodEaten(int digit, Vector3 where) {
   GameSounds::Play("Eat");

@@ -2,7 +2,7 @@
 // silent: a floating "+N" and a pop where food is eaten, a merge sound that climbs along a
 // cascade and praise for a long one, a shake of the view at death, the sounds of the key,
 // the gate, a win and a loss. Gameplay calls one of these at the moment it happens; each
-// does nothing that could change play.
+// does nothing that could change play. Gameplay raises events; these hear them.
 #pragma once
 
 #include "platform/base/Math.h"
@@ -21,6 +21,8 @@ class GameFeedback {
   static void GateOpened();
   static void LevelWon();
   static void LevelFailed();
+  /// Makes the functions above listeners of gameplay's events (util/GameEvents.h).
+  static void HearGameplay();
 
   static constexpr float kCascadeGap = 0.45f;  ///< seconds of scaled time
   static constexpr int kPerfectCascade = 3;    ///< merges in one cascade that earn praise

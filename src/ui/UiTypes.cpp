@@ -31,6 +31,7 @@
 #include "ui/AudioListenerFix.h"
 #include "ui/DebugMode.h"
 #include "ui/FailMenu.h"
+#include "ui/GameFeedback.h"
 #include "ui/HeadMarker.h"
 #include "ui/InGameButtons.h"
 #include "ui/InGameUI.h"
@@ -53,6 +54,7 @@
 #include "util/SingleClickCommand.h"
 
 void RegisterUiTypes() {
+  GameFeedback::HearGameplay();
   ComponentRegistry::Register<AppLifecycle>("AppLifecycle");
   ComponentRegistry::Register<AudioListenerFix>("AudioListenerFix");
   ComponentRegistry::Register<DebugModeSwitch>("DebugModeSwitch");

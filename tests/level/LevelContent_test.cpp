@@ -7,7 +7,7 @@
 #include "level/FoodWalletScaleFixer.h"
 #include "level/Gate.h"
 #include "level/MaterialSetter.h"
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/motion/Spline.h"
 #include "ui/ResolutionFix.h"

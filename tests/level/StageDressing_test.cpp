@@ -3,7 +3,7 @@
 // not exist is refused by name, and dressing a level takes nothing from the shared random
 // generator that food and robbers draw from.
 #include "level/StageDressing.h"
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>

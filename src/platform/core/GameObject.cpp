@@ -172,6 +172,15 @@ Component& GameObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
+Component* GameObject::GetComponent(std::string_view typeName) const {
+  for (const auto& component : _components) {
+    if (!component || component->destroyMarked) continue;
+    const ComponentType* type = ComponentRegistry::Find(typeid(*component));
+    if (type && type->name == typeName) return component.get();
+  }
+  return nullptr;
+}
+
 void GameObject::SetLayer(std::string_view layerName) {
   int index = engine_internal::S().LayerIndex(layerName);
   if (index < 0)

@@ -61,6 +61,9 @@ class GameObject final : public Object {
   template <class T, class... Args> T& AddComponent(Args&&... args);
   /// Adds a component by its registered type name; throws DataError for an unknown name.
   Component& AddComponent(std::string_view typeName);
+  /// The first live component whose registered type name is `typeName`, or nullptr: for
+  /// code that may not know the type (it sits in a folder above the caller's).
+  Component* GetComponent(std::string_view typeName) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
 
   /// The scene that holds this object (its root's scene).

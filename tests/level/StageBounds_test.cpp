@@ -1,5 +1,5 @@
 // The stage's rim: the snake's root is held inside the stage however it is steered.
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "snake/SnakeTestBed.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Clamping after the frame's physics steps, on the transform itself: steering moves the
 // body through MovePosition, so the next step starts from the clamped position. Only free
 // steering is held: the road's spline follower carries the snake where the road goes.
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 
 #include "level/Gate.h"
 #include "movement/HeadSnakeMovement.h"
