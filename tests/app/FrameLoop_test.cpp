@@ -21,7 +21,7 @@ class ScriptedPlatform final : public Platform {
   bool openFails = false;
   float seconds = 0.25f;
 
-  bool Open(Engine&) override {
+  bool Open() override {
     calls.push_back("open");
     return !openFails;
   }
@@ -32,7 +32,7 @@ class ScriptedPlatform final : public Platform {
     return input;
   }
   float FrameSeconds() override { return seconds; }
-  void Present(bool last) override { calls.push_back(last ? "present last" : "present"); }
+  void Present(const FrameOutput&, bool last) override { calls.push_back(last ? "present last" : "present"); }
   void Close() override { calls.push_back("close"); }
   int ExitCode() const override { return openFails ? 1 : 0; }
 };

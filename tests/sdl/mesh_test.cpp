@@ -2,7 +2,7 @@
 // agree with each triangle's winding (outward, so back-face culling keeps the right side),
 // closed bodies of positive volume, and the sizes the scene files rely on.
 #include "platform/core/Object.h"
-#include "platform/sdl/MeshBuilder.h"
+#include "platform/render/MeshBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -163,7 +163,7 @@ TEST_F(RenderTest, ScreenSizeFollowsTheDrawableAndTheRunStopsAfterItsFrames) {
   EXPECT_EQ(Screen::Width(), 300);
   EXPECT_EQ(Screen::Height(), 500);
   // Afterwards the engine holds nothing of the window.
-  EXPECT_FALSE(engine.onRender);
+  EXPECT_FALSE(engine.RenderListWanted());
 }
 
 TEST_F(RenderTest, TheInputFilterDrivesThePointerAndAClosedWindowQuits) {

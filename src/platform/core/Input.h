@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/Math.h"
+#include "platform/core/Screen.h"
 
 #include <bitset>
 #include <optional>
@@ -21,6 +22,17 @@ enum class Key : int {
 /// "W", "Space", "Escape", "Return", "Left", "0".."9", "F3": the names of the input record format.
 std::string_view KeyName(Key key);
 std::optional<Key> KeyFromName(std::string_view name);
+
+/// What the device says about its drawable area: the engine takes it over at the start of
+/// the frame that carries it (Screen::Width, Height, Dpi, SafeInsets).
+struct ScreenMetrics {
+  int width = 0;   ///< drawable pixels; both must be positive
+  int height = 0;
+  float dpi = 0;   ///< 0: the device cannot tell; the engine keeps what it had
+  /// Only devices that know them (a phone's notch) send insets; without, --insets stays.
+  std::optional<ScreenInsets> safeInsets;
+  bool operator==(const ScreenMetrics&) const = default;
+};
 
 /// One frame of input, as a backend, a replay or the autopilot delivers it.
 struct FrameInput {
@@ -41,6 +53,13 @@ struct FrameInput {
   /// The app came back to the foreground or regained focus in this frame. The game stays
   /// paused until the player resumes.
   bool appResumed = false;
+  /// The app went to the background (a phone; a lost focus does not say it) / came back
+  /// to the foreground in this frame: the sound stops until it is back. Like
+  /// `quitRequested` they come from the device whatever drives the pointer.
+  bool appBackground = false;
+  bool appForeground = false;
+  /// Sent on the first frame and on every frame where the drawable area changed.
+  std::optional<ScreenMetrics> screen;
 };
 
 class Input {

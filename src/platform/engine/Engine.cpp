@@ -10,8 +10,11 @@
 #include "platform/motion/MotionTypes.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Tween.h"
+#include "platform/core/Time.h"
 #include "platform/render/MaterialTable.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderList.h"
 #include "platform/services/Audio.h"
 #include "platform/services/AudioTypes.h"
 #include "platform/services/Backends.h"
@@ -185,6 +188,8 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     _materials->Attach();
     _ui = std::make_unique<UiSystem>();
     _gui = std::make_unique<GuiPass>();
+    _renderList = std::make_unique<RenderListBuilder>();
+    _output = std::make_unique<FrameOutput>();
   } catch (...) {
     ReleaseState();
     throw;
@@ -221,6 +226,8 @@ Engine::~Engine() {
 
 void Engine::ReleaseState() {
   // Top layer first, the reverse of the construction.
+  _output.reset();
+  _renderList.reset();
   _gui.reset();
   _ui.reset();
   _materials.reset();
@@ -305,10 +312,14 @@ void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
 // the frame
 // ===================================================================================
 
-void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
+const FrameOutput& Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
   World& st = *_world;
   if (st.inFrame) throw std::logic_error("Engine::Frame called from inside a frame");
   ClockState& clock = Clock();
+  FrameOutput& out = *_output;
+  out.gui.clear();
+  out.audio.clear();
+  out.haptics.clear();
   {
     FrameScope scope(st);
     ++st.routines.frameSerial;
@@ -318,8 +329,12 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
     clock.time += clock.deltaTime;
     clock.unscaledTime += real;
 
-    // 1. input, then the UI system reads it (buttons, joystick)
+    // 1. what the device learned, input, then the UI system reads it (buttons, joystick)
+    if (input.screen) ApplyScreen(*input.screen);
+    if (input.appBackground) _services->audio->SetSuspended(true);
+    if (input.appForeground) _services->audio->SetSuspended(false);
     st.input = input;
+    st.input.screen.reset();
     if (input.quitRequested) _services->quitRequested = true;
     engine_detail::Guarded(nullptr, "UI input", [&] { _ui->ProcessInput(); });
 
@@ -350,9 +365,13 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
 
     // 7. LateUpdate, rendering, the GUI pass, audio
     Dispatch(st.lateList, "LateUpdate", [](Component& c) { c.LateUpdate(); });
-    if (onRender) engine_detail::Guarded(nullptr, "rendering", [&] { onRender(); });
+    if (_renderListWanted)
+      engine_detail::Guarded(nullptr, "rendering", [&] {
+        _renderList->Build(out.render, st.screenWidth, st.screenHeight, static_cast<float>(clock.unscaledTime));
+      });
     _gui->labels.clear();
     Dispatch(st.guiList, "OnGUI", [](Component& c) { c.OnGUI(); });
+    out.gui = _gui->labels;
     engine_detail::Guarded(nullptr, "the audio backend", [&] { _services->audio->Advance(real); });
 
     // 8. destructions, then scene unloads and loads
@@ -360,12 +379,32 @@ void Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
     engine_internal::ProcessSceneRequests();
     CompactHoles(st);
     ++clock.frameCount;
+
+    _services->audio->TakeCommands(out.audio);
+    if (auto* counting = dynamic_cast<CountingHapticsBackend*>(_services->haptics.get())) {
+      out.haptics.swap(counting->pending);
+      counting->pending.clear();
+    }
+    out.present = !_renderListWanted || Camera::Main() != nullptr;
+    out.targetFrameRate = _services->targetFrameRate > 0 ? _services->targetFrameRate : 60;
+    if (st.reportedErrors > 0 && out.errorTitle.empty()) {
+      out.errorTitle = "Something went wrong";
+      out.errorMessage = st.firstErrorLine;
+    }
   }
   if (st.strictError) {
     std::exception_ptr error = st.strictError;
     st.strictError = nullptr;
     std::rethrow_exception(error);
   }
+  return out;
+}
+
+void Engine::ApplyScreen(const ScreenMetrics& screen) {
+  // A device that cannot tell its size this frame (a window being minimised) keeps the last.
+  if (screen.width > 0 && screen.height > 0) SetScreenSize(screen.width, screen.height);
+  if (screen.dpi > 0) SetDpi(screen.dpi);
+  if (screen.safeInsets) SetSafeInsets(*screen.safeInsets);
 }
 
 void Engine::RunFrames(int frames, float realDeltaSeconds) {

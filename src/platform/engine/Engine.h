@@ -9,8 +9,12 @@
 //   4. Update on all enabled components of active objects, in creation order
 //   5. routines waiting one frame or a number of seconds resume
 //   6. tweens advance (scaled ones by DeltaTime, unscaled ones by real time)
-//   7. LateUpdate; rendering (by the window backend) and the GUI pass (OnGUI)
+//   7. LateUpdate; the frame's render list (when pictures are wanted), the GUI pass
+//      (OnGUI), the audio voices' clock
 //   8. end of frame: queued destructions, then scene unloads, then scene loads
+// The frame returns what it made (FrameOutput): the device draws, plays and rumbles it.
+// The engine never calls the device; what the device learned (screen size, DPI, going to
+// the background) comes in with the frame's input and is applied at step 1.
 // There is one Engine at a time; the static facades (Time, Input, Prefs, ...) reach it.
 // Layer engine/: owns every layer's state and runs the frame. May include every folder
 // but sdl/.
@@ -18,6 +22,7 @@
 
 #include "platform/core/Input.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/FrameOutput.h"
 #include "platform/files/ProjectSettings.h"
 #include "platform/services/Services.h"
 
@@ -41,6 +46,7 @@ class MaterialLibrary;
 class AudioBackend;
 class UiSystem;
 class GuiPass;
+class RenderListBuilder;
 namespace SceneFiles {
 class TemplateCache;
 }
@@ -81,8 +87,13 @@ class Engine {
   static Engine& Current();
   static bool HasCurrent();
 
-  /// Runs one frame of `realDeltaSeconds` real time with this frame's input.
-  void Frame(float realDeltaSeconds, const FrameInput& input = {});
+  /// Runs one frame of `realDeltaSeconds` real time with this frame's input; the returned
+  /// output stays valid until the next Frame call.
+  const FrameOutput& Frame(float realDeltaSeconds, const FrameInput& input = {});
+  /// Whether frames build their render list: a device that shows pictures wants it;
+  /// headless runs skip the work (and never read the material table for it). Off at first.
+  void SetRenderListWanted(bool wanted) { _renderListWanted = wanted; }
+  bool RenderListWanted() const { return _renderListWanted; }
   /// Convenience for tests: `frames` frames of `realDeltaSeconds` with no input.
   void RunFrames(int frames, float realDeltaSeconds = 1.0f / 60.0f);
 
@@ -119,13 +130,16 @@ class Engine {
   void SetScreenSize(int width, int height);
   void SetSafeInsets(ScreenInsets insets);
   void SetDpi(float dpi);
+  /// What a device said about its drawable area (FrameInput::screen); a frame applies its
+  /// input's at step 1. Sizes that are not positive and a DPI of 0 leave those as they were.
+  void ApplyScreen(const ScreenMetrics& screen);
 
   PhysicsWorld& Physics() { return *_physics; }
   TweenSystem& Tweens() { return *_tweens; }
   UiSystem& Ui() { return *_ui; }
   GuiPass& Gui() { return *_gui; }
 
-  // Service backends, replaceable (tests, the window backend).
+  // Service backends, replaceable (tests).
   void SetPrefsBackend(std::unique_ptr<PrefsBackend> backend);
   void SetHapticsBackend(std::unique_ptr<HapticsBackend> backend);
   void SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend);
@@ -134,9 +148,6 @@ class Engine {
   HapticsBackend& HapticsDevice();
   AnalyticsBackend& AnalyticsService();
   AudioBackend& Audio();
-
-  /// Called after LateUpdate, before the GUI pass: the window backend draws.
-  std::function<void()> onRender;
 
   /// The object model's state (core/World.h), for engine code and benchmarks.
   World& Internal() { return *_world; }
@@ -158,4 +169,7 @@ class Engine {
   std::unique_ptr<MaterialLibrary> _materials;
   std::unique_ptr<UiSystem> _ui;
   std::unique_ptr<GuiPass> _gui;
+  std::unique_ptr<RenderListBuilder> _renderList;
+  std::unique_ptr<FrameOutput> _output;
+  bool _renderListWanted = false;
 };

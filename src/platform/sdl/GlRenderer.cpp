@@ -1,10 +1,10 @@
-// The GL renderer. One pass over the live components sorts them into reusable lists, then
-// the frame is drawn in a fixed order: sky, opaque meshes with outlines, blob shadows,
-// transparent meshes, lines, particles, world labels, screen canvases, GUI labels.
+// The GL renderer: draws a frame's RenderList in a fixed order: sky, opaque meshes with
+// outlines, blob shadows, transparent meshes, lines, particles, world labels, screen
+// canvases, GUI labels. What to draw is decided already; here is only how.
 // Coordinates are the engine's: +z forward, +y up, +x right as seen by a camera looking
 // along its forward axis (a left-handed view, so generated meshes wind clockwise on screen).
 //
-// [SECTION] shaders   [SECTION] batch   [SECTION] gather   [SECTION] world
+// [SECTION] shaders   [SECTION] batch   [SECTION] meshes   [SECTION] world
 // [SECTION] canvas    [SECTION] text
 #include "platform/sdl/GlRenderer.h"
 
@@ -18,7 +18,7 @@
 #include "platform/ui/UI.h"
 #include "platform/sdl/GlyphAtlas.h"
 #include "platform/sdl/LabelCulling.h"
-#include "platform/sdl/MeshBuilder.h"
+#include "platform/render/MeshBuilder.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -425,40 +425,7 @@ struct BatchVertex {
 
 constexpr int kMaxBatchQuads = 16384;
 
-// The meshes the renderer treats specially, by number.
-const int kBoxMesh = MeshName::IdOf("box");
-const int kRoadMesh = MeshName::IdOf("road");
 const int kWaterMesh = MeshName::IdOf("water");
-
-Color Scaled(Color c, float rgb, float a = 1) { return {c.r * rgb, c.g * rgb, c.b * rgb, c.a * a}; }
-
-struct DrawItem {
-  MeshRenderer* renderer = nullptr;
-  const GpuMesh* mesh = nullptr;
-  Matrix4 model{1};
-  Color color;
-  bool lit = true;
-  bool water = false;
-  float tile = 0;  // world units of the floor tiles, 0 for none
-  float distance = 0;
-  Outline* outline = nullptr;
-};
-
-struct ShadowItem {
-  Vector3 centre;
-  float radius;
-  float strength;
-};
-
-struct WorldLabel {
-  Text* text;
-  Canvas* canvas;
-  float distance;
-};
-
-struct WorldBox {
-  Vector3 min, max;
-};
 
 }  // namespace
 
@@ -483,12 +450,11 @@ struct GlRenderer::Impl {
   };
   std::vector<MeshSlot> meshById;
   struct RoadCache {
+    std::shared_ptr<const RoadShape> shape;  // held, so that its address names only it
     GpuMesh mesh;
-    std::vector<Vector3> points;
-    float width = 0;
     long long lastFrame = 0;
   };
-  std::unordered_map<const SplineComputer*, RoadCache> roads;
+  std::unordered_map<const RoadShape*, RoadCache> roads;
   std::unordered_set<std::string> warned;
 
   // Uniform locations, one set per mesh program.
@@ -497,24 +463,16 @@ struct GlRenderer::Impl {
         fog, tile;
   } mus[kSurfaces]{};
 
+  const RenderList* list = nullptr;  // the one being drawn
   // Per-frame lists, kept to reuse their storage.
-  std::vector<DrawItem> opaque, transparent;
-  std::vector<ShadowItem> shadows;
-  std::vector<WorldBox> grounds;
-  std::vector<WorldBox> occluders;  // opaque axis-aligned boxes: stages, floors
   std::vector<GLsizei> runCounts;
   std::vector<const void*> runOffsets;
-  std::vector<WorldLabel> labels;
   std::vector<bool> labelShown;          // per label, after CullCoveredLabels
   std::vector<std::size_t> labelOrder;   // reused every frame: no steady-state allocation
   std::vector<long long> labelValue;
   std::vector<Rect> labelRects;
   int viewWidth = 1, viewHeight = 1;
-  std::vector<LineRenderer*> lines;
-  std::vector<ParticleSystem*> particles;
-  std::vector<Canvas*> canvases;
   std::vector<BatchVertex> batch;
-  std::vector<SplineComputer::Sample> samples;
 
   struct LayoutCache {
     std::string text;
@@ -522,7 +480,7 @@ struct GlRenderer::Impl {
     std::vector<TextLayout::Line> lines;
     long long lastFrame = 0;
   };
-  std::unordered_map<const void*, LayoutCache> layouts;
+  std::unordered_map<std::uint64_t, LayoutCache> layouts;
 
   Matrix4 viewProj{1};
   Vector3 cameraPos{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
@@ -533,19 +491,6 @@ struct GlRenderer::Impl {
 
   void Warn(const std::string& key, const std::string& line) {
     if (warned.insert(key).second) Debug::Log(line);
-  }
-
-  /// A renderer whose first material the table does not have: said once per name.
-  void WarnMaterial(const MeshRenderer& renderer) {
-    const std::string& name = renderer.materials.FirstName();
-    const std::string key = "material:" + name;
-    if (warned.contains(key)) return;
-    try {
-      Material::Find(name);
-    } catch (const DataError& error) {
-      Warn(key, std::string("Renderer: ") + error.what() + " (on " + renderer.gameObject.Describe() +
-                    "); drawn in magenta");
-    }
   }
 
   // [SECTION] batch ---------------------------------------------------------------------------
@@ -600,105 +545,43 @@ struct GlRenderer::Impl {
     batch.clear();
   }
 
-  // [SECTION] gather --------------------------------------------------------------------------
+  // [SECTION] meshes --------------------------------------------------------------------------
 
-  const GpuMesh* MeshFor(MeshRenderer& renderer, const MeshFilter& filter) {
-    const int id = filter.mesh.Id();
-    if (id == kRoadMesh) {
-      auto* spline = renderer.gameObject.GetComponent<SplineComputer>();
-      if (!spline) {
-        Warn("road:" + renderer.gameObject.name,
-             "Renderer: the road mesh of " + renderer.gameObject.Describe() + " needs a SplineComputer on the object");
-        return nullptr;
-      }
-      return RoadFor(*spline, renderer.transform.LossyScale().x);
-    }
-    const auto at = static_cast<std::size_t>(id);
+  const GpuMesh* MeshFor(const DrawItem& item) {
+    if (item.road) return RoadFor(item.road);
+    const auto at = static_cast<std::size_t>(item.mesh);
     if (at < meshById.size() && meshById[at].looked) return meshById[at].mesh;
     if (meshById.size() <= at) meshById.resize(at + 1);
     MeshSlot& slot = meshById[at];
     slot.looked = true;
-    const std::string& name = filter.mesh.str();
-    if (!IsKnownMeshName(name)) {
-      Warn("mesh:" + name, "Renderer: unknown mesh \"" + name + "\" on " + renderer.gameObject.Describe() +
-                               "; it is not drawn");
-      return nullptr;
-    }
+    const std::string& name = item.meshName;
+    if (!IsKnownMeshName(name)) return nullptr;
     MeshData data = BuildNamedMesh(name);
     // The water spreads far under the stage; drawn in patches, the hidden ones are skipped.
     std::vector<MeshChunk> chunks;
-    if (id == kWaterMesh) chunks = ChunkTriangles(data, 24);
+    if (item.mesh == kWaterMesh) chunks = ChunkTriangles(data, 24);
     GpuMesh& uploaded = meshes.emplace(name, Upload(data)).first->second;
     uploaded.chunks = std::move(chunks);
     slot.mesh = &uploaded;
     return &uploaded;
   }
 
-  const GpuMesh* RoadFor(const SplineComputer& spline, float scaleX) {
-    RoadCache& cache = roads[&spline];
+  const GpuMesh* RoadFor(const std::shared_ptr<const RoadShape>& shape) {
+    RoadCache& cache = roads[shape.get()];
     cache.lastFrame = frame;
-    const float width = 6.0f * std::max(scaleX, 0.01f);
-    bool same = cache.mesh.vao && cache.width == width && cache.points.size() == spline.points.size();
-    for (int i = 0; same && i < spline.PointCount(); ++i)
-      same = cache.points[static_cast<std::size_t>(i)] == spline.GetPointPosition(i);
-    if (same) return &cache.mesh;
-    cache.points.resize(spline.points.size());
-    for (int i = 0; i < spline.PointCount(); ++i) cache.points[static_cast<std::size_t>(i)] = spline.GetPointPosition(i);
-    cache.width = width;
-    Release(cache.mesh);
-    samples.clear();
-    if (spline.PointCount() >= 2) {
-      int steps = std::clamp(static_cast<int>(spline.Length() / 0.6), 8, 4000);
-      for (int i = 0; i <= steps; ++i) samples.push_back(spline.Evaluate(static_cast<double>(i) / steps));
+    if (!cache.mesh.vao) {
+      cache.shape = shape;
+      cache.mesh = Upload(shape->mesh);
     }
-    MeshData data = BuildRibbon(samples, width);
-    if (data.indices.empty()) return nullptr;
-    cache.mesh = Upload(data);
     return &cache.mesh;
   }
 
-  static WorldBox BoundsOf(const Matrix4& model, const GpuMesh& mesh) {
-    WorldBox box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
-    for (int i = 0; i < 8; ++i) {
-      Vector3 local{(i & 1) ? mesh.boundsMax.x : mesh.boundsMin.x, (i & 2) ? mesh.boundsMax.y : mesh.boundsMin.y,
-                    (i & 4) ? mesh.boundsMax.z : mesh.boundsMin.z};
-      Vector3 w = Vector3(model * Vector4(local, 1));
-      box.min = glm::min(box.min, w);
-      box.max = glm::max(box.max, w);
-    }
-    return box;
-  }
-
-  bool Visible(const WorldBox& box) const {
-    // Outside when every corner lies beyond the same clip plane.
-    int outside[6] = {0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 8; ++i) {
-      Vector4 p = viewProj * Vector4((i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
-                                     (i & 4) ? box.max.z : box.min.z, 1);
-      outside[0] += p.x < -p.w;
-      outside[1] += p.x > p.w;
-      outside[2] += p.y < -p.w;
-      outside[3] += p.y > p.w;
-      outside[4] += p.z < -p.w;
-      outside[5] += p.z > p.w;
-    }
-    for (int k : outside)
-      if (k == 8) return false;
-    return true;
-  }
-
-  static bool AxisAligned(const Matrix4& m) {
-    const float scale = std::max({std::fabs(m[0][0]), std::fabs(m[1][1]), std::fabs(m[2][2]), 1e-6f});
-    const float off = std::max({std::fabs(m[0][1]), std::fabs(m[0][2]), std::fabs(m[1][0]), std::fabs(m[1][2]),
-                                std::fabs(m[2][0]), std::fabs(m[2][1]), std::fabs(m[0][3]), std::fabs(m[1][3]),
-                                std::fabs(m[2][3])});
-    return off <= scale * 1e-5f && std::fabs(m[3][3] - 1) < 1e-6f;
-  }
+  bool Visible(const WorldBox& box) const { return BoxInView(viewProj, box); }
 
   /// True when the opaque top face of an occluder lies between the camera and every
   /// corner of `box`, so that the depth test would reject all of it anyway.
   bool Hidden(const WorldBox& box) const {
-    for (const WorldBox& o : occluders) {
+    for (const WorldBox& o : list->occluders) {
       const float top = o.max.y;
       if (cameraPos.y <= top + 1e-3f || box.max.y >= top - 1e-3f) continue;
       bool all = true;
@@ -714,172 +597,23 @@ struct GlRenderer::Impl {
     return false;
   }
 
-  static Matrix4 AnimationOffset(const Animator& animator) {
-    const float t = animator.stateTime;
-    const std::string& s = animator.state;
-    Matrix4 m{1};
-    if (s == "Walk" || s == "Run") {
-      m = glm::translate(m, Vector3{0, std::fabs(std::sin(t * 9)) * 0.12f, 0});
-      m = glm::rotate(m, glm::radians(std::sin(t * 9) * 5), Vector3{0, 0, 1});
-    } else if (s == "Dance") {
-      m = glm::translate(m, Vector3{0, std::fabs(std::sin(t * 5)) * 0.2f, 0});
-      m = glm::rotate(m, glm::radians(std::sin(t * 5) * 30), Vector3{0, 1, 0});
-    } else if (s == "Punch") {
-      float k = std::sin(std::clamp(t / 0.35f, 0.0f, 1.0f) * 3.14159265f);
-      m = glm::translate(m, Vector3{0, 0, k * 0.35f});
-      m = glm::rotate(m, glm::radians(k * 10), Vector3{1, 0, 0});
-    } else {
-      m = glm::scale(m, Vector3{1, 1 + 0.025f * std::sin(t * 2.5f), 1});
-    }
-    return m;
-  }
-
-  void Gather() {
-    opaque.clear();
-    transparent.clear();
-    shadows.clear();
-    grounds.clear();
-    occluders.clear();
-    labels.clear();
-    lines.clear();
-    particles.clear();
-    canvases.clear();
-    struct Shadowed {
-      WorldBox box;
-    };
-    static thread_local std::vector<Shadowed> shadowed;
-    shadowed.clear();
-
-    // Each kind through its own list, so the cost follows what is drawn, not the scene.
-    typed_registry::ForEach<MeshRenderer>([&](MeshRenderer* renderer) {
-      if (renderer->destroyMarked || !renderer->IsActiveAndEnabled()) return;
-      auto* filter = renderer->gameObject.GetComponent<MeshFilter>();
-      if (!filter) return;
-      const GpuMesh* mesh = MeshFor(*renderer, *filter);
-      if (!mesh) return;
-      const int meshId = filter->mesh.Id();
-      DrawItem item;
-      item.renderer = renderer;
-      item.mesh = mesh;
-      bool road = meshId == kRoadMesh;
-      item.model = road ? Matrix4{1} : renderer->transform.LocalToWorldMatrix();
-      WorldBox box = BoundsOf(item.model, *mesh);
-      if (renderer->blobShadow)
-        shadowed.push_back({box});
-      else
-        grounds.push_back(box);
-      if (!Visible(box)) return;
-      if (!road)
-        if (Animator* animator = renderer->gameObject.GetComponentInParent<Animator>())
-          // A jointed figure is posed by the animator itself; only a plain model sways.
-          if (animator->IsActiveAndEnabled() && !animator->HasJoints()) {
-            Matrix4 a = animator->transform.LocalToWorldMatrix();
-            item.model = a * AnimationOffset(*animator) * glm::inverse(a) * item.model;
-          }
-      const Material* material = renderer->materials.First();
-      if (!material) WarnMaterial(*renderer);
-      item.color = material ? material->color : Color{1, 0, 1, 1};
-      item.lit = material ? material->lit : false;
-      item.water = meshId == kWaterMesh;
-      if (!item.water && item.lit && (box.max.x - box.min.x) * (box.max.z - box.min.z) > 40 &&
-          box.max.y - box.min.y < 3)
-        item.tile = 2;
-      if (auto* outline = renderer->gameObject.GetComponent<Outline>())
-        if (outline->Enabled()) item.outline = outline;
-      Vector3 centre = (box.min + box.max) * 0.5f;
-      item.distance = glm::dot(centre - cameraPos, cameraForward);
-      if (material && (material->transparent || material->color.a < 0.999f))
-        transparent.push_back(item);
-      else
-      {
-        opaque.push_back(item);
-        if (meshId == kBoxMesh && AxisAligned(item.model)) occluders.push_back(BoundsOf(item.model, *mesh));
-      }
-    });
-    typed_registry::ForEach<LineRenderer>([&](LineRenderer* line) {
-      if (!line->destroyMarked && line->IsActiveAndEnabled() && line->PositionCount() >= 2) lines.push_back(line);
-    });
-    typed_registry::ForEach<ParticleSystem>([&](ParticleSystem* system) {
-      if (!system->destroyMarked && system->IsActiveAndEnabled() && !system->Particles().empty())
-        particles.push_back(system);
-    });
-    typed_registry::ForEach<Canvas>([&](Canvas* canvas) {
-      if (!canvas->destroyMarked && canvas->IsActiveAndEnabled() && !canvas->worldSpace) canvases.push_back(canvas);
-    });
-    typed_registry::ForEach<Text>([&](Text* text) {
-      if (text->destroyMarked || !text->IsActiveAndEnabled()) return;
-      Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
-      if (!canvas || canvas->worldSpace) {
-        Vector3 at = text->transform.Position();
-        float reach = text->fontSize * (canvas ? canvas->worldUnitsPerUnit : 0.01f) * 3;
-        if (!Visible(WorldBox{at - Vector3{reach, reach, reach}, at + Vector3{reach, reach, reach}})) return;
-        labels.push_back({text, canvas, glm::dot(at - cameraPos, cameraForward)});
-      }
-    });
-
-    // Shadows fall on the highest surface under the object that is not above it.
-    for (const Shadowed& s : shadowed) {
-      Vector3 centre = (s.box.min + s.box.max) * 0.5f;
-      float ground = -1e30f;
-      for (const WorldBox& g : grounds)
-        if (centre.x >= g.min.x && centre.x <= g.max.x && centre.z >= g.min.z && centre.z <= g.max.z &&
-            g.max.y <= s.box.min.y + 0.05f)
-          ground = std::max(ground, g.max.y);
-      if (ground < -1e29f) ground = s.box.min.y;
-      float height = std::max(0.0f, s.box.min.y - ground);
-      float radius = std::max(s.box.max.x - s.box.min.x, s.box.max.z - s.box.min.z) * 0.62f * (1 + height * 0.15f);
-      float strength = std::clamp(1 - height / 5, 0.35f, 1.0f);
-      WorldBox area{{centre.x - radius, ground, centre.z - radius}, {centre.x + radius, ground + 0.02f, centre.z + radius}};
-      if (Visible(area)) shadows.push_back({{centre.x, ground + 0.015f, centre.z}, radius, strength});
-    }
-
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    // Opaque front to back: the depth test then rejects hidden pixels before shading.
-    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-    std::sort(transparent.begin(), transparent.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
-    std::sort(labels.begin(), labels.end(),
-              [](const WorldLabel& a, const WorldLabel& b) { return a.distance > b.distance; });
-  }
-
   // [SECTION] world ---------------------------------------------------------------------------
 
-  void SetCamera(const Camera* camera, int w, int h) {
-    viewWidth = std::max(w, 1);
-    viewHeight = std::max(h, 1);
-    float aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1;
-    if (!camera) {
-      cameraPos = {0, 10, -10};
-      viewProj = glm::perspectiveLH_NO(glm::radians(50.0f), aspect, 0.3f, 500.0f) *
-                 glm::lookAtLH(cameraPos, Vector3{0, 0, 0}, Vector3{0, 1, 0});
-      cameraForward = glm::normalize(-cameraPos);
-      return;
-    }
-    Quaternion rotation = camera->transform.Rotation();
-    cameraPos = camera->transform.Position();
-    cameraRight = rotation * Vector3{1, 0, 0};
-    cameraUp = rotation * Vector3{0, 1, 0};
-    cameraForward = rotation * Vector3{0, 0, 1};
-    Matrix4 view = glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(Matrix4{1}, -cameraPos);
-    float nearClip = std::max(camera->nearClip, 0.01f);
-    float farClip = std::max(camera->farClip, nearClip + 0.1f);
-    float fov = std::clamp(camera->fieldOfView, 1.0f, 179.0f);
-    viewProj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip) * view;
+  void SetView(const RenderView& view) {
+    viewWidth = view.width;
+    viewHeight = view.height;
+    viewProj = view.viewProj;
+    cameraPos = view.position;
+    cameraRight = view.right;
+    cameraUp = view.up;
+    cameraForward = view.forward;
   }
 
-  void SetupMeshProgram(const Light* light, Color fog) {
-    Vector3 dir{0.3f, -0.8f, 0.5f};
-    Color lightColor{1, 0.97f, 0.92f, 1};
-    Color ambient{0.55f, 0.6f, 0.7f, 1};
-    float intensity = 1;
-    if (light) {
-      dir = light->transform.Forward();
-      lightColor = light->color;
-      ambient = light->ambient;
-      intensity = light->intensity;
-    }
-    dir = glm::normalize(dir);
+  void SetupMeshProgram(const RenderLight& light, Color fog) {
+    const Vector3 dir = light.direction;
+    const Color lightColor = light.color;
+    const Color ambient = light.ambient;
+    const float intensity = light.intensity;
     for (int k = 0; k < kSurfaces; ++k) {
       const MeshUniforms& mu = mus[k];
       glUseProgram(meshPrograms[k]);
@@ -895,7 +629,7 @@ struct GlRenderer::Impl {
     meshSurface = kSurfaces - 1;
   }
 
-  void DrawMesh(const DrawItem& item, bool outlinePass) {
+  void DrawMesh(const DrawItem& item, const GpuMesh& mesh, bool outlinePass) {
     // The hull of a water mesh keeps the waves so that it hugs the surface; every other
     // hull is one flat colour.
     const int surface = item.water ? 2 : (!outlinePass && item.tile > 0 ? 1 : 0);
@@ -908,19 +642,19 @@ struct GlRenderer::Impl {
     glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
     glUniformMatrix3fv(mu.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
     if (outlinePass) {
-      const Color& c = item.outline->color;
+      const Color& c = item.outlineColor;
       glUniform4f(mu.color, c.r, c.g, c.b, 1);
       glUniform1f(mu.lit, 0);
-      glUniform1f(mu.outline, std::max(item.outline->width, 0.0f));
+      glUniform1f(mu.outline, item.outlineWidth);
     } else {
       glUniform4f(mu.color, item.color.r, item.color.g, item.color.b, item.color.a);
       glUniform1f(mu.lit, item.lit ? 1.0f : 0.0f);
       glUniform1f(mu.outline, 0);
       glUniform1f(mu.tile, item.tile);
     }
-    glBindVertexArray(item.mesh->vao);
-    if (item.mesh->chunks.empty()) {
-      glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(mesh.vao);
+    if (mesh.chunks.empty()) {
+      glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
       ++drawCalls;
       return;
     }
@@ -929,7 +663,7 @@ struct GlRenderer::Impl {
     runCounts.clear();
     runOffsets.clear();
     GLsizei runEnd = -1;
-    for (const MeshChunk& chunk : item.mesh->chunks) {
+    for (const MeshChunk& chunk : mesh.chunks) {
       WorldBox box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
       for (int i = 0; i < 8; ++i) {
         Vector3 local{(i & 1) ? chunk.boundsMax.x : chunk.boundsMin.x, (i & 2) ? chunk.boundsMax.y : chunk.boundsMin.y,
@@ -941,7 +675,7 @@ struct GlRenderer::Impl {
       if (item.water) {
         // The waves lift and lower the surface by up to 0.13 world units; a hull also
         // reaches out sideways.
-        const float side = outlinePass ? std::max(item.outline->width, 0.0f) : 0.0f;
+        const float side = outlinePass ? item.outlineWidth : 0.0f;
         box.min -= Vector3{side, 0.14f + side, side};
         box.max += Vector3{side, 0.14f + side, side};
       }
@@ -1014,7 +748,7 @@ struct GlRenderer::Impl {
     Color top{std::min(1.0f, background.r * 0.75f + 0.25f), std::min(1.0f, background.g * 0.75f + 0.25f),
               std::min(1.0f, background.b * 0.8f + 0.2f), 1};
     float coveredLo = 0, coveredHi = 0;
-    for (const WorldBox& o : occluders) {
+    for (const WorldBox& o : list->occluders) {
       float lo = 0, hi = 0;
       if (CoveredRows(o, lo, hi) && hi - lo > coveredHi - coveredLo) {
         coveredLo = lo;
@@ -1051,7 +785,7 @@ struct GlRenderer::Impl {
   }
 
   void DrawShadows() {
-    for (const ShadowItem& s : shadows) {
+    for (const ShadowItem& s : list->shadows) {
       Vector3 c = s.centre;
       float r = s.radius;
       Quad({{c.x - r, c.y, c.z - r}, {c.x + r, c.y, c.z - r}, {c.x + r, c.y, c.z + r}, {c.x - r, c.y, c.z + r}},
@@ -1061,9 +795,9 @@ struct GlRenderer::Impl {
   }
 
   void DrawLines() {
-    for (LineRenderer* line : lines) {
-      const auto& p = line->positions;
-      float half = std::max(line->width, 0.001f) / 2;
+    for (const LineItem& line : list->lines) {
+      const auto& p = line.positions;
+      float half = std::max(line.width, 0.001f) / 2;
       for (std::size_t i = 0; i + 1 < p.size(); ++i) {
         Vector3 a = p[i], b = p[i + 1];
         Vector3 along = b - a;
@@ -1071,19 +805,20 @@ struct GlRenderer::Impl {
         Vector3 toCamera = cameraPos - (a + b) * 0.5f;
         Vector3 side = glm::cross(along, toCamera);
         side = glm::length(side) > 1e-6f ? glm::normalize(side) * half : Vector3{half, 0, 0};
-        Quad({a - side, a + side, b + side, b - side}, {{-1, 0}, {1, 0}, {1, 0}, {-1, 0}}, line->color, Color{}, 0);
+        Quad({a - side, a + side, b + side, b - side}, {{-1, 0}, {1, 0}, {1, 0}, {-1, 0}}, line.color, Color{}, 0);
         // Round joints and caps keep the line from looking broken at its corners.
-        Disc(b, half, line->color);
-        if (i == 0) Disc(a, half, line->color);
+        Disc(b, half, line.color);
+        if (i == 0) Disc(a, half, line.color);
       }
     }
     if (options.debugDraw) {
-      for (const Debug::Line& l : Debug::DebugLines()) {
-        Vector3 along = l.to - l.from;
+      for (const LineItem& l : list->debugLines) {
+        const Vector3 from = l.positions.front(), to = l.positions.back();
+        Vector3 along = to - from;
         if (glm::length(along) < 1e-6f) continue;
-        Vector3 side = glm::cross(along, cameraPos - l.from);
+        Vector3 side = glm::cross(along, cameraPos - from);
         side = glm::length(side) > 1e-6f ? glm::normalize(side) * 0.03f : Vector3{0.03f, 0, 0};
-        Quad({l.from - side, l.from + side, l.to + side, l.to - side}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, l.color,
+        Quad({from - side, from + side, to + side, to - side}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, l.color,
              Color{}, 0);
       }
     }
@@ -1098,10 +833,9 @@ struct GlRenderer::Impl {
   }
 
   void DrawParticles() {
-    for (ParticleSystem* system : particles) {
-      if (system->screenSpace) continue;
-      float scale = std::max(system->transform.LossyScale().x, 0.01f);
-      for (const ParticleSystem::Particle& p : system->Particles()) {
+    for (const ParticleItem& p : list->particles) {
+      {
+        const float scale = p.scale;
         float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
         float size = p.size * scale * (1 - 0.5f * t) * 0.5f;
         Color c = p.color;
@@ -1115,34 +849,16 @@ struct GlRenderer::Impl {
   }
 
   /// The screen rectangle (pixels) of a world label's text, empty when it lies behind the eye.
-  /// Where a world label's text lies: its canvas units to world space, and its box in
-  /// canvas units around the pivot. The screen-rectangle test and the drawing share it.
-  struct LabelFrame {
-    Matrix4 toWorld;
-    Rect box;
-  };
-  static LabelFrame FrameOf(const WorldLabel& label) {
-    const Text& text = *label.text;
-    const float unit = label.canvas ? label.canvas->worldUnitsPerUnit : 0.01f;
-    Vector2 size{0, 0}, pivot{0.5f, 0.5f};
-    if (auto* rect = text.gameObject.GetComponent<RectTransform>()) {
-      size = rect->sizeDelta;
-      pivot = rect->pivot;
-    }
-    return {glm::scale(text.transform.LocalToWorldMatrix(), Vector3{unit, unit, unit}),
-            Rect{-pivot.x * size.x, -(1 - pivot.y) * size.y, size.x, size.y}};
-  }
-
   Rect LabelScreenRect(const WorldLabel& label) {
-    Text& text = *label.text;
-    const auto [toWorld, box] = FrameOf(label);
-    const auto& lines = Layout(&text, text.text, text.fontSize, box.width > 0 ? box.width : 0);
-    if (lines.empty() || text.fontSize <= 0) return {};
-    const float k = text.fontSize / atlas->BakePixels();
+    const Matrix4& toWorld = label.toWorld;
+    const Rect& box = label.box;
+    const auto& lines = Layout(label.key, label.text, label.fontSize, box.width > 0 ? box.width : 0);
+    if (lines.empty() || label.fontSize <= 0) return {};
+    const float k = label.fontSize / atlas->BakePixels();
     float blockWidth = 0;
     for (const auto& line : lines) blockWidth = std::max(blockWidth, line.width);
     const float blockHeight = (atlas->Ascent() + atlas->Descent()) * k * static_cast<float>(lines.size());
-    const Vector2 origin = TextLayout::AlignBlock(box, blockWidth, blockHeight, text.alignment);
+    const Vector2 origin = TextLayout::AlignBlock(box, blockWidth, blockHeight, label.alignment);
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (Vector2 corner : {origin, origin + Vector2{blockWidth, 0}, origin + Vector2{0, blockHeight},
                            origin + Vector2{blockWidth, blockHeight}}) {
@@ -1158,15 +874,13 @@ struct GlRenderer::Impl {
   // Overlapping digits would read as one false number ("2" half behind "4" reads "24"):
   // where labels overlap, the bigger value (the head, a danger) wins, then the nearer one.
   void CullCoveredLabels() {
+    const std::vector<WorldLabel>& labels = list->labels;
     labelShown.assign(labels.size(), true);
     labelOrder.resize(labels.size());
     labelValue.resize(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) {
       labelOrder[i] = i;
-      const std::string& t = labels[i].text->text;
-      char* end = nullptr;
-      const long long v = std::strtoll(t.c_str(), &end, 10);
-      labelValue[i] = end != t.c_str() ? v : std::numeric_limits<long long>::min();
+      labelValue[i] = labels[i].value;
     }
     std::stable_sort(labelOrder.begin(), labelOrder.end(), [&](std::size_t a, std::size_t b) {
       if (labelValue[a] != labelValue[b]) return labelValue[a] > labelValue[b];
@@ -1181,15 +895,14 @@ struct GlRenderer::Impl {
 
   void DrawWorldLabels() {
     CullCoveredLabels();
+    const std::vector<WorldLabel>& labels = list->labels;
     for (std::size_t li = 0; li < labels.size(); ++li) {
       if (!labelShown[li]) continue;
       const WorldLabel& label = labels[li];
-      Text& text = *label.text;
-      if (text.text.empty()) continue;
-      auto [toWorld, box] = FrameOf(label);
-      // Digit labels float over a busy stage: a dark rim always, the text's own when set.
-      Color rim = text.outline ? text.outlineColor : Color{0.05f, 0.07f, 0.15f, 0.6f};
-      DrawText(&text, text.text, box, text.fontSize, text.alignment, text.color, rim, 0.26f, &toWorld, true);
+      if (label.text.empty()) continue;
+      // Digit labels float over a busy stage: a rim always.
+      DrawText(label.key, label.text, label.box, label.fontSize, label.alignment, label.color, label.rim, 0.26f,
+               &label.toWorld, true);
     }
     Flush();
   }
@@ -1197,156 +910,21 @@ struct GlRenderer::Impl {
   // [SECTION] canvas --------------------------------------------------------------------------
 
   void DrawCanvases() {
-    for (Canvas* canvas : canvases) DrawUiNode(canvas->gameObject, *canvas, canvas->ScaleFactor(), true);
-    DrawConfetti();
+    for (const CanvasItem& item : list->canvas) {
+      if (item.isText) {
+        const CanvasText& t = item.text;
+        DrawText(t.key, t.text, t.rect, t.size, t.alignment, t.fill, t.rim, t.rimWidth, nullptr, true);
+      } else {
+        const CanvasQuad& q = item.quad;
+        Quad(q.corners, q.uv, q.color, q.color2, q.kind, q.p1, q.p2, q.p3);
+      }
+    }
     Flush();
-  }
-
-  void DrawUiNode(GameObject& object, Canvas& canvas, float scale, bool isRoot) {
-    if (!object.ActiveInHierarchy()) return;
-    if (!isRoot && object.GetComponent<Canvas>()) return;  // a nested canvas draws in its own turn
-    auto* rectTransform = object.GetComponent<RectTransform>();
-    Rect rect = rectTransform ? UiLayout::ScreenRect(*rectTransform) : UiLayout::CanvasRect(canvas);
-    for (const auto& owned : object.Components()) {
-      Component* c = owned.get();
-      if (!c->Enabled() || c->destroyMarked) continue;
-      if (typed_registry::Is<Image>(*c, c->typeSlot))
-        DrawImage(static_cast<Image&>(*c), rect, scale);
-      else if (typed_registry::Is<Slider>(*c, c->typeSlot))
-        DrawSlider(static_cast<Slider&>(*c), rect);
-      else if (typed_registry::Is<Text>(*c, c->typeSlot))
-        DrawScreenText(static_cast<Text&>(*c), rect, scale);
-      else if (typed_registry::Is<Joystick>(*c, c->typeSlot))
-        DrawJoystick(static_cast<Joystick&>(*c), scale);
-    }
-    for (Transform* child : object.transform.Children()) DrawUiNode(child->gameObject, canvas, scale, false);
-  }
-
-  void DrawImage(const Image& image, const Rect& r, float scale) {
-    Color c = image.color;
-    if (c.a <= 0) return;
-    const Button* button = image.gameObject.GetComponent<Button>();
-    bool pressed = button && button->Enabled() && button->pressed;
-    if (button && !button->interactable) c = Color{c.r * 0.6f + 0.25f, c.g * 0.6f + 0.25f, c.b * 0.6f + 0.25f, c.a * 0.8f};
-    Rect face = r;
-    float radius = std::max(0.0f, image.cornerRadius * scale);
-    const std::string& shape = image.shape;
-    if (shape == "rounded" || shape == "rect" || shape == "circle") {
-      if (shape == "rect") radius = 0;
-      if (shape == "circle") {
-        float d = std::min(r.width, r.height);
-        face = Rect{r.x + (r.width - d) / 2, r.y + (r.height - d) / 2, d, d};
-        radius = d / 2;
-      }
-      if (image.gameObject.GetComponent<Popup>())
-        RoundedRect(Rect{face.x, face.y + 14 * scale, face.width, face.height}, radius, Color{0, 0, 0.08f, 0.3f * c.a},
-                    26 * scale);
-      if (button) {
-        // A chunky key: a darker lip under the face; pressing pushes the face onto it.
-        float lip = 10 * scale;
-        RoundedRect(Rect{face.x, face.y + lip, face.width, face.height}, radius, Scaled(c, 0.68f));
-        if (pressed) {
-          face.y += lip * 0.8f;
-          c = Scaled(c, 0.82f);
-        }
-      }
-      RoundedRect(face, radius, c);
-      // A faint highlight along the top keeps large flat panels from looking dull.
-      if (face.height > 40 * scale && shape != "circle" && c.a > 0.9f) {
-        // The band keeps inside the face's rounded ends: its own corners are smaller, so it
-        // is drawn in from the sides by the difference.
-        const float bandHeight = face.height * 0.42f;
-        const float bandRadius = std::min(std::max(0.0f, radius - 4 * scale), bandHeight / 2);
-        const float inset = std::max(6 * scale, radius - bandRadius);
-        if (face.width > 2 * inset)
-          RoundedRect(Rect{face.x + inset, face.y + 4 * scale, face.width - 2 * inset, bandHeight}, bandRadius,
-                      Color{1, 1, 1, 0.07f});
-      }
-    } else if (shape == "diamond") {
-      if (pressed) c = Scaled(c, 0.82f);
-      ScreenQuad(r.x, r.y, r.x + r.width, r.y + r.height, {-r.width / 2, r.height / 2}, {r.width / 2, -r.height / 2},
-                 c, Color{}, 4, r.width / 2, r.height / 2);
-    } else if (shape == "hand") {
-      float d = std::min(r.width, r.height);
-      float x = r.x + (r.width - d) / 2, y = r.y + (r.height - d) / 2;
-      ScreenQuad(x, y, x + d, y + d, {-1, 1}, {1, -1}, c, Color{0.1f, 0.12f, 0.2f, 0.9f * c.a}, 5);
-    } else if (int icon = IconNumber(shape); icon >= 0) {
-      if (pressed) c = Scaled(c, 0.82f);
-      float d = std::min(r.width, r.height);
-      float x = r.x + (r.width - d) / 2, y = r.y + (r.height - d) / 2;
-      // The object's own turn about z points an arrow; screen y runs down, the icon's up.
-      float turn = glm::radians(image.transform.EulerAngles().z);
-      ScreenQuad(x, y, x + d, y + d, {-1, 1}, {1, -1}, c, Color{}, 7, static_cast<float>(icon), turn);
-    } else {
-      Warn("shape:" + shape, "Renderer: unknown image shape \"" + shape + "\" on " + image.gameObject.Describe() +
-                                 "; drawn as \"rounded\"");
-      RoundedRect(face, radius, c);
-    }
-  }
-
-  /// The icon shapes drawn by the icon shader, by name; -1 for any other shape.
-  static int IconNumber(const std::string& shape) {
-    static const char* const names[] = {"pause", "restart", "speaker", "speakerOff", "vibrate", "vibrateOff", "arrow"};
-    for (int i = 0; i < 7; ++i)
-      if (shape == names[i]) return i;
-    return -1;
-  }
-
-  void DrawSlider(const Slider& slider, const Rect& r) {
-    float radius = std::min(r.width, r.height) / 2;
-    RoundedRect(r, radius, slider.backgroundColor);
-    float t = std::clamp(slider.Normalized(), 0.0f, 1.0f);
-    if (t <= 0) return;
-    float inset = std::min(r.height * 0.15f, 6.0f);
-    Rect fill{r.x + inset, r.y + inset, std::max((r.width - 2 * inset) * t, r.height - 2 * inset), r.height - 2 * inset};
-    RoundedRect(fill, fill.height / 2, slider.fillColor);
-  }
-
-  void DrawJoystick(const Joystick& joystick, float scale) {
-    if (!joystick.Dragging()) return;
-    float radius = joystick.radius * scale;
-    Vector2 b = joystick.BaseScreenPosition(), k = joystick.KnobScreenPosition();
-    // A faint dark rim keeps a white base visible on a light stage.
-    float rim = radius + 4 * scale;
-    RoundedRect(Rect{b.x - rim, b.y - rim, 2 * rim, 2 * rim}, rim, Color{0.05f, 0.08f, 0.2f, 0.12f}, 3 * scale);
-    RoundedRect(Rect{b.x - radius, b.y - radius, 2 * radius, 2 * radius}, radius, joystick.baseColor);
-    float inner = radius * 0.86f;
-    RoundedRect(Rect{b.x - inner, b.y - inner, 2 * inner, 2 * inner}, inner,
-                Color{1, 1, 1, joystick.baseColor.a * 0.35f});
-    float knob = radius * 0.45f;
-    RoundedRect(Rect{k.x - knob, k.y - knob + 6 * scale, 2 * knob, 2 * knob}, knob, Color{0, 0, 0.1f, 0.2f}, 8 * scale);
-    RoundedRect(Rect{k.x - knob, k.y - knob, 2 * knob, 2 * knob}, knob, joystick.knobColor);
-  }
-
-  void DrawConfetti() {
-    static constexpr Color kPalette[] = {{1, 0.33f, 0.4f, 1}, {1, 0.8f, 0.2f, 1},  {0.3f, 0.85f, 0.45f, 1},
-                                         {0.3f, 0.6f, 1, 1},  {0.8f, 0.4f, 1, 1}, {1, 0.55f, 0.2f, 1}};
-    for (ParticleSystem* system : particles) {
-      if (!system->screenSpace) continue;
-      bool white = system->startColor.r > 0.99f && system->startColor.g > 0.99f && system->startColor.b > 0.99f;
-      int index = 0;
-      for (const ParticleSystem::Particle& p : system->Particles()) {
-        // Confetti lives in screen pixels already (y down).
-        Vector2 at{p.position.x, p.position.y};
-        float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
-        Color c = white ? kPalette[index % 6] : p.color;
-        c.a *= 1 - std::clamp((t - 0.75f) / 0.25f, 0.0f, 1.0f);
-        float w = std::max(p.size, 2.0f), h = w * 0.55f;
-        float angle = p.age * (4 + static_cast<float>(index % 5)) + static_cast<float>(index) * 1.7f;
-        // The flutter: the strip's apparent height swings as it turns over.
-        h *= 0.35f + 0.65f * std::fabs(std::cos(p.age * 6 + static_cast<float>(index)));
-        Vector2 ax{std::cos(angle) * w / 2, std::sin(angle) * w / 2}, ay{-std::sin(angle) * h / 2, std::cos(angle) * h / 2};
-        Vector2 q0 = at - ax - ay, q1 = at + ax - ay, q2 = at + ax + ay, q3 = at - ax + ay;
-        Quad({{q0.x, q0.y, 0}, {q1.x, q1.y, 0}, {q2.x, q2.y, 0}, {q3.x, q3.y, 0}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, c,
-             Color{}, 0);
-        ++index;
-      }
-    }
   }
 
   // [SECTION] text ----------------------------------------------------------------------------
 
-  const std::vector<TextLayout::Line>& Layout(const void* key, const std::string& text, float size, float maxWidth) {
+  const std::vector<TextLayout::Line>& Layout(std::uint64_t key, const std::string& text, float size, float maxWidth) {
     LayoutCache& cache = layouts[key];
     cache.lastFrame = frame;
     if (cache.size != size || cache.maxWidth != maxWidth || cache.text != text || (cache.lines.empty() && !text.empty())) {
@@ -1358,23 +936,9 @@ struct GlRenderer::Impl {
     return cache.lines;
   }
 
-  void DrawScreenText(const Text& text, const Rect& rect, float scale) {
-    if (text.text.empty()) return;
-    Color rim = text.outline ? text.outlineColor : Color{0, 0, 0, 0};
-    // Soft drop shadow under plain text lifts it off coloured panels.
-    if (!text.outline && text.color.a > 0.5f) {
-      float off = std::max(1.0f, text.fontSize * scale * 0.05f);
-      Rect shifted{rect.x, rect.y + off, rect.width, rect.height};
-      DrawText(&text, text.text, shifted, text.fontSize * scale, text.alignment, Color{0, 0, 0.1f, 0.22f * text.color.a},
-               Color{0, 0, 0, 0}, 0, nullptr, true);
-    }
-    DrawText(&text, text.text, rect, text.fontSize * scale, text.alignment, text.color, rim, text.outline ? 0.2f : 0,
-             nullptr, true);
-  }
-
   /// Lays out and draws text in `box` (units of `size`, y down). With `toWorld` the units
   /// are mapped through it (x right, y up in the object's plane); otherwise they are pixels.
-  void DrawText(const void* key, const std::string& text, const Rect& box, float size, TextAnchor alignment, Color fill,
+  void DrawText(std::uint64_t key, const std::string& text, const Rect& box, float size, TextAnchor alignment, Color fill,
                 Color rim, float rimWidth, const Matrix4* toWorld, bool wrap) {
     if (size <= 0) return;
     const auto& lines = Layout(key, text, size, wrap && box.width > 0 ? box.width : 0);
@@ -1507,20 +1071,18 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &m.atlasTexture);
 }
 
-void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
+void GlRenderer::DrawWorld(const RenderList& list, int width, int height) {
   Impl& m = *_impl;
   ++m.frame;
   m.drawCalls = 0;
   m.width = width;
   m.height = height;
-  m.time = timeSeconds;
+  m.time = list.time;
+  m.list = &list;
   glViewport(0, 0, width, height);
 
-  const Camera* camera = Camera::Main();
-  Color background = camera ? camera->backgroundColor : Color{0.55f, 0.8f, 0.95f, 1};
-  m.SetCamera(camera, width, height);
-  const Light* light = FindObjectOfType<Light>();
-  m.Gather();
+  const Color background = list.view.background;
+  m.SetView(list.view);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -1537,13 +1099,15 @@ void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CW);
-  m.SetupMeshProgram(light, background);
-  for (const DrawItem& item : m.opaque) {
+  m.SetupMeshProgram(list.light, background);
+  for (const DrawItem& item : list.opaque) {
+    const GpuMesh* mesh = m.MeshFor(item);
+    if (!mesh) continue;
     glCullFace(GL_BACK);
-    m.DrawMesh(item, false);
-    if (item.outline) {
+    m.DrawMesh(item, *mesh, false);
+    if (item.outlined) {
       glCullFace(GL_FRONT);
-      m.DrawMesh(item, true);
+      m.DrawMesh(item, *mesh, true);
     }
   }
   glCullFace(GL_BACK);
@@ -1558,8 +1122,9 @@ void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
   m.DrawShadows();
 
   glEnable(GL_CULL_FACE);
-  m.SetupMeshProgram(light, background);
-  for (const DrawItem& item : m.transparent) m.DrawMesh(item, false);
+  m.SetupMeshProgram(list.light, background);
+  for (const DrawItem& item : list.transparent)
+    if (const GpuMesh* mesh = m.MeshFor(item)) m.DrawMesh(item, *mesh, false);
   glDisable(GL_CULL_FACE);
 
   m.Begin(m.viewProj);
@@ -1572,22 +1137,23 @@ void GlRenderer::DrawWorld(int width, int height, float timeSeconds) {
   m.Begin(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f));
   m.DrawCanvases();
   m.EvictStale();
+  m.list = nullptr;
 }
 
-void GlRenderer::DrawGui(const GuiPass& gui, int width, int height) {
+void GlRenderer::DrawGui(const std::vector<GuiPass::LabelCommand>& labels, int width, int height) {
   Impl& m = *_impl;
-  if (gui.labels.empty()) return;
+  if (labels.empty()) return;
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   m.Begin(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f));
-  for (std::size_t i = 0; i < gui.labels.size(); ++i) {
-    const GuiPass::LabelCommand& label = gui.labels[i];
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const GuiPass::LabelCommand& label = labels[i];
     // GUI labels do not wrap (the overlay breaks its own lines) and have no rim.
-    m.DrawText(&label + 0, label.text, label.rect, static_cast<float>(label.style.fontSize), label.style.alignment,
-               label.style.textColor, Color{0, 0, 0, 0}, 0, nullptr, false);
+    m.DrawText(reinterpret_cast<std::uintptr_t>(&label), label.text, label.rect, static_cast<float>(label.style.fontSize),
+               label.style.alignment, label.style.textColor, Color{0, 0, 0, 0}, 0, nullptr, false);
   }
   m.Flush();
 }
@@ -1608,10 +1174,10 @@ void GlRenderer::DrawErrorPanel(const std::string& title, const std::string& mes
   m.RoundedRect(card, 24 * unit, Color{0.55f, 0.1f, 0.12f, 0.95f});
   const Rect titleBox{card.x + 30 * unit, card.y + 30 * unit, card.width - 60 * unit, 90 * unit};
   static const char kTitleKey = 0, kMessageKey = 0;  // layout cache slots of their own
-  m.DrawText(&kTitleKey, title, titleBox, 64 * unit, TextAnchor::UpperLeft, Color{1, 1, 1, 1}, Color{0, 0, 0, 0}, 0,
+  m.DrawText(reinterpret_cast<std::uintptr_t>(&kTitleKey), title, titleBox, 64 * unit, TextAnchor::UpperLeft, Color{1, 1, 1, 1}, Color{0, 0, 0, 0}, 0,
              nullptr, false);
   const Rect body{card.x + 30 * unit, card.y + 140 * unit, card.width - 60 * unit, card.height - 170 * unit};
-  m.DrawText(&kMessageKey, message, body, 34 * unit, TextAnchor::UpperLeft, Color{1, 0.93f, 0.9f, 1}, Color{0, 0, 0, 0},
+  m.DrawText(reinterpret_cast<std::uintptr_t>(&kMessageKey), message, body, 34 * unit, TextAnchor::UpperLeft, Color{1, 0.93f, 0.9f, 1}, Color{0, 0, 0, 0},
              0, nullptr, true);
   m.Flush();
 }

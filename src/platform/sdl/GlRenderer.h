@@ -1,16 +1,9 @@
-// Draws the engine's render and UI data with OpenGL 3.3 core (or GLES 3.0): the world
-// from the main camera, then every screen-space canvas, then the immediate-mode GUI
-// labels. Needs a current GL context for its whole life; exposes no GL type.
-//
-// How the data maps to the screen: the main camera looks along its +z with +x to the
-// right; MeshRenderer::materials[0] colours the whole mesh (an unknown name is logged once
-// and drawn magenta); the "road" mesh is a ribbon with kerbs along the object's
-// SplineComputer, 6 world units wide times the object's x scale; a blob shadow lies on
-// the highest surface below the object; world-space Text is laid out in its transform's
-// XY plane (one canvas unit = Canvas::worldUnitsPerUnit), readable from the side its
-// forward axis points away from, and always carries a dark rim; screen canvases draw in
-// ascending sortingOrder, each depth-first in sibling order; Button images darken and
-// sink while pressed; the joystick shows only while dragged; GUI labels come last.
+// Draws a frame's RenderList (platform/render/RenderList.h) with OpenGL 3.3 core (or GLES
+// 3.0): the world from the list's view, then the screen canvases, then the immediate-mode
+// GUI labels. The list has decided what is drawn and in which colour; this keeps only the
+// GPU's copies (meshes, roads' ribbons, the font atlas, text layouts) and the pixel-side
+// work (the sky band, hidden water patches, which overlapping world labels give way).
+// Needs a current GL context for its whole life; exposes no GL type.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +11,9 @@
 #include <string>
 #include <vector>
 
-class Engine;
-class GuiPass;
+#include "platform/ui/UI.h"
+
+struct RenderList;
 
 struct RendererOptions {
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -38,11 +32,11 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  /// Draws the loaded scenes into the current framebuffer of `width` x `height` pixels:
-  /// background, meshes, shadows, outlines, lines, particles, world labels, canvases.
-  void DrawWorld(int width, int height, float timeSeconds);
+  /// Draws `list` into the current framebuffer of `width` x `height` pixels: background,
+  /// meshes, shadows, outlines, lines, particles, world labels, canvases.
+  void DrawWorld(const RenderList& list, int width, int height);
   /// Draws the GUI pass's labels on top of everything.
-  void DrawGui(const GuiPass& gui, int width, int height);
+  void DrawGui(const std::vector<GuiPass::LabelCommand>& labels, int width, int height);
   /// A dark card over the whole screen with `title` and `message` (wrapped): what a
   /// player or level maker sees instead of a half-loaded level when something failed.
   void DrawErrorPanel(const std::string& title, const std::string& message, int width, int height);

@@ -1,17 +1,18 @@
-// The window, the GL context and the frame loop over SDL2. Each frame: poll events into the
-// device input, pass it through the input filter, run the engine's frame (which calls the
-// renderer through onRender), draw the GUI labels, present, and wait for the next frame.
+// The window, the GL context and the sound device over SDL2, as the frame loop's platform.
+// Each frame: poll events into the device input (with the drawable area when it changed),
+// then present what the engine's frame made: its render list and GUI labels drawn, its
+// sound commands played, its rumbles sent, the picture swapped in, and a wait for the
+// next frame.
+//
+// [SECTION] helpers    [SECTION] window    [SECTION] platform    [SECTION] open/close
+// [SECTION] input      [SECTION] present   [SECTION] probe
 #include "platform/sdl/SdlRunner.h"
 
-#include "platform/services/Backends.h"
-#include "platform/engine/Engine.h"
-#include "platform/core/GameObject.h"
-#include "platform/render/Render.h"
-#include "platform/services/Services.h"
-#include "platform/core/Time.h"
+#include "platform/base/Log.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/PointerTracker.h"
 #include "platform/sdl/SdlDevices.h"
+#include "platform/services/Backends.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -26,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <time.h>
 
@@ -35,6 +37,8 @@
 #endif
 
 namespace {
+
+// [SECTION] helpers -----------------------------------------------------------------------
 
 double ProcessCpuMilliseconds() {
   timespec t{};
@@ -127,6 +131,8 @@ void PinGlDriverLibraries() {
 void PinGlDriverLibraries() {}
 #endif
 
+// [SECTION] window ------------------------------------------------------------------------
+
 /// The window and its context; closes both (and SDL) when it goes.
 struct Window {
   SDL_Window* window = nullptr;
@@ -195,14 +201,20 @@ bool WritePng(const std::string& path, std::vector<std::uint8_t> rgba, int width
 
 }  // namespace
 
+// [SECTION] platform ----------------------------------------------------------------------
+
 struct SdlPlatform::Impl {
   WindowOptions options;
-  Engine* engine = nullptr;
   Window win;
   std::unique_ptr<GlRenderer> renderer;
+  // The device's side of the engine's voices: the engine numbers them, the mixer too.
+  std::unique_ptr<AudioBackend> sound;
+  std::unordered_map<int, int> mixerVoice;
+  std::unique_ptr<HapticsBackend> rumble;
   bool offscreen = false;
   bool open = false;
   int drawW = 0, drawH = 0, winW = 0, winH = 0;
+  std::optional<ScreenMetrics> sentScreen;  // what the engine was last told
   PointerTracker pointer;
   std::bitset<static_cast<int>(Key::Count)> held;
   Uint64 frequency = 1;
@@ -210,18 +222,52 @@ struct SdlPlatform::Impl {
   Uint64 frameStart = 0;
   double cpuStart = 0;
   int fps = 60;
+  int nextFps = 60;  // the rate the last frame asked for
   int exitCode = 0;
   long long shown = 0;  // frames put on screen
 
-  void RefreshSize() {
+  /// The drawable area now, for the frame's input when it differs from what was sent.
+  std::optional<ScreenMetrics> RefreshSize() {
     win.DrawableSize(drawW, drawH);
     SDL_GetWindowSize(win.window, &winW, &winH);
-    engine->SetScreenSize(drawW, drawH);
+    ScreenMetrics now;
+    now.width = drawW;
+    now.height = drawH;
     // SDL gives the display's DPI in its own coordinates; the canvas works in drawable
     // pixels, which a high-DPI display has more of.
     float dpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(win.window), &dpi, nullptr, nullptr) == 0 && dpi > 0 && winH > 0)
-      engine->SetDpi(dpi * static_cast<float>(drawH) / static_cast<float>(winH));
+      now.dpi = dpi * static_cast<float>(drawH) / static_cast<float>(winH);
+    if (sentScreen && *sentScreen == now) return std::nullopt;
+    sentScreen = now;
+    return now;
+  }
+
+  void Play(const std::vector<AudioCommand>& commands) {
+    if (!sound) return;
+    for (const AudioCommand& c : commands) {
+      switch (c.kind) {
+        case AudioCommand::Kind::Start:
+          mixerVoice[c.voice] = sound->Start(c.clip, c.loop, c.volume, c.pitch);
+          break;
+        case AudioCommand::Kind::Stop:
+          if (auto it = mixerVoice.find(c.voice); it != mixerVoice.end()) {
+            sound->Stop(it->second);
+            mixerVoice.erase(it);
+          }
+          break;
+        case AudioCommand::Kind::Params:
+          if (auto it = mixerVoice.find(c.voice); it != mixerVoice.end())
+            sound->SetParams(it->second, c.volume, c.pitch, c.loop);
+          break;
+        case AudioCommand::Kind::Suspend: sound->SetSuspended(true); break;
+        case AudioCommand::Kind::Resume: sound->SetSuspended(false); break;
+      }
+    }
+    // Voices that ran out end in the mixer without a word from the engine.
+    if (mixerVoice.size() > 256)
+      for (auto it = mixerVoice.begin(); it != mixerVoice.end();)
+        it = sound->IsPlaying(it->second) ? std::next(it) : mixerVoice.erase(it);
   }
 };
 
@@ -233,10 +279,11 @@ SdlPlatform::~SdlPlatform() { Close(); }
 
 int SdlPlatform::ExitCode() const { return _impl->exitCode; }
 
-bool SdlPlatform::Open(Engine& engine) {
+// [SECTION] open/close --------------------------------------------------------------------
+
+bool SdlPlatform::Open() {
   Impl& m = *_impl;
   const WindowOptions& options = m.options;
-  m.engine = &engine;
 
   // Touches arrive as finger events; SDL's synthetic mouse events for them would press the
   // pointer twice, and synthetic touches for the mouse would do the same the other way.
@@ -290,13 +337,9 @@ bool SdlPlatform::Open(Engine& engine) {
     m.exitCode = 1;
     return false;
   }
-  Debug::SetDebugDraw(options.debugDraw);
-
-  // From here on Close must hand the engine its headless backends back.
   m.open = true;
-  std::unique_ptr<AudioBackend> audio = MakeSdlAudioBackend();
-  engine.SetAudioBackend(audio ? std::move(audio) : MakeSilentAudioBackend());
-  engine.SetHapticsBackend(MakeSdlHapticsBackend());
+  m.sound = MakeSdlAudioBackend();
+  m.rumble = MakeSdlHapticsBackend();
 
   const char* contextName = win.gles ? "OpenGL ES 3.0" : "OpenGL 3.3";
   if (options.contextName) *options.contextName = contextName;
@@ -304,10 +347,7 @@ bool SdlPlatform::Open(Engine& engine) {
     std::fprintf(stderr, "tallysnake: no %s context here; running on %s\n", wantGles ? "OpenGL ES 3.0" : "OpenGL 3.3",
                  contextName);
 
-  m.RefreshSize();
-  engine.onRender = [&m] {
-    m.renderer->DrawWorld(m.drawW, m.drawH, static_cast<float>(Time::UnscaledTime()));
-  };
+  m.sentScreen.reset();
   m.frequency = SDL_GetPerformanceFrequency();
   m.previous = SDL_GetPerformanceCounter();
   return true;
@@ -315,21 +355,18 @@ bool SdlPlatform::Open(Engine& engine) {
 
 void SdlPlatform::Close() {
   Impl& m = *_impl;
-  // Whatever way the run ends (a strict-mode exception from a test included), the engine
-  // must not keep pointers into the window, the renderer or SDL's devices.
-  if (m.open && m.engine) {
-    m.engine->onRender = nullptr;
-    m.engine->SetAudioBackend(MakeSilentAudioBackend());
-    m.engine->SetHapticsBackend(std::make_unique<CountingHapticsBackend>());
-  }
   m.open = false;
+  m.mixerVoice.clear();
+  m.sound.reset();
+  m.rumble.reset();
   m.renderer.reset();
 }
+
+// [SECTION] input -------------------------------------------------------------------------
 
 FrameInput SdlPlatform::PollInput(long long frame) {
   Impl& m = *_impl;
   const WindowOptions& options = m.options;
-  Engine& engine = *m.engine;
   PointerTracker& pointer = m.pointer;
   auto& held = m.held;
   const int& drawW = m.drawW;
@@ -339,6 +376,8 @@ FrameInput SdlPlatform::PollInput(long long frame) {
   m.frameStart = SDL_GetPerformanceCounter();
   m.cpuStart = options.frameCpuMilliseconds ? ProcessCpuMilliseconds() : 0;
   FrameInput device;
+  // The first frame learns the drawable area as every later change does.
+  if (frame == 0 || !m.sentScreen) device.screen = m.RefreshSize();
   pointer.BeginFrame();
   if (options.beforeEvents) options.beforeEvents(frame);
   auto pause = [&] {
@@ -355,7 +394,7 @@ FrameInput SdlPlatform::PollInput(long long frame) {
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERBACKGROUND:
         pause();
-        engine.Audio().SetSuspended(true);
+        device.appBackground = true;
         // On a phone the next read of events may block until the app is back: run the
         // frame that pauses and saves first.
         suspending = true;
@@ -363,11 +402,11 @@ FrameInput SdlPlatform::PollInput(long long frame) {
       case SDL_APP_WILLENTERFOREGROUND:
       case SDL_APP_DIDENTERFOREGROUND:
         device.appResumed = true;
-        engine.Audio().SetSuspended(false);
+        device.appForeground = true;
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
-          m.RefreshSize();
+          if (auto changed = m.RefreshSize()) device.screen = changed;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pause();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) device.appResumed = true;
         break;
@@ -420,21 +459,27 @@ FrameInput SdlPlatform::PollInput(long long frame) {
 
 float SdlPlatform::FrameSeconds() {
   Impl& m = *_impl;
-  m.fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+  m.fps = m.nextFps;
   const Uint64 now = SDL_GetPerformanceCounter();
   const float measured = static_cast<float>(static_cast<double>(now - m.previous) / static_cast<double>(m.frequency));
   m.previous = now;
   return m.offscreen || m.options.fixedFrameTime ? 1.0f / static_cast<float>(m.fps) : measured;
 }
 
-void SdlPlatform::Present(bool last) {
+// [SECTION] present -----------------------------------------------------------------------
+
+void SdlPlatform::Present(const FrameOutput& output, bool last) {
   Impl& m = *_impl;
   const WindowOptions& options = m.options;
-  m.renderer->DrawGui(m.engine->Gui(), m.drawW, m.drawH);
+  m.nextFps = output.targetFrameRate > 0 ? output.targetFrameRate : 60;
+  m.Play(output.audio);
+  if (m.rumble)
+    for (const HapticPulse& pulse : output.haptics) m.rumble->Pulse(pulse.heavy);
+  m.renderer->DrawWorld(output.render, m.drawW, m.drawH);
+  m.renderer->DrawGui(output.gui, m.drawW, m.drawH);
   // Something failed (a broken level, a template whose fault shows when it is spawned):
   // say so over the game rather than leave the player in front of half a level.
-  if (m.engine->CallbackErrors() > 0)
-    m.renderer->DrawErrorPanel("Something went wrong", m.engine->FirstCallbackError(), m.drawW, m.drawH);
+  if (!output.errorTitle.empty()) m.renderer->DrawErrorPanel(output.errorTitle, output.errorMessage, m.drawW, m.drawH);
   if (last && !options.screenshotPath.empty()) {
     if (!WritePng(options.screenshotPath, m.renderer->ReadPixels(m.drawW, m.drawH), m.drawW, m.drawH)) {
       std::fprintf(stderr, "tallysnake: cannot write the screenshot %s\n", options.screenshotPath.c_str());
@@ -444,7 +489,7 @@ void SdlPlatform::Present(bool last) {
   if (options.frameMilliseconds || options.frameCpuMilliseconds) glFinish();
   // Between two scenes (the main scene is in, its level not yet) there is no camera and
   // the frame would be bare sky under the HUD; the screen keeps the last real picture.
-  if (Camera::Main() || m.shown == 0) {
+  if (output.present || m.shown == 0) {
     SDL_GL_SwapWindow(m.win.window);
     ++m.shown;
     if (options.framesShown) *options.framesShown = m.shown;
@@ -464,6 +509,8 @@ void SdlPlatform::Present(bool last) {
     if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
   }
 }
+
+// [SECTION] probe -------------------------------------------------------------------------
 
 std::string ProbeRendererShaders(bool gles) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

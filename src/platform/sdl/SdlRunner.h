@@ -1,6 +1,6 @@
-// The window backend as a Platform: opens the portrait window, installs the SDL audio and
-// haptics backends on the engine, turns the window's events into each frame's input and
-// presents each frame; the frame loop itself is the app's (app/FrameLoop.h). The only
+// The window backend as a Platform: opens the portrait window and the sound device, turns
+// the window's events into each frame's input and presents each frame's output (picture,
+// sound, rumble); the frame loop itself is the app's (app/FrameLoop.h). The only
 // header of platform/sdl that code outside it includes (src/app and the render tests); it
 // exposes no SDL or GL type.
 #pragma once
@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class Engine;
 
 struct WindowOptions {
   int width = 540;    ///< window size in screen coordinates (portrait by default)
@@ -58,10 +56,11 @@ struct WindowOptions {
 ///
 /// Phones' moments: when the app goes to the background (or, on a desktop, the window
 /// loses focus) the frame's input says `appPaused`, a held touch is cancelled and the
-/// sound stops; reading events stops there for that frame, so the frame that pauses and
+/// sound stops (`appBackground`); reading events stops there for that frame, so the frame that pauses and
 /// saves runs before the system suspends the app. Coming back says `appResumed` and the
 /// sound goes on. The system's "terminating" ends the run like closing the window.
-/// Portrait is asked for; the display's DPI goes to Screen::Dpi().
+/// Portrait is asked for; the drawable size and the display's DPI go into the first
+/// frame's input and into every frame's where they changed (Screen::Width, Dpi).
 ///
 /// Frames are paced to Application::TargetFrameRate() with real frame times. Under
 /// SDL_VIDEODRIVER=offscreen (no display; screenshots, render tests, benchmarks) nobody
@@ -76,10 +75,11 @@ class SdlPlatform final : public Platform {
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-  bool Open(Engine& engine) override;
+  bool Open() override;
+  bool ShowsPictures() const override { return true; }
   FrameInput PollInput(long long frame) override;
   float FrameSeconds() override;
-  void Present(bool last) override;
+  void Present(const FrameOutput& output, bool last) override;
   void Close() override;
   int ExitCode() const override;
 

@@ -113,10 +113,13 @@ class SilentAudioBackend final : public AudioBackend {
     voice.pitch = ClampPitch(pitch);
     int id = _nextId++;
     _voices.emplace(id, voice);
+    _commands.push_back({AudioCommand::Kind::Start, id, std::move(clip), loop, volume, voice.pitch});
     return id;
   }
 
-  void Stop(int voice) override { _voices.erase(voice); }
+  void Stop(int voice) override {
+    if (_voices.erase(voice)) _commands.push_back({AudioCommand::Kind::Stop, voice, nullptr, false, 0, 0});
+  }
 
   bool IsPlaying(int voice) const override { return _voices.count(voice) != 0; }
 
@@ -126,6 +129,18 @@ class SilentAudioBackend final : public AudioBackend {
     it->second.volume = volume;
     it->second.pitch = ClampPitch(pitch);
     it->second.loop = loop;
+    _commands.push_back({AudioCommand::Kind::Params, voice, nullptr, loop, volume, it->second.pitch});
+  }
+
+  void SetSuspended(bool suspended) override {
+    if (suspended == Suspended()) return;
+    AudioBackend::SetSuspended(suspended);
+    _commands.push_back({suspended ? AudioCommand::Kind::Suspend : AudioCommand::Kind::Resume, -1, nullptr, false, 0, 0});
+  }
+
+  void TakeCommands(std::vector<AudioCommand>& out) override {
+    out.insert(out.end(), std::make_move_iterator(_commands.begin()), std::make_move_iterator(_commands.end()));
+    _commands.clear();
   }
 
   void Advance(float realSeconds) override {
@@ -138,6 +153,7 @@ class SilentAudioBackend final : public AudioBackend {
         if (v.length > 0) v.position = std::fmod(v.position, v.length);
         ++it;
       } else if (v.position >= v.length) {
+        // The device's mixer ends it on its own at the same moment: no command.
         it = _voices.erase(it);
       } else {
         ++it;
@@ -154,6 +170,7 @@ class SilentAudioBackend final : public AudioBackend {
     bool loop = false;
   };
   std::map<int, Voice> _voices;
+  std::vector<AudioCommand> _commands;
   int _nextId = 0;
 };
 

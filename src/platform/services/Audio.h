@@ -1,6 +1,7 @@
 // Audio as data: clips registered by name (the game synthesises its own), sources that
-// play them (loop, volume, pitch), listeners. The AudioBackend of the engine makes the
-// sound: silent headless, SDL's audio device in a window.
+// play them (loop, volume, pitch), listeners. The engine's AudioBackend keeps the voices
+// and hands what changed each frame to the device as AudioCommands (FrameOutput::audio):
+// a window's mixer plays them, a headless run ignores them.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -58,7 +59,20 @@ class AudioListener : public Component {
   void Fields(FieldVisitor& v) override;
 };
 
-/// Mixes the voices. Voices are numbered by the backend.
+/// One change to the voices in a frame, in the order the game made them. The device plays
+/// them; it never answers back (the engine knows from the clip's length when a voice ends).
+struct AudioCommand {
+  enum class Kind { Start, Stop, Params, Suspend, Resume };
+  Kind kind = Kind::Start;
+  int voice = -1;                          ///< Start, Stop, Params: the engine's voice number
+  std::shared_ptr<const AudioClip> clip;   ///< Start
+  bool loop = false;                       ///< Start, Params
+  float volume = 1;                        ///< Start, Params: 0..1
+  float pitch = 1;                         ///< Start, Params: 0.1..3
+  bool operator==(const AudioCommand&) const = default;
+};
+
+/// Keeps the voices. Voices are numbered by the backend.
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
@@ -72,6 +86,8 @@ class AudioBackend {
   /// while suspended and resumes where it was. Voices keep their state.
   virtual void SetSuspended(bool suspended) { _suspended = suspended; }
   bool Suspended() const { return _suspended; }
+  /// Moves the commands made since the last call to the end of `out`.
+  virtual void TakeCommands(std::vector<AudioCommand>& out) { (void)out; }
 
  private:
   bool _suspended = false;

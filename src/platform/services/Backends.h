@@ -39,13 +39,20 @@ class MemoryAnalyticsBackend : public AnalyticsBackend {
   void LevelStarted(int level) override;
 };
 
-/// Counts pulses (headless and tests); the window backend rumbles.
+/// Counts pulses and keeps the frame's for the device (FrameOutput::haptics), which a
+/// window rumbles and a headless run ignores.
 class CountingHapticsBackend : public HapticsBackend {
  public:
   int light = 0;
   int heavy = 0;
-  void Pulse(bool isHeavy) override { (isHeavy ? heavy : light)++; }
+  std::vector<HapticPulse> pending;  ///< since the engine last took them
+  void Pulse(bool isHeavy) override {
+    (isHeavy ? heavy : light)++;
+    pending.push_back({isHeavy});
+  }
 };
 
-/// Plays nothing; voices end when their clip would have ended (looping ones never).
+/// The engine's own voices: each ends when its clip would have ended at its pitch (looping
+/// ones never), so IsPlaying answers the same with and without a sound device; every
+/// change is kept as an AudioCommand for the device (TakeCommands).
 std::unique_ptr<AudioBackend> MakeSilentAudioBackend();

@@ -58,6 +58,12 @@ class Haptics {
   static bool Enabled();
 };
 
+/// One rumble the game asked for in a frame (FrameOutput::haptics).
+struct HapticPulse {
+  bool heavy = false;
+  bool operator==(const HapticPulse&) const = default;
+};
+
 class HapticsBackend {
  public:
   virtual ~HapticsBackend() = default;

@@ -5,6 +5,7 @@
 #include "platform/core/Input.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Tween.h"
+#include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 
 using Strings = std::vector<std::string>;
@@ -29,12 +30,24 @@ class TimeProbe : public Component {
 };
 
 TEST_F(CoreTest, RenderingComesAfterLateUpdateAndBeforeTheGuiPass) {
-  GameObject::Create("P").AddComponent<TimeProbe>();
+  // The line is 0.5 wide between LateUpdate and OnGUI only: the render list shows that.
+  struct Painter : Component {
+    LineRenderer* line = nullptr;
+    void LateUpdate() override { line->width = 0.5f; }
+    void OnGUI() override { line->width = 9; }
+  };
+  GameObject& object = GameObject::Create("P");
+  LineRenderer& line = object.AddComponent<LineRenderer>();
+  line.positions = {{0, 0, 5}, {1, 0, 5}};
+  object.AddComponent<Painter>().line = &line;
   engine.Gui().labels.push_back({});
-  engine.onRender = [] { Journal().push_back("render"); };
-  engine.Frame(kStep);
-  EXPECT_EQ(Journal(), (Strings{"probe.LateUpdate", "render", "probe.OnGUI"}));
-  EXPECT_TRUE(engine.Gui().labels.empty()) << "the GUI pass starts from no labels";
+  engine.SetRenderListWanted(true);
+  const FrameOutput& out = engine.Frame(kStep);
+  ASSERT_EQ(out.render.lines.size(), 1u);
+  EXPECT_FLOAT_EQ(out.render.lines[0].width, 0.5f);
+  EXPECT_FLOAT_EQ(line.width, 9.0f);
+  EXPECT_TRUE(out.gui.empty()) << "the GUI pass starts from no labels";
+  EXPECT_TRUE(engine.Gui().labels.empty());
 }
 
 TEST_F(CoreTest, DeltaTimeIsCappedRealTimeTimesScaleAndTheStepInsideSteps) {

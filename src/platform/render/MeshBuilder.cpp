@@ -1,7 +1,7 @@
 // Mesh generation. Faces are flat-shaded (each face its own vertices and normal) except on
 // round bodies, where smooth normals read better at a small triangle count. Tints carry the
 // little details (strap, clasp, trims) that one material per mesh cannot.
-#include "platform/sdl/MeshBuilder.h"
+#include "platform/render/MeshBuilder.h"
 
 #include "platform/core/Object.h"
 
