@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,7 +20,14 @@ class ScriptedPlatform final : public Platform {
   std::vector<std::string> calls;
   long long quitAtFrame = -1;
   bool openFails = false;
+  bool pictures = false;
   float seconds = 0.25f;
+  std::optional<ScreenMetrics> firstScreen;  // what frame 0 says about the screen
+  long long backgroundAt = -1;
+  std::vector<bool> wantedLists;  // the engine's wish for render lists at each Present
+  Engine* engine = nullptr;       // only to look, never to call
+
+  bool ShowsPictures() const override { return pictures; }
 
   bool Open() override {
     calls.push_back("open");
@@ -29,10 +37,15 @@ class ScriptedPlatform final : public Platform {
     calls.push_back("poll " + std::to_string(frame));
     FrameInput input;
     input.quitRequested = frame == quitAtFrame;
+    if (frame == 0) input.screen = firstScreen;
+    input.appBackground = input.appPaused = frame == backgroundAt;
     return input;
   }
   float FrameSeconds() override { return seconds; }
-  void Present(const FrameOutput&, bool last) override { calls.push_back(last ? "present last" : "present"); }
+  void Present(const FrameOutput&, bool last) override {
+    calls.push_back(last ? "present last" : "present");
+    if (engine) wantedLists.push_back(engine->RenderListWanted());
+  }
   void Close() override { calls.push_back("close"); }
   int ExitCode() const override { return openFails ? 1 : 0; }
 };
@@ -133,4 +146,58 @@ TEST(FrameLoop, AFrameThatThrowsStillClosesThePlatform) {
   };
   EXPECT_THROW(RunFrames(engine, platform, loop), std::runtime_error);
   EXPECT_EQ(platform.calls, (std::vector<std::string>{"open", "poll 0", "present", "poll 1", "close"}));
+}
+
+TEST(FrameLoop, ABrowserStepsTheSameLoopOneFrameAtATime) {
+  Engine engine(StrictEngineConfig(5));
+  ScriptedPlatform platform;
+  FrameLoop loop;
+  loop.frames = 3;
+  FrameRunner runner(engine, platform, loop);
+  ASSERT_TRUE(runner.Open());
+  EXPECT_TRUE(runner.Step());
+  EXPECT_TRUE(runner.Step());
+  EXPECT_EQ(runner.FramesRun(), 2);
+  EXPECT_FALSE(runner.Step()) << "the third frame is the last";
+  EXPECT_FALSE(runner.Step()) << "and nothing runs after it";
+  EXPECT_EQ(runner.FramesRun(), 3);
+  EXPECT_EQ(runner.Finish(), 0);
+  EXPECT_EQ(runner.Finish(), 0);
+  EXPECT_EQ(platform.calls, Frames(3)) << "closed once";
+  EXPECT_EQ(Time::FrameCount(), 3);
+}
+
+TEST(FrameLoop, WhatTheDeviceLearnedGetsPastAFilterThatReplacesItsInput) {
+  Engine engine(StrictEngineConfig(5));
+  ScriptedPlatform platform;
+  platform.firstScreen = ScreenMetrics{540, 960, 160, std::nullopt};
+  platform.backgroundAt = 1;
+  FrameLoop loop;
+  loop.frames = 2;
+  std::vector<int> widthsSeen;
+  // As a replay does: the device's input is dropped for the record's.
+  loop.input = [&](long long, const FrameInput&) {
+    widthsSeen.push_back(Screen::Width());
+    return FrameInput{};
+  };
+  EXPECT_EQ(RunFrames(engine, platform, loop), 0);
+  EXPECT_EQ(widthsSeen, (std::vector<int>{540, 540})) << "the autopilot aims on the frame's own screen";
+  EXPECT_EQ(Screen::Height(), 960);
+  EXPECT_FLOAT_EQ(Screen::Dpi(), 160);
+  EXPECT_TRUE(engine.Audio().Suspended()) << "the sound stops in the background under a replay too";
+}
+
+TEST(FrameLoop, FramesBuildRenderListsOnlyWhileAPlatformShowsThem) {
+  for (bool pictures : {false, true}) {
+    SCOPED_TRACE(pictures);
+    Engine engine(StrictEngineConfig(5));
+    ScriptedPlatform platform;
+    platform.pictures = pictures;
+    platform.engine = &engine;
+    FrameLoop loop;
+    loop.frames = 2;
+    RunFrames(engine, platform, loop);
+    EXPECT_EQ(platform.wantedLists, (std::vector<bool>{pictures, pictures}));
+    EXPECT_FALSE(engine.RenderListWanted()) << "not after the run";
+  }
 }
