@@ -99,8 +99,8 @@ InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceNam
     if (!sawHeader) {
       if (words.size() != 2 || words[0] != "tallysnake-input")
         fail("expected the header \"tallysnake-input 2\" (or 1)");
-      if (words[1] != "1" && words[1] != "2")
-        fail("unsupported input record version \"" + Shown(words[1]) + "\" (this build reads 1 and 2)");
+      if (words[1] != "1" && words[1] != "2" && words[1] != "3")
+        fail("unsupported input record version \"" + Shown(words[1]) + "\" (this build reads 1, 2 and 3)");
       sawHeader = true;
     } else if (words[0] == "seed") {
       std::uint64_t seed = 0;
@@ -143,8 +143,33 @@ InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceNam
              std::to_string(kMaxFrame) + ")");
       if (e.frame < lastFrame)
         fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(lastFrame));
-      if (words.size() < 2) fail("expected an event after the frame number: down, move, up, key or dt");
+      if (words.size() < 2) fail("expected an event after the frame number: down, move, up, key, dt or screen");
       const std::string_view kind = words[1];
+      if (kind == "screen") {
+        ScreenChange change{e.frame, {}};
+        ScreenMetrics& m = change.metrics;
+        bool ok = (words.size() == 5 || words.size() == 9) && ParseInteger(words[2], m.width) &&
+                  ParseInteger(words[3], m.height) && ParseFloat(words[4], m.dpi) && m.width > 0 && m.height > 0 &&
+                  m.width <= 16384 && m.height <= 16384 && m.dpi >= 0 && m.dpi <= 10000;
+        if (ok && words.size() == 9) {
+          ScreenInsets in;
+          ok = ParseInteger(words[5], in.top) && ParseInteger(words[6], in.right) &&
+               ParseInteger(words[7], in.bottom) && ParseInteger(words[8], in.left) && in.top >= 0 &&
+               in.right >= 0 && in.bottom >= 0 && in.left >= 0 && in.top <= 16384 && in.right <= 16384 &&
+               in.bottom <= 16384 && in.left <= 16384;
+          m.safeInsets = in;
+        }
+        if (!ok)
+          fail("expected \"screen WIDTH HEIGHT DPI\" (pixels 1..16384, DPI 0 for unknown), optionally followed by "
+               "the safe-area insets TOP RIGHT BOTTOM LEFT");
+        if (!record.screens.empty() && record.screens.back().frame == e.frame)
+          fail("a second \"screen\" for frame " + std::to_string(e.frame));
+        record.screens.push_back(change);
+        lastFrame = e.frame;
+        sawEvent = true;
+        if (end == text.size()) break;
+        continue;
+      }
       if (kind == "dt") {
         FrameTime t{e.frame, 0};
         if (words.size() != 3 || !ParseFloat(words[2], t.seconds) || t.seconds < 0 || t.seconds > 3600)
@@ -168,7 +193,7 @@ InputRecord InputRecord::Parse(std::string_view text, std::string_view sourceNam
         e.type = InputEvent::Type::Key;
         e.key = *key;
       } else {
-        fail("unknown event \"" + Shown(kind) + "\" (down, move, up, key or dt)");
+        fail("unknown event \"" + Shown(kind) + "\" (down, move, up, key, dt or screen)");
       }
       sawEvent = true;
       lastFrame = e.frame;
@@ -198,21 +223,33 @@ InputRecord InputRecord::Read(const std::filesystem::path& file) {
 }
 
 std::string InputRecord::Write() const {
-  // A record that needs nothing of version 2 stays readable by builds that read only 1.
+  // A record that needs nothing of a later version stays readable by builds that read only
+  // the earlier one.
   const bool second = fps || frames || !scenes.empty() || !frameTimes.empty();
-  std::string out = second ? "tallysnake-input 2\n" : "tallysnake-input 1\n";
+  std::string out = !screens.empty() ? "tallysnake-input 3\n" : second ? "tallysnake-input 2\n" : "tallysnake-input 1\n";
   if (seed) out += "seed " + std::to_string(*seed) + "\n";
   if (screenWidth && screenHeight) out += "screen " + std::to_string(*screenWidth) + " " + std::to_string(*screenHeight) + "\n";
   if (fps) out += "fps " + std::to_string(*fps) + "\n";
   if (frames) out += "frames " + std::to_string(*frames) + "\n";
   for (const std::string& scene : scenes) out += "scene " + scene + "\n";
-  std::size_t nextTime = 0;
+  std::size_t nextTime = 0, nextScreen = 0;
   auto timesUpTo = [&](long long frame) {
     for (; nextTime < frameTimes.size() && frameTimes[nextTime].frame <= frame; ++nextTime) {
       // The shortest text that reads back to the same float: a replay gets the very step.
       char buffer[32];
       auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, frameTimes[nextTime].seconds);
       out += std::to_string(frameTimes[nextTime].frame) + " dt " + std::string(buffer, end) + "\n";
+    }
+    for (; nextScreen < screens.size() && screens[nextScreen].frame <= frame; ++nextScreen) {
+      const ScreenMetrics& m = screens[nextScreen].metrics;
+      char buffer[32];
+      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, m.dpi);
+      out += std::to_string(screens[nextScreen].frame) + " screen " + std::to_string(m.width) + " " +
+             std::to_string(m.height) + " " + std::string(buffer, end);
+      if (m.safeInsets)
+        out += " " + std::to_string(m.safeInsets->top) + " " + std::to_string(m.safeInsets->right) + " " +
+               std::to_string(m.safeInsets->bottom) + " " + std::to_string(m.safeInsets->left);
+      out += "\n";
     }
   };
   for (const InputEvent& e : events) {
@@ -280,6 +317,16 @@ void InputRecorder::RecordFrameTime(long long frame, float seconds, float fixedS
   _record.frameTimes.push_back(FrameTime{frame, seconds});
 }
 
+void InputRecorder::RecordScreen(long long frame, const ScreenMetrics& metrics) {
+  auto& screens = _record.screens;
+  if (!screens.empty() && screens.back().metrics == metrics) return;
+  if (!screens.empty() && screens.back().frame == frame) {
+    screens.back().metrics = metrics;
+    return;
+  }
+  screens.push_back({frame, metrics});
+}
+
 InputReplayer::InputReplayer(InputRecord record) : _record(std::move(record)) {}
 
 float InputReplayer::FrameSeconds(long long frame, float fixedSeconds) {
@@ -314,5 +361,7 @@ FrameInput InputReplayer::Next(long long frame) {
   }
   input.pointerHeld = _held;
   input.pointerPosition = _position;
+  const auto& screens = _record.screens;
+  while (_nextScreen < screens.size() && screens[_nextScreen].frame <= frame) input.screen = screens[_nextScreen++].metrics;
   return input;
 }

@@ -11,10 +11,12 @@
 //   12 down 540 1500
 //   13 move 560 1420
 //   40 dt 0.0213
+//   60 screen 540 960 96
 //   80 up 560 1420
 //   95 key W
 // Version 2 adds the scene list, the frame rate, the length of the run and the frame
-// times that differ from 1 / fps (a run in a window); version 1 files read as before.
+// times that differ from 1 / fps (a run in a window); version 3 the device's screen where
+// it changed (a resize); version 1 and 2 files read as before.
 #pragma once
 
 #include "platform/core/Input.h"
@@ -43,6 +45,13 @@ struct FrameTime {
   bool operator==(const FrameTime&) const = default;
 };
 
+/// What the device said about its drawable area on a frame (its first, or a resize).
+struct ScreenChange {
+  long long frame = 0;
+  ScreenMetrics metrics;
+  bool operator==(const ScreenChange&) const = default;
+};
+
 struct InputRecord {
   /// Frames beyond this (about 500 years at 60 fps) are refused: no run reaches them,
   /// and the stop rule counts one past the last event.
@@ -56,6 +65,7 @@ struct InputRecord {
   std::vector<std::string> scenes;  ///< the run's --scene list, in order; empty: not known
   std::vector<InputEvent> events;   ///< frames never decrease
   std::vector<FrameTime> frameTimes;  ///< frames increase; only those that differ from 1 / fps
+  std::vector<ScreenChange> screens;  ///< frames increase
 
   /// Parses the text; errors throw DataError "<source>:<line>: <what is wrong>".
   static InputRecord Parse(std::string_view text, std::string_view sourceName = "input record");
@@ -73,6 +83,8 @@ class InputRecorder {
   void Record(long long frame, const FrameInput& input);
   /// Notes the frame's real time when it is not exactly `fixedSeconds` (1 / fps).
   void RecordFrameTime(long long frame, float seconds, float fixedSeconds);
+  /// Notes what the device said about its screen on `frame`, when it differs from the last.
+  void RecordScreen(long long frame, const ScreenMetrics& metrics);
   InputRecord& Result() { return _record; }
 
  private:
@@ -82,7 +94,8 @@ class InputRecorder {
 };
 
 /// Turns a record back into each frame's input. Between down and up the pointer is held
-/// at its last position; a key event presses the key for that one frame.
+/// at its last position; a key event presses the key for that one frame; a screen change
+/// comes as that frame's `screen`.
 class InputReplayer {
  public:
   explicit InputReplayer(InputRecord record);
@@ -97,6 +110,7 @@ class InputReplayer {
   InputRecord _record;
   std::size_t _next = 0;
   std::size_t _nextTime = 0;
+  std::size_t _nextScreen = 0;
   bool _held = false;
   Vector2 _position{0, 0};
 };

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     Parser, InputRecordErrors,
     ::testing::Values(BadRecord{"", "rec:1:", "empty input record"},
                       BadRecord{"hello 1\n", "rec:1:", "expected the header"},
-                      BadRecord{"tallysnake-input 3\n", "rec:1:", "unsupported input record version \"3\""},
+                      BadRecord{"tallysnake-input 4\n", "rec:1:", "unsupported input record version \"4\""},
                       BadRecord{"tallysnake-input 1\n12 jump 1 2\n", "rec:2:", "unknown event \"jump\""},
                       BadRecord{"tallysnake-input 1\n\n12 down 5\n", "rec:3:", "expected \"down X Y\""},
                       BadRecord{"tallysnake-input 1\n12 down 5 nan\n", "rec:2:", "expected \"down X Y\""},
@@ -101,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"tallysnake-input 2\n4 dt -0.5\n", "rec:2:", "expected \"dt SECONDS\""},
                       BadRecord{"tallysnake-input 2\n4 dt 0.02\n4 dt 0.03\n", "rec:3:", "a second \"dt\" for frame 4"},
                       BadRecord{"tallysnake-input 2\n6 dt 0.02\n5 down 1 1\n", "rec:3:", "frame 5 comes after frame 6"},
+                      BadRecord{"tallysnake-input 3\n4 screen 0 960 96\n", "rec:2:", "expected \"screen WIDTH HEIGHT DPI\""},
+                      BadRecord{"tallysnake-input 3\n4 screen 540 960\n", "rec:2:", "expected \"screen WIDTH HEIGHT DPI\""},
+                      BadRecord{"tallysnake-input 3\n4 screen 540 960 96 1 2 3\n", "rec:2:", "expected \"screen WIDTH"},
+                      BadRecord{"tallysnake-input 3\n4 screen 540 960 96 -1 0 0 0\n", "rec:2:", "expected \"screen WIDTH"},
+                      BadRecord{"tallysnake-input 3\n4 screen 540 960 96\n4 screen 600 960 96\n", "rec:3:",
+                                "a second \"screen\" for frame 4"},
+                      BadRecord{"tallysnake-input 3\n6 screen 540 960 96\n5 down 1 1\n", "rec:3:",
+                                "frame 5 comes after frame 6"},
                       // what the file holds is shown escaped and cut short
                       BadRecord{"tallysnake-input 1\n12 ju\x1b[2Jmp 1 2\n", "rec:2:", "unknown event \"ju\\x1b[2Jmp\""}));
 
@@ -235,4 +243,41 @@ TEST(InputRecord, GarbageIsRefusedWithADataErrorNeverACrash) {
     }
   }
   EXPECT_GT(accepted, 0);
+}
+
+TEST(InputRecord, ScreenChangesAreRecordedOnceReadBackAndReplayedOnTheirFrame) {
+  InputRecorder recorder;
+  recorder.Result().screenWidth = 1080;
+  recorder.Result().screenHeight = 1920;
+  const ScreenMetrics phone{540, 960, 96.5f, std::nullopt};
+  const ScreenMetrics turned{960, 540, 96.5f, ScreenInsets{0, 44, 0, 44}};
+  recorder.RecordScreen(0, phone);
+  recorder.RecordScreen(3, phone);  // the same again: nothing new
+  recorder.RecordScreen(7, turned);
+  FrameInput press;
+  press.pointerWentDown = press.pointerHeld = true;
+  recorder.Record(7, press);
+  const std::string text = recorder.Result().Write();
+  EXPECT_EQ(text,
+            "tallysnake-input 3\nscreen 1080 1920\n0 screen 540 960 96.5\n7 screen 960 540 96.5 0 44 0 44\n"
+            "7 down 0 0\n");
+  const InputRecord back = InputRecord::Parse(text);
+  EXPECT_EQ(back.screens, recorder.Result().screens);
+  InputReplayer replayer(back);
+  std::vector<std::optional<ScreenMetrics>> seen;
+  for (long long frame = 0; frame < 9; ++frame) seen.push_back(replayer.Next(frame).screen);
+  EXPECT_EQ(seen, (std::vector<std::optional<ScreenMetrics>>{phone, std::nullopt, std::nullopt, std::nullopt,
+                                                              std::nullopt, std::nullopt, std::nullopt, turned,
+                                                              std::nullopt}));
+}
+
+TEST(InputRecord, RecordsWithoutScreenChangesKeepTheirOlderVersion) {
+  InputRecord r;
+  r.events = {{2, InputEvent::Type::Key, {0, 0}, Key::W}};
+  EXPECT_EQ(r.Write(), "tallysnake-input 1\n2 key W\n");
+  r.fps = 60;
+  EXPECT_EQ(r.Write(), "tallysnake-input 2\nfps 60\n2 key W\n");
+  InputReplayer replayer(InputRecord::Parse("tallysnake-input 2\nscreen 720 1280\n1 down 5 6\n"));
+  EXPECT_FALSE(replayer.Next(0).screen);
+  EXPECT_FALSE(replayer.Next(1).screen) << "an old record leaves the screen as the run starts it";
 }
