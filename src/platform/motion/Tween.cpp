@@ -317,10 +317,20 @@ struct TweenSystem::Impl {
 
   static bool TargetGone(const Slot& s) { return s.life && !s.life->target; }
 
-  template <class F> bool CallUser(const char* what, F&& f) {
+  // Whom a failing callback is blamed on in the log: the tween's target, or the object
+  // it was tied to with SetTarget (a game object is named through its transform).
+  static const Component* Owner(const Slot& s) {
+    const Object* owner = s.target ? s.target : s.life ? s.life->target : nullptr;
+    if (const auto* component = dynamic_cast<const Component*>(owner)) return component;
+    if (const auto* object = dynamic_cast<const GameObject*>(owner)) return &object->transform;
+    return nullptr;
+  }
+
+  template <class F> bool CallUser(std::uint32_t index, const char* what, F&& f) {
     bool ok = true;
+    const Component* owner = Owner(slots[index]);
     Scope scope(*this);
-    engine_detail::Guarded(nullptr, what, [&] {
+    engine_detail::Guarded(owner, what, [&] {
       try {
         f();
       } catch (...) {
@@ -351,13 +361,13 @@ struct TweenSystem::Impl {
       case Kind::ShakeAnchor: s.from = Vector3(Anchor(s), 0); ShakeRestart(s); break;
       case Kind::Float: {
         float v = 0;
-        if (!CallUser("tween getter", [&] { v = slots[index].cold->getFloat(); })) return false;
+        if (!CallUser(index, "tween getter", [&] { v = slots[index].cold->getFloat(); })) return false;
         slots[index].from.x = v;
         break;
       }
       case Kind::Int64: {
         std::int64_t v = 0;
-        if (!CallUser("tween getter", [&] { v = slots[index].cold->getInt(); })) return false;
+        if (!CallUser(index, "tween getter", [&] { v = slots[index].cold->getInt(); })) return false;
         slots[index].cold->ifrom = v;
         break;
       }
@@ -398,7 +408,7 @@ struct TweenSystem::Impl {
       }
       case Kind::Float: {
         const float v = end ? s.to.x : FloatAt(s, e);
-        return CallUser("tween setter", [&] { slots[index].floatSetter.call(slots[index].floatSetter.storage, v); });
+        return CallUser(index, "tween setter", [&] { slots[index].floatSetter.call(slots[index].floatSetter.storage, v); });
       }
       case Kind::Int64: {
         std::int64_t v = s.cold->ito;
@@ -406,7 +416,7 @@ struct TweenSystem::Impl {
           long double span = static_cast<long double>(s.cold->ito) - static_cast<long double>(s.cold->ifrom);
           v = s.cold->ifrom + static_cast<std::int64_t>(std::llround(static_cast<double>(span * e)));
         }
-        return CallUser("tween setter", [&] { slots[index].cold->setInt(v); });
+        return CallUser(index, "tween setter", [&] { slots[index].cold->setInt(v); });
       }
       case Kind::Sequence: break;
     }
@@ -415,12 +425,12 @@ struct TweenSystem::Impl {
 
   // Runs the tween's OnUpdate; false when that (or anything else) ended the tween.
   bool NotifyUpdate(std::uint32_t index, std::uint32_t generation) {
-    if (slots[index].hasOnUpdate) CallUser("OnUpdate", [&] { slots[index].cold->onUpdate(); });
+    if (slots[index].hasOnUpdate) CallUser(index, "tween OnUpdate", [&] { slots[index].cold->onUpdate(); });
     return Alive(index, generation);
   }
 
   void NotifyComplete(std::uint32_t index) {
-    if (slots[index].cold->onComplete) CallUser("OnComplete", [&] { slots[index].cold->onComplete(); });
+    if (slots[index].cold->onComplete) CallUser(index, "tween OnComplete", [&] { slots[index].cold->onComplete(); });
   }
 
   // Stops a tween for good. With `complete`, the end value is applied and OnComplete runs
@@ -589,7 +599,7 @@ struct TweenSystem::Impl {
     try {
       s.floatSetter.call(s.floatSetter.storage, v);
     } catch (...) {
-      engine_detail::ReportException(nullptr, "tween setter", std::current_exception());
+      engine_detail::ReportException(Owner(s), "tween setter", std::current_exception());
       Kill(index, false);
     }
     return true;

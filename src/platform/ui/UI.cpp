@@ -69,8 +69,14 @@ void Slider::Fields(FieldVisitor& v) {
 void Button::Click() {
   if (!interactable) return;
   // A copy: an action may change the list or destroy the button (a menu closing itself).
+  // Each action runs on its own: one that fails is logged against its target (or this
+  // button, when the target is gone) and the others, and the rest of the input, still run.
   std::vector<ActionRef> actions = onClick;
-  for (const ActionRef& action : actions) action.Invoke();
+  for (const ActionRef& action : actions) {
+    const Component* owner = action.target ? action.target.Get() : this;
+    const std::string callback = "button action " + action.method;
+    engine_detail::Guarded(owner, callback.c_str(), [&] { action.Invoke(); });
+  }
 }
 
 void Button::Fields(FieldVisitor& v) {

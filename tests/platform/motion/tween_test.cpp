@@ -1,6 +1,7 @@
 // Tweens through the engine's frame: shapes of punch and shake, shortest-way rotation,
 // sequences and loops, kills, time scales, duration 0, destroyed targets, stale handles.
 #include "platform/engine/Engine.h"
+#include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Tween.h"
@@ -511,6 +512,53 @@ TEST_F(Tweening, ALoopingShakeRepeatsItsPathAndAPunchOfPositionReturns) {
   auto zs = Sample(0.5f, [&] { return t.LocalPosition().z; });
   EXPECT_GT(*std::max_element(zs.begin(), zs.end()), 1.0f);
   EXPECT_EQ(t.LocalPosition(), Vector3(0, 1, 0));
+}
+
+
+// A failing tween callback is logged against the tween's owner (its target, or the object
+// it was tied to) and the next tween's callbacks in the same frame still run; the strict
+// test engine then rethrows at the end of the frame.
+TEST(TweenOwners, AFailingCallbackNamesItsOwnerAndTheNextTweenStillRuns) {
+  struct Case {
+    const char* what;
+    Tween (*start)(GameObject& owner);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"OnComplete of a move",
+       [](GameObject& o) { return Tweens::Move(o.transform, {1, 0, 0}, 0.1f).OnComplete([] { throw std::runtime_error("first broke"); }); },
+       "Exception in tween OnComplete of Transform on 'First': first broke"},
+      {"OnUpdate of a move",
+       [](GameObject& o) { return Tweens::Move(o.transform, {1, 0, 0}, 0.1f).OnUpdate([] { throw std::runtime_error("first broke"); }); },
+       "Exception in tween OnUpdate of Transform on 'First': first broke"},
+      {"setter of a float tied to an object",
+       [](GameObject& o) {
+         return Tweens::To([] { return 0.0f; }, [](float) { throw std::runtime_error("first broke"); }, 1.0f, 0.1f)
+             .SetTarget(o);
+       },
+       "Exception in tween setter of Transform on 'First': first broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine{StrictEngineConfig()};
+    GameObject& first = GameObject::Create("First");
+    GameObject& second = GameObject::Create("Second");
+    c.start(first);
+    int secondCompleted = 0;
+    Tweens::Move(second.transform, {0, 2, 0}, 0.1f).OnComplete([&] { ++secondCompleted; });
+    Debug::ClearCapture();
+    int thrown = 0;
+    for (int frame = 0; frame < 4; ++frame) try {
+        engine.Frame(kFrame);
+      } catch (const std::runtime_error&) {
+        ++thrown;
+      }
+    EXPECT_GE(thrown, 1);
+    EXPECT_EQ(secondCompleted, 1);
+    EXPECT_FLOAT_EQ(second.transform.Position().y, 2.0f);
+    ASSERT_FALSE(Debug::Captured().empty());
+    EXPECT_EQ(Debug::Captured().front(), c.line);
+  }
 }
 
 }  // namespace

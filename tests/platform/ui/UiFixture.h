@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class ClickRecorder : public Component {
   std::vector<std::string> calls;
   void First() { calls.push_back("First"); }
   void Second() { calls.push_back("Second"); }
+  void Fail() { throw std::runtime_error("the menu's target is gone"); }
 };
 
 /// The strict test engine on a screen of `width` x `height` pixels.

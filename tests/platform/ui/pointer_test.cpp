@@ -10,6 +10,7 @@
 REGISTER_COMPONENT(ClickRecorder);
 REGISTER_ACTION(ClickRecorder, First);
 REGISTER_ACTION(ClickRecorder, Second);
+REGISTER_ACTION(ClickRecorder, Fail);
 
 namespace {
 
@@ -70,6 +71,43 @@ TEST_F(PointerTest, ActionsRunInListOrder) {
   button.onClick.push_back(ActionRef{Ref<Component>(recorder), "First"});
   Tap(kCentre);
   EXPECT_EQ((std::vector<std::string>{"First", "Second", "First"}), recorder->calls);
+}
+
+// A failing action is logged against its owner and the button's other actions still run;
+// the strict test engine then rethrows at the end of the frame.
+TEST_F(PointerTest, AFailingActionNamesItsOwnerAndTheNextActionStillRuns) {
+  struct Case {
+    const char* what;
+    bool targetGone;
+    const char* line;
+  } cases[] = {
+      {"the action throws", false,
+       "Exception in button action Fail of ClickRecorder on 'Failing': the menu's target is gone"},
+      {"the target is gone", true,
+       "Exception in button action Fail of Button on 'Play': Missing reference: the target of action 'Fail' "
+       "(ClickRecorder on 'Failing') has been destroyed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClickRecorder& failing = GameObject::Create("Failing").AddComponent<ClickRecorder>();
+    Button& button = MakeButton(*canvas, "Play");
+    button.onClick.front() = ActionRef{Ref<Component>(failing), "Fail"};
+    button.onClick.push_back(ActionRef{Ref<Component>(recorder), "Second"});
+    if (c.targetGone) {
+      Destroy(failing.gameObject);
+      engine.Frame(1.0f / 60);
+    }
+    recorder->calls.clear();
+    Debug::ClearCapture();
+    Press(kCentre);
+    EXPECT_THROW(Release(kCentre), std::runtime_error);
+    EXPECT_EQ(std::vector<std::string>{"Second"}, recorder->calls);
+    ASSERT_FALSE(Debug::Captured().empty());
+    EXPECT_EQ(Debug::Captured().front(), c.line);
+    Destroy(button.gameObject);
+    if (!c.targetGone) Destroy(failing.gameObject);
+    engine.Frame(1.0f / 60);
+  }
 }
 
 TEST_F(PointerTest, InactiveDisabledAndHiddenButtonsIgnoreThePointer) {
