@@ -18,15 +18,148 @@ template <class T> T Integer(const std::string& option, const std::string& text,
   return value;
 }
 
+/// What parsing collects beside the options themselves.
+struct Parsing {
+  CommandLine& cl;
+  bool seedsGiven = false, carriedGiven = false;
+};
+
+/// One option: its name (and short name), the value it takes ("" for a flag), the line
+/// --help prints for it, and what it does to the command line.
+struct OptionSpec {
+  const char* name;
+  const char* shortName;
+  const char* value;
+  const char* help;
+  void (*apply)(Parsing& p, const std::string& option, const std::string& value);
+};
+
+std::string NonEmpty(const std::string& option, const std::string& value) {
+  if (value.empty()) throw UsageError(option + " needs a non-empty value");
+  return value;
+}
+
+// The one list of options: the parser reads it, --help prints it.
+const OptionSpec kOptions[] = {
+    {"--headless", nullptr, "", "no window: a fixed frame time of 1/fps, log lines on stderr",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.headless = true; }},
+    {"--scene", nullptr, "NAME", "the first replaces everything, later ones load on top (default StartMenuScene)",
+     [](Parsing& p, const std::string&, const std::string& v) {
+       if (!SceneManager::IsValidSceneName(v))
+         throw UsageError("--scene \"" + v + "\" is not a scene name (plain identifiers only: letters, digits, _)");
+       p.cl.scenes.push_back(v);
+     }},
+    {"--frames", nullptr, "N", "stop after N frames",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.frames = Integer<long long>(o, v, 0, 1000000000LL); }},
+    {"--fps", nullptr, "N", "headless frame rate (default 60)",
+     [](Parsing& p, const std::string& o, const std::string& v) {
+       p.cl.fps = Integer<int>(o, v, 1, 1000);
+       p.cl.fpsGiven = true;
+     }},
+    {"--seed", nullptr, "S", "seed of the shared random generator (default: the clock)",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.seed = Integer<std::uint64_t>(o, v, 0, UINT64_MAX); }},
+    {"--data-dir", nullptr, "DIR", "where prefs.json, analytics.jsonl and the window's cache live",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.dataDir = NonEmpty(o, v); }},
+    {"--screen", nullptr, "WxH", "screen size in pixels (headless default 1080x1920; window 540x960)",
+     [](Parsing& p, const std::string&, const std::string& v) {
+       const auto x = v.find('x');
+       if (x == std::string::npos)
+         throw UsageError("--screen expects WIDTHxHEIGHT in pixels, e.g. 1080x1920, got \"" + v + "\"");
+       p.cl.screenWidth = Integer<int>("--screen width", v.substr(0, x), 1, 16384);
+       p.cl.screenHeight = Integer<int>("--screen height", v.substr(x + 1), 1, 16384);
+     }},
+    {"--record", nullptr, "FILE", "write the run's input to FILE",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.recordFile = NonEmpty(o, v); }},
+    {"--replay", nullptr, "FILE", "play FILE's input instead of the device's, with its seed and screen",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.replayFile = NonEmpty(o, v); }},
+    {"--dump", nullptr, "FILE", "at the end, write every loaded scene's objects as JSON",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.dumpFile = NonEmpty(o, v); }},
+    {"--screenshot", nullptr, "FILE.png", "save the last frame (needs the window)",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.screenshotFile = NonEmpty(o, v); }},
+    {"--bot", nullptr, "", "the autopilot plays",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.bot = true; }},
+    {"--levels", nullptr, "N", "with --bot: stop once N levels have been won or lost",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.levels = Integer<int>(o, v, 1, 1000000); }},
+    {"--font", nullptr, "PATH", "TrueType font for labels",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.fontPath = NonEmpty(o, v); }},
+    {"--gles", nullptr, "", "ask for an OpenGL ES 3.0 context, as phones have",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.gles = true; }},
+    {"--insets", nullptr, "T,R,B,L", "safe-area insets in screen pixels: the HUD keeps out of them",
+     [](Parsing& p, const std::string&, const std::string& v) {
+       std::array<int, 4> insets{};
+       std::size_t start = 0;
+       for (int k = 0; k < 4; ++k) {
+         const std::size_t comma = v.find(',', start);
+         const bool last = k == 3;
+         if (last != (comma == std::string::npos))
+           throw UsageError("--insets expects four pixel counts TOP,RIGHT,BOTTOM,LEFT, e.g. 96,0,48,0, got \"" + v +
+                            "\"");
+         insets[static_cast<std::size_t>(k)] =
+             Integer<int>("--insets", v.substr(start, last ? std::string::npos : comma - start), 0, 4096);
+         start = comma + 1;
+       }
+       p.cl.insets = insets;
+     }},
+    {"--debug", nullptr, "", "start with the debug overlay and buttons shown",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.debug = true; }},
+    {"--check-scenes", nullptr, "", "check every scene and template file, then exit",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.checkScenes = true; }},
+    {"--verify-levels", nullptr, "", "the autopilot plays every level --seeds times and prints a table",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.verifyLevels = true; }},
+    {"--seeds", nullptr, "K", "with --verify-levels: runs per level (default 10)",
+     [](Parsing& p, const std::string& o, const std::string& v) {
+       p.cl.seeds = Integer<int>(o, v, 1, 1000);
+       p.seedsGiven = true;
+     }},
+    {"--carried", nullptr, "D", "with --verify-levels: the head digit each level starts with (default 2)",
+     [](Parsing& p, const std::string& o, const std::string& v) {
+       p.cl.carried = Integer<int>(o, v, 2, 1 << 26);
+       if ((p.cl.carried & (p.cl.carried - 1)) != 0)
+         throw UsageError("--carried expects a head digit, a power of two from 2 to 67108864, got \"" + v + "\"");
+       p.carriedGiven = true;
+     }},
+    {"--help", "-h", "", "print this and exit",
+     [](Parsing& p, const std::string&, const std::string&) { p.cl.help = true; }},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.name || (spec.shortName && name == spec.shortName)) return &spec;
+  return nullptr;
+}
+
+std::string MakeUsage() {
+  std::string out =
+      "usage: tallysnake [--headless] [--scene NAME]... [--frames N] [--fps 60] [--seed S]\n"
+      "                  [--data-dir DIR] [--screen WxH] [--record FILE | --replay FILE]\n"
+      "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
+      "                  [--gles] [--insets T,R,B,L] [--debug]\n"
+      "       tallysnake --check-scenes\n"
+      "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S] [--carried D]\n"
+      "\n"
+      "options (a value also as --option=VALUE):\n";
+  for (const OptionSpec& spec : kOptions) {
+    std::string left = std::string("  ") + spec.name;
+    if (spec.shortName) left += std::string(", ") + spec.shortName;
+    if (*spec.value) left += std::string(" ") + spec.value;
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "  ";
+    out += left + spec.help + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* CommandLine::Usage() {
-  return "usage: tallysnake [--headless] [--scene NAME]... [--frames N] [--fps 60] [--seed S]\n"
-         "                  [--data-dir DIR] [--screen WxH] [--record FILE | --replay FILE]\n"
-         "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
-         "                  [--gles] [--insets T,R,B,L] [--debug]\n"
-         "       tallysnake --check-scenes\n"
-         "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S] [--carried D]\n";
+  static const std::string usage = MakeUsage();
+  return usage.c_str();
+}
+
+std::vector<std::string> CommandLine::OptionNames() {
+  std::vector<std::string> names;
+  for (const OptionSpec& spec : kOptions) names.emplace_back(spec.name);
+  return names;
 }
 
 CommandLine CommandLine::Parse(int argc, char** argv) {
@@ -37,7 +170,7 @@ CommandLine CommandLine::Parse(int argc, char** argv) {
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   CommandLine cl;
-  bool seedsGiven = false, carriedGiven = false;
+  Parsing parsing{cl};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string option = args[i];
     std::string inlineValue;
@@ -47,97 +180,20 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       option = option.substr(0, eq);
       hasInline = true;
     }
-    auto value = [&]() -> std::string {
-      if (hasInline) return inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
-      return args[++i];
-    };
-    auto nonEmpty = [&]() {
-      std::string v = value();
-      if (v.empty()) throw UsageError(option + " needs a non-empty value");
-      return v;
-    };
-    auto flag = [&]() {
+    const OptionSpec* spec = FindOption(option);
+    if (!spec) throw UsageError("unknown option \"" + args[i] + "\" (see --help)");
+    std::string value;
+    if (!*spec->value) {
       if (hasInline) throw UsageError(option + " takes no value");
-    };
-    if (option == "--headless") {
-      flag();
-      cl.headless = true;
-    } else if (option == "--scene") {
-      std::string name = value();
-      if (!SceneManager::IsValidSceneName(name))
-        throw UsageError("--scene \"" + name + "\" is not a scene name (plain identifiers only: letters, digits, _)");
-      cl.scenes.push_back(name);
-    } else if (option == "--frames") {
-      cl.frames = Integer<long long>(option, value(), 0, 1000000000LL);
-    } else if (option == "--fps") {
-      cl.fps = Integer<int>(option, value(), 1, 1000);
-      cl.fpsGiven = true;
-    } else if (option == "--seed") {
-      cl.seed = Integer<std::uint64_t>(option, value(), 0, UINT64_MAX);
-    } else if (option == "--data-dir") {
-      cl.dataDir = nonEmpty();
-    } else if (option == "--screen") {
-      const std::string v = value();
-      const auto x = v.find('x');
-      if (x == std::string::npos) throw UsageError("--screen expects WIDTHxHEIGHT in pixels, e.g. 1080x1920, got \"" + v + "\"");
-      cl.screenWidth = Integer<int>("--screen width", v.substr(0, x), 1, 16384);
-      cl.screenHeight = Integer<int>("--screen height", v.substr(x + 1), 1, 16384);
-    } else if (option == "--record") {
-      cl.recordFile = nonEmpty();
-    } else if (option == "--replay") {
-      cl.replayFile = nonEmpty();
-    } else if (option == "--dump") {
-      cl.dumpFile = nonEmpty();
-    } else if (option == "--screenshot") {
-      cl.screenshotFile = nonEmpty();
-    } else if (option == "--font") {
-      cl.fontPath = nonEmpty();
-    } else if (option == "--gles") {
-      flag();
-      cl.gles = true;
-    } else if (option == "--insets") {
-      const std::string v = value();
-      std::array<int, 4> insets{};
-      std::size_t start = 0;
-      for (int k = 0; k < 4; ++k) {
-        const std::size_t comma = v.find(',', start);
-        const bool last = k == 3;
-        if (last != (comma == std::string::npos))
-          throw UsageError("--insets expects four pixel counts TOP,RIGHT,BOTTOM,LEFT, e.g. 96,0,48,0, got \"" + v + "\"");
-        insets[k] = Integer<int>("--insets", v.substr(start, last ? std::string::npos : comma - start), 0, 4096);
-        start = comma + 1;
-      }
-      cl.insets = insets;
-    } else if (option == "--debug") {
-      flag();
-      cl.debug = true;
-    } else if (option == "--bot") {
-      flag();
-      cl.bot = true;
-    } else if (option == "--levels") {
-      cl.levels = Integer<int>(option, value(), 1, 1000000);
-    } else if (option == "--check-scenes") {
-      flag();
-      cl.checkScenes = true;
-    } else if (option == "--verify-levels") {
-      flag();
-      cl.verifyLevels = true;
-    } else if (option == "--seeds") {
-      cl.seeds = Integer<int>(option, value(), 1, 1000);
-      seedsGiven = true;
-    } else if (option == "--carried") {
-      const std::string v = value();
-      cl.carried = Integer<int>(option, v, 2, 1 << 26);
-      if ((cl.carried & (cl.carried - 1)) != 0)
-        throw UsageError("--carried expects a head digit, a power of two from 2 to 67108864, got \"" + v + "\"");
-      carriedGiven = true;
-    } else if (option == "--help" || option == "-h") {
-      cl.help = true;
+    } else if (hasInline) {
+      value = inlineValue;
     } else {
-      throw UsageError("unknown option \"" + args[i] + "\" (see --help)");
+      if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+      value = args[++i];
     }
+    spec->apply(parsing, option, value);
   }
+  const bool seedsGiven = parsing.seedsGiven, carriedGiven = parsing.carriedGiven;
   if (!cl.recordFile.empty() && !cl.replayFile.empty())
     throw UsageError("--record and --replay cannot be used together");
   if (cl.bot && !cl.replayFile.empty()) throw UsageError("--bot and --replay cannot be used together");

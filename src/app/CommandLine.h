@@ -49,5 +49,8 @@ struct CommandLine {
   /// Throws UsageError naming the bad argument.
   static CommandLine Parse(const std::vector<std::string>& args);
   static CommandLine Parse(int argc, char** argv);
+  /// The usage lines and one line per option, from the same table the parser reads.
   static const char* Usage();
+  /// Every option's long name, in the order --help lists them.
+  static std::vector<std::string> OptionNames();
 };

@@ -112,3 +112,53 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--check-scenes", "--frames", "9"}, "--check-scenes runs on its own"},
                       BadArgs{{"--check-scenes", "--scene", "Level1"}, "drop --scene"},
                       BadArgs{{"--check-scenes", "--verify-levels"}, "cannot be used together"}));
+
+TEST(CommandLine, TheHelpListsEveryOptionOfTheParserOnce) {
+  const std::string usage = CommandLine::Usage();
+  const std::vector<std::string> names = CommandLine::OptionNames();
+  EXPECT_EQ(names.size(), 22u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string line = "\n  " + name + (name == "--help" ? "," : " ");
+    const auto at = usage.find(line);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(usage.find(line, at + 1), std::string::npos);
+    // Every listed option is one the parser knows (whatever it then says of the value).
+    for (const std::string& arg : {name, name + "=2"}) {
+      try {
+        CommandLine::Parse({arg});
+      } catch (const UsageError& e) {
+        EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("unknown option"))) << arg;
+      }
+    }
+  }
+  EXPECT_THAT(usage, HasSubstr("\n  --help, -h "));
+}
+
+TEST(CommandLine, HelpAndAValueInlineOrApartMeanTheSame) {
+  EXPECT_TRUE(CommandLine::Parse({"--help"}).help);
+  EXPECT_TRUE(CommandLine::Parse({"-h"}).help);
+  struct Case {
+    std::vector<std::string> apart, inlined;
+  };
+  for (const Case& c : std::vector<Case>{{{"--frames", "12"}, {"--frames=12"}},
+                                          {{"--screen", "720x1280"}, {"--screen=720x1280"}},
+                                          {{"--insets", "1,2,3,4"}, {"--insets=1,2,3,4"}},
+                                          {{"--scene", "Main"}, {"--scene=Main"}}}) {
+    SCOPED_TRACE(c.apart[0]);
+    const CommandLine a = CommandLine::Parse(c.apart), b = CommandLine::Parse(c.inlined);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.screenWidth, b.screenWidth);
+    EXPECT_EQ(a.screenHeight, b.screenHeight);
+    EXPECT_EQ(a.insets, b.insets);
+    EXPECT_EQ(a.scenes, b.scenes);
+  }
+  EXPECT_EQ(CommandLine::Parse({"--screen=720x1280"}).screenHeight, 1280);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, CommandLineErrors,
+                         ::testing::Values(BadArgs{{"--bot=1"}, "--bot takes no value"},
+                                           BadArgs{{"--help=yes"}, "--help takes no value"},
+                                           BadArgs{{"--frames=abc"}, "--frames expects a whole number"},
+                                           BadArgs{{"--fps"}, "--fps needs a value"},
+                                           BadArgs{{"-x"}, "unknown option \"-x\""}));
