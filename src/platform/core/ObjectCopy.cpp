@@ -186,8 +186,8 @@ struct UndoCopy {
   }
 };
 
-}  // namespace
-
+// What an object carries besides its components: tag, layer, scene id, source file,
+// active flag and local placement.
 void CopyObjectShell(const GameObject& source, GameObject& copy) {
   copy.tag = source.tag;
   copy.layer = source.layer;
@@ -198,6 +198,7 @@ void CopyObjectShell(const GameObject& source, GameObject& copy) {
   copy.transform.SetLocalRotation(source.transform.LocalRotation());
   copy.transform.SetLocalScale(source.transform.LocalScale());
 }
+}  // namespace
 
 std::vector<GameObject*> CopyDormant(const GameObject& original, Scene& scene) {
   std::vector<GameObject*> created;

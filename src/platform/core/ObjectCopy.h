@@ -27,10 +27,6 @@ namespace engine_detail {
 /// is taken down first.
 std::vector<GameObject*> CopyDormant(const GameObject& original, Scene& scene);
 
-/// Gives `copy` what an object carries besides its components: tag, layer, scene id, source
-/// file, active flag and local placement. Both ways of copying an object start from it.
-void CopyObjectShell(const GameObject& source, GameObject& copy);
-
 /// The fields of one component (or record) as a sequence of values, read by one visitor
 /// and written into another component of the same type by a second. Values are held, not
 /// pointed at: a Fields() may visit a temporary (an enum through an int, say).

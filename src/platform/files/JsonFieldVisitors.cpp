@@ -425,8 +425,7 @@ void DumpIds::Assign(const std::vector<const GameObject*>& roots) {
   }
 }
 
-JsonDumpVisitor::JsonDumpVisitor(json& out, const DumpIds* ids, std::vector<Object*>* copyTable)
-    : _ids(ids), _copyTable(copyTable) {
+JsonDumpVisitor::JsonDumpVisitor(json& out, const DumpIds* ids) : _ids(ids) {
   if (!out.is_object()) out = json::object();
   _stack.push_back(&out);
 }
@@ -443,8 +442,8 @@ void JsonDumpVisitor::Visit(const char* name, bool& value) { Put(name, value); }
 void JsonDumpVisitor::Visit(const char* name, int& value) { Put(name, value); }
 void JsonDumpVisitor::Visit(const char* name, std::int64_t& value) { Put(name, value); }
 void JsonDumpVisitor::Visit(const char* name, float& value) {
-  // Copies keep the exact bits; dumps the shortest text that reads back the same.
-  Put(name, _copyTable ? json(static_cast<double>(value)) : FloatJson(value));
+  // The shortest text that reads back the same.
+  Put(name, FloatJson(value));
 }
 void JsonDumpVisitor::Visit(const char* name, std::string& value) { Put(name, value); }
 void JsonDumpVisitor::Visit(const char* name, Vector2& value) {
@@ -463,13 +462,6 @@ void JsonDumpVisitor::Visit(const char* name, Color& value) {
 
 json JsonDumpVisitor::RefText(Object* target, bool wantComponentType) {
   if (!target) return nullptr;
-  if (_copyTable) {
-    _copyTable->push_back(target);
-    // Built by append: GCC 12's -Wrestrict misfires on `"@" + std::to_string(n)` in release.
-    std::string text = "@";
-    text += std::to_string(_copyTable->size() - 1);
-    return text;
-  }
   const GameObject* owner = dynamic_cast<GameObject*>(target);
   const Component* component = dynamic_cast<Component*>(target);
   if (component) owner = &component->gameObject;

@@ -130,12 +130,11 @@ struct DumpIds {
   void Assign(const std::vector<const GameObject*>& roots);
 };
 
-/// Writes fields to JSON. With `copyTable` set, references are written as "@n" (index into
-/// the table of targets) for copying objects; otherwise as "#id" / "#id/Type" via `ids`, and
+/// Writes fields to JSON. References are written as "#id" / "#id/Type" via `ids`, and
 /// references to objects outside the dump become null.
 class JsonDumpVisitor final : public FieldVisitor {
  public:
-  JsonDumpVisitor(nlohmann::json& out, const DumpIds* ids, std::vector<Object*>* copyTable);
+  JsonDumpVisitor(nlohmann::json& out, const DumpIds* ids);
 
   void Visit(const char* name, bool& value) override;
   void Visit(const char* name, int& value) override;
@@ -163,7 +162,6 @@ class JsonDumpVisitor final : public FieldVisitor {
 
   std::vector<nlohmann::json*> _stack;
   const DumpIds* _ids;
-  std::vector<Object*>* _copyTable;
 };
 
 /// Euler angles for files: rounded to 1/1000 degree and folded into 0..360, so that a

@@ -2,6 +2,13 @@
 // reads every field, then resolves references once all ids of the file are known, so a
 // reference may point forwards. Any error undoes what was built and names file, object
 // and field. Template files are parsed once and kept.
+//
+// [SECTION] reading files      names, parsing a file once into a shared tree
+// [SECTION] the template cache the files one engine has read
+// [SECTION] the builder        objects, components, fields and placement from a tree
+// [SECTION] references         "#id", "#id/Type", "#id/Type.Method", resolved last
+// [SECTION] load and dump      a scene file into a scene, objects back into the format
+// [SECTION] entry points       what SceneFiles.h offers
 #include "platform/files/SceneFiles.h"
 
 #include "platform/core/GameObject.h"
@@ -15,7 +22,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,6 +33,8 @@ using namespace scenefiles_detail;
 namespace fs = std::filesystem;
 
 namespace SceneFiles {
+
+// [SECTION] reading files ----------------------------------------------------------------------
 
 namespace {
 
@@ -61,6 +69,8 @@ std::shared_ptr<const ParsedFile> ReadJsonFile(const fs::path& path, const char*
 }
 
 }  // namespace
+
+// [SECTION] the template cache -----------------------------------------------------------------
 
 struct TemplateCache::Impl {
   std::map<std::string, std::shared_ptr<const ParsedFile>> files;  // by path
@@ -119,6 +129,8 @@ std::shared_ptr<const ParsedFile> LoadTemplateFile(std::string_view name) {
   return file;
 }
 
+// [SECTION] the builder -----------------------------------------------------------------------
+
 std::string Describe(const std::string& path, const std::string& id) {
   std::string text = "object '" + path + "'";
   if (!id.empty()) text += " (id \"" + id + "\")";
@@ -129,7 +141,7 @@ const std::set<std::string> kObjectKeys{"id", "name", "layer", "tag", "active", 
 const std::set<std::string> kInstanceKeys{"template", "id",        "name",      "layer",   "tag",
                                           "active",   "transform", "overrides", "children"};
 
-/// One load: a scene file, a template copy or an object copy.
+/// One load: a scene file or a template copy.
 class Builder final : public LoadContext {
  public:
   explicit Builder(Scene& scene) : _scene(scene) {}
@@ -237,10 +249,6 @@ class Builder final : public LoadContext {
     for (PendingRef& ref : _pending) Resolve(ref);
     _pending.clear();
   }
-
-  /// Copies: targets by index, remapped into the copy where they lie inside it.
-  std::vector<Object*> copyTable;
-  std::unordered_map<const Object*, Object*> copyMap;
 
   void Created(GameObject& object, GameObject* parent) {
     _created.push_back(&object);
@@ -466,22 +474,7 @@ class Builder final : public LoadContext {
     }
   };
 
-  Object* ResolveCopied(const PendingRef& ref) {
-    // "@n" is how a copy of an object in memory points into the table of its targets;
-    // a file cannot hold one.
-    if (copyTable.empty())
-      Fail(ref.where, "\"" + ref.text + "\" is not a reference a file can hold: write \"#id\" or \"#id/Type\"");
-    std::size_t index = 0;
-    const std::string digits = ref.text.substr(1, ref.text.find('.') == std::string::npos ? std::string::npos
-                                                                                           : ref.text.find('.') - 1);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (ec != std::errc() || end != digits.data() + digits.size() || index >= copyTable.size())
-      Fail(ref.where, "copy reference \"" + ref.text + "\" points at no object of the copy's table (" +
-                          std::to_string(copyTable.size()) + " entries)");
-    Object* original = copyTable[index];
-    auto it = copyMap.find(original);
-    return it != copyMap.end() ? it->second : original;
-  }
+  // [SECTION] references ----------------------------------------------------------------------
 
   GameObject* ResolveObject(const PendingRef& ref, const std::string& id) {
     auto it = ref.scope->ids.find(id);
@@ -497,19 +490,9 @@ class Builder final : public LoadContext {
   }
 
   void Resolve(PendingRef& ref) {
-    if (ref.text[0] == '@') {
-      Object* target = ResolveCopied(ref);
-      switch (ref.kind) {
-        case PendingRef::Kind::Slot: ref.slot->Assign(target); break;
-        case PendingRef::Kind::Prefab: ref.prefab->object = Ref<GameObject>(dynamic_cast<GameObject*>(target)); break;
-        case PendingRef::Kind::Action: {
-          ref.action->target = Ref<Component>(dynamic_cast<Component*>(target));
-          ref.action->method = ref.text.substr(ref.text.find('.') + 1);
-          break;
-        }
-      }
-      return;
-    }
+    // Not a form any file uses; the message shows the forms that are.
+    if (ref.text[0] == '@')
+      Fail(ref.where, "\"" + ref.text + "\" is not a reference a file can hold: write \"#id\" or \"#id/Type\"");
     // "#id", "#id/Type", "#id/Type.Method"
     const std::string body = ref.text.substr(1);
     const std::size_t slash = body.find('/');
@@ -561,6 +544,8 @@ class Builder final : public LoadContext {
   std::unordered_map<std::string, std::shared_ptr<const std::string>> _sourceFiles;
 };
 
+// [SECTION] load and dump ----------------------------------------------------------------------
+
 std::shared_ptr<const ParsedFile> ReadSceneFile(std::string_view sceneName) {
   const fs::path path = ScenePath(sceneName);
   auto file = ReadJsonFile(path, "scene");
@@ -598,7 +583,7 @@ json DumpHierarchy(const GameObject& object, const DumpIds& ids) {
   for (const auto& c : object.Components()) {
     if (dynamic_cast<const Transform*>(c.get())) continue;
     json entry = json::object();
-    JsonDumpVisitor visitor(entry, &ids, nullptr);
+    JsonDumpVisitor visitor(entry, &ids);
     c->Fields(visitor);
     entry["type"] = ComponentTypeName(*c);
     if (!c->Enabled()) entry["enabled"] = false;
@@ -612,6 +597,8 @@ json DumpHierarchy(const GameObject& object, const DumpIds& ids) {
 }
 
 }  // namespace
+
+// [SECTION] entry points ----------------------------------------------------------------------
 
 std::filesystem::path ScenePath(std::string_view sceneName) {
   CheckName(sceneName, "scene");
@@ -663,51 +650,6 @@ std::vector<GameObject*> InstantiateTemplateDormantFromFile(std::string_view tem
   if (!SceneManager::IsValidSceneName(templateName))
     Fail(where, "refused template name: only plain identifiers are allowed");
   builder.BuildTemplate(templateName, templateStack, nullptr, where, 0);
-  builder.ResolveAll();
-  return builder.Commit();
-}
-
-std::vector<GameObject*> CloneDormantThroughFiles(const GameObject& original, Scene& scene) {
-  Builder builder(scene);
-  // Copy the hierarchy first so that every reference into it has its copy to point at.
-  std::vector<std::pair<const GameObject*, GameObject*>> pairs;
-  std::vector<std::pair<const GameObject*, GameObject*>> pending{{&original, nullptr}};
-  while (!pending.empty()) {
-    auto [source, parent] = pending.back();
-    pending.pop_back();
-    GameObject& copy = engine_detail::CreateDormantObject(source->name, scene);
-    builder.Created(copy, parent);
-    engine_detail::CopyObjectShell(*source, copy);
-    builder.copyMap[source] = &copy;
-    builder.copyMap[&source->transform] = &copy.transform;
-    pairs.emplace_back(source, &copy);
-    const auto& children = source->transform.Children();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(&(*it)->gameObject, &copy);
-  }
-  std::vector<std::pair<Component*, Component*>> components;
-  for (auto& [source, copy] : pairs) {
-    for (const auto& c : source->Components()) {
-      if (dynamic_cast<const Transform*>(c.get())) continue;
-      const Component& component = *c;
-      const ComponentType* type = ComponentRegistry::Find(typeid(component));
-      if (!type || !type->addDormant)
-        throw DataError("Cannot copy " + c->Describe() + ": its component type is not registered");
-      Component& made = type->addDormant(*copy);
-      if (!c->Enabled()) made.SetEnabled(false);
-      builder.copyMap[c.get()] = &made;
-      components.emplace_back(c.get(), &made);
-    }
-  }
-  Scope none;
-  for (auto& [source, made] : components) {
-    json fields = json::object();
-    JsonDumpVisitor dump(fields, nullptr, &builder.copyTable);
-    source->Fields(dump);
-    Where where{"copy of '" + original.name + "'", Describe(made->gameObject.name, ""), ComponentTypeName(*made), ""};
-    JsonLoadVisitor load(fields, where, builder, none, {});
-    made->Fields(load);
-    load.Finish();
-  }
   builder.ResolveAll();
   return builder.Commit();
 }

@@ -53,13 +53,6 @@ std::vector<GameObject*> InstantiateTemplateDormant(std::string_view templateNam
 /// The same, always built from the (cached) file: the yardstick for the recorded copies.
 std::vector<GameObject*> InstantiateTemplateDormantFromFile(std::string_view templateName, Scene& scene);
 
-/// A copy of an existing object and its children, dormant, at the top level of `scene`;
-/// references into the copied hierarchy are remapped to the copy. Made by writing every
-/// field in the file format and reading it back: Instantiate copies directly
-/// (engine_detail::CopyDormant), and this one is kept as the yardstick that the direct copy
-/// is checked against.
-std::vector<GameObject*> CloneDormantThroughFiles(const GameObject& original, Scene& scene);
-
 /// The objects of a scene with their components and fields, in the scene-file format.
 nlohmann::json Dump(const Scene& scene);
 /// One object (and its children) in the scene-file format.

@@ -1,10 +1,9 @@
-// Copies of live objects made directly through the field visitor against copies made by
-// writing every field in the file format and reading it back: the same objects, the same
-// components and, field by field, the same values, with references into the copied
-// hierarchy pointing at each one's own copy and references outside it kept. Over every
-// shipped template, every top-level object of a real level, and a fixture with a field of
-// every kind. Template copies made from the record of the first copy, against copies
-// built from the file, the same way.
+// Copies of live objects against what they copied: the same objects, the same components
+// and, field by field, the same values, with references into the copied hierarchy
+// pointing at the copy's own counterpart and references outside it kept. Over every
+// shipped template (also against a fresh build from its file), every top-level object of
+// a real level, and a fixture with a field of every kind. Template copies made from the
+// record of the first copy, against copies built from the file, the same way.
 #include "FilesFixture.h"
 #include "Probe.h"
 
@@ -40,13 +39,14 @@ std::vector<const GameObject*> Preorder(const GameObject& root) {
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-/// What differs between the direct copy and the file-format copy, one line a difference
-/// ("" when they agree). `original` is what both copied: a reference into it must point at
-/// each copy's own counterpart, one out of it at the same outside target.
-std::string Differences(const GameObject& original, const GameObject& direct, const GameObject& viaFiles) {
+/// What differs between two copies of `original`, one line a difference ("" when they
+/// agree): a reference into `original` must point at each copy's own counterpart, one out
+/// of it at the same outside target. `other` may be `original` itself, which then stands
+/// for its own counterpart.
+std::string Differences(const GameObject& original, const GameObject& direct, const GameObject& other) {
   std::string out;
   auto note = [&](const std::string& where, const std::string& what) { out += where + ": " + what + "\n"; };
-  const auto src = Preorder(original), a = Preorder(direct), b = Preorder(viaFiles);
+  const auto src = Preorder(original), a = Preorder(direct), b = Preorder(other);
   if (a.size() != src.size() || b.size() != src.size()) return "object counts differ\n";
 
   // Original -> each copy, for objects, transforms and components alike.
@@ -119,22 +119,21 @@ std::string Differences(const GameObject& original, const GameObject& direct, co
           if (!close) note(field, "numbers differ");
         }
         if (u.target != expectTarget(toA, o.target)) note(field, "the direct copy's reference points elsewhere");
-        if (v.target != expectTarget(toB, o.target)) note(field, "the file-format copy's reference points elsewhere");
+        if (v.target != expectTarget(toB, o.target)) note(field, "the other copy's reference points elsewhere");
       }
     }
   }
-  if (SceneFiles::DumpObject(direct).dump(1) != SceneFiles::DumpObject(viaFiles).dump(1)) note("dump", "dumps differ");
+  if (SceneFiles::DumpObject(direct).dump(1) != SceneFiles::DumpObject(other).dump(1)) note("dump", "dumps differ");
   return out;
 }
 
-/// Both copies of `original`, in its own scene; each is taken down after the check.
-std::string CompareCopies(const GameObject& original) {
+/// A copy of `original` in its own scene against `original`; the copy is taken down after
+/// the check.
+std::string CompareCopy(const GameObject& original) {
   Scene& scene = const_cast<GameObject&>(original).GetScene();
-  std::vector<GameObject*> direct = engine_detail::CopyDormant(original, scene);
-  std::vector<GameObject*> viaFiles = SceneFiles::CloneDormantThroughFiles(original, scene);
-  const std::string differences = Differences(original, *direct.front(), *viaFiles.front());
-  engine_detail::DestroyImmediate(*viaFiles.front());
-  engine_detail::DestroyImmediate(*direct.front());
+  std::vector<GameObject*> copy = engine_detail::CopyDormant(original, scene);
+  const std::string differences = Differences(original, *copy.front(), original);
+  engine_detail::DestroyImmediate(*copy.front());
   return differences;
 }
 
@@ -161,12 +160,16 @@ std::vector<std::string> ShippedTemplates() {
 
 class ShippedTemplateCopy : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ShippedTemplateCopy, DirectCopyEqualsTheFileFormatCopy) {
+TEST_P(ShippedTemplateCopy, ACopyEqualsItsOriginalAndAFreshBuildFromTheFile) {
   Engine engine(ShippedAssets());
+  Scene& scene = SceneManager::GetActiveScene();
   // Built dormant, so that no game callback runs and the copies start from what was read.
-  std::vector<GameObject*> made = SceneFiles::InstantiateTemplateDormant(GetParam(), SceneManager::GetActiveScene());
-  EXPECT_EQ(CompareCopies(*made.front()), "");
-  engine_detail::DestroyImmediate(*made.front());
+  std::vector<GameObject*> made = SceneFiles::InstantiateTemplateDormant(GetParam(), scene);
+  EXPECT_EQ(CompareCopy(*made.front()), "");
+  std::vector<GameObject*> copy = engine_detail::CopyDormant(*made.front(), scene);
+  std::vector<GameObject*> fromFile = SceneFiles::InstantiateTemplateDormantFromFile(GetParam(), scene);
+  EXPECT_EQ(Differences(*made.front(), *copy.front(), *fromFile.front()), "");
+  for (auto* taken : {&fromFile, &copy, &made}) engine_detail::DestroyImmediate(*taken->front());
 }
 
 TEST_P(ShippedTemplateCopy, CopiesFromTheRecordOfTheFirstEqualCopiesBuiltFromTheFile) {
@@ -193,7 +196,7 @@ TEST_P(ShippedTemplateCopy, CopiesFromTheRecordOfTheFirstEqualCopiesBuiltFromThe
 INSTANTIATE_TEST_SUITE_P(Templates, ShippedTemplateCopy, ::testing::ValuesIn(ShippedTemplates()),
                          [](const auto& info) { return info.param; });
 
-TEST(ShippedLevelCopy, EveryTopLevelObjectOfALevelCopiesTheSameBothWays) {
+TEST(ShippedLevelCopy, EveryTopLevelObjectOfALevelCopiesAsItIs) {
   // The level's objects refer to one another (the snake to the camera rig, the spawner to
   // its points): copies of one keep pointing at the others.
   Engine engine(ShippedAssets());
@@ -202,12 +205,12 @@ TEST(ShippedLevelCopy, EveryTopLevelObjectOfALevelCopiesTheSameBothWays) {
   for (GameObject* o : level) {
     if (o->transform.Parent()) continue;
     ++roots;
-    EXPECT_EQ(CompareCopies(*o), "") << o->name;
+    EXPECT_EQ(CompareCopy(*o), "") << o->name;
   }
   EXPECT_GT(roots, 5);
 }
 
-TEST_F(FilesFixture, CopiesOfEveryFieldKindAgreeBothWays) {
+TEST_F(FilesFixture, CopiesOfEveryFieldKindEqualTheirOriginals) {
   Template("Wallet", R"({"object": {"id": "root", "name": "Wallet", "components": [{"type": "Probe", "target": "#label",
       "buddy": "#root/Probe", "anchor": "#label", "friends": ["#root", null, "#label"]}],
     "children": [{"id": "label", "name": "Label", "active": false, "components": [{"type": "Other", "value": 2}]}]}})");
@@ -224,16 +227,14 @@ TEST_F(FilesFixture, CopiesOfEveryFieldKindAgreeBothWays) {
                     {"type": "Other", "enabled": false, "value": 7}],
      "children": [{"id": "kid", "name": "Kid", "components": [{"type": "Probe", "target": "#rich", "spawn": "#rich"}]}]}]})");
   Start().LoadSceneNow("Rich");
-  for (GameObject* o : SceneManager::GetSceneByName("Rich")->RootObjects()) EXPECT_EQ(CompareCopies(*o), "") << o->name;
+  for (GameObject* o : SceneManager::GetSceneByName("Rich")->RootObjects()) EXPECT_EQ(CompareCopy(*o), "") << o->name;
 
   // The check itself sees a reference that the direct copy failed to point into the copy.
   GameObject& rich = *GameObject::Find("Rich");
   ::Scene& scene = rich.GetScene();
   std::vector<GameObject*> direct = engine_detail::CopyDormant(rich, scene);
-  std::vector<GameObject*> viaFiles = SceneFiles::CloneDormantThroughFiles(rich, scene);
   direct.front()->GetComponent<Probe>()->anchor = Ref<Transform>(&rich.transform.GetChild(0));
-  EXPECT_THAT(Differences(rich, *direct.front(), *viaFiles.front()),
-              ::testing::HasSubstr("the direct copy's reference points elsewhere"));
+  EXPECT_THAT(Differences(rich, *direct.front(), rich), ::testing::HasSubstr("the direct copy's reference points elsewhere"));
 }
 
 namespace {
