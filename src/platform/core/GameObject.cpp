@@ -3,6 +3,8 @@
 // lookups by name, tag and type.
 #include "platform/core/GameObject.h"
 
+#include "platform/base/Assert.h"
+
 #include "platform/base/ScratchList.h"
 #include "platform/core/World.h"
 #include "platform/core/Fields.h"
@@ -453,6 +455,7 @@ void Kill(Component& c) {
 void PurgeDead(bool immediate) {
   World& st = S();
   if (!st.somethingDied) return;
+  TALLY_ASSERT(immediate || st.dispatching == 0, "components taken out of the dispatch lists during a dispatch");
   st.somethingDied = false;
   auto dead = [](Component* c) { return c->dead; };
   st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(),

@@ -122,6 +122,10 @@ struct World {
 
   // --- frame ---
   bool inFrame = false;
+  /// Dispatch walks running (callbacks nest: a callback may run a loader that wakes
+  /// objects). The walks go by index over the lists, so while one runs the lists may
+  /// grow and get holes but nothing may be taken out of them.
+  int dispatching = 0;
   bool tearingDown = false;
   double accumulator = 0;  // scaled seconds of physics not yet stepped
   std::exception_ptr strictError;

@@ -3,6 +3,7 @@
 // callback is logged with the object and component and the next callback runs.
 #include "platform/engine/Engine.h"
 
+#include "platform/base/Assert.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/World.h"
@@ -47,6 +48,12 @@ constexpr double kStepSlack = 1e-6;
 template <class F> void Dispatch(std::vector<Component*>& list, const char* name, F&& call) {
   // Components added during the walk are not started yet, so the walk may stop at the
   // size it began with; holes (null) are left by immediate destruction.
+  World& st = engine_internal::S();
+  struct Walking {
+    World& st;
+    explicit Walking(World& s) : st(s) { ++st.dispatching; }
+    ~Walking() { --st.dispatching; }
+  } walking(st);
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
@@ -85,6 +92,7 @@ void RunStarts(World& st) {
 
 void CompactHoles(World& st) {
   if (!st.listsHaveHoles) return;
+  TALLY_ASSERT(st.dispatching == 0, "the dispatch lists compacted during a dispatch");
   st.listsHaveHoles = false;
   for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart})
     list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());

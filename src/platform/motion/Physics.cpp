@@ -3,6 +3,7 @@
 // for pairs that began to overlap, in creation order.
 #include "platform/motion/Physics.h"
 
+#include "platform/base/Assert.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 
@@ -404,7 +405,11 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   std::vector<PairRef> previous;        // the overlapping pairs of the last step, by key
   std::vector<PendingEvent> events;
   int boxesComputed = 0;                // in the last step
+  // The step's lists and boxes are in use from the first body moved to the last pair
+  // collected: nothing may come, go or change shape then; once the bodies have moved,
+  // nothing may move at all until the pairs are collected.
   bool stepping = false;
+  bool detecting = false;
 
   Impl() { Transform::SetPlacementWatcher(this); }
   ~Impl() { Transform::SetPlacementWatcher(nullptr); }
@@ -420,6 +425,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   }
 
   void PlacementChanged(Transform& watched, bool reparented) override {
+    TALLY_ASSERT(!detecting, "a collider moved while the physics step detects overlaps");
     for (int slot = watched.watchCookie; slot >= 0; slot = colliders[static_cast<std::size_t>(slot)].nextOnTransform)
       MarkDirty(slot, reparented);
   }
@@ -767,17 +773,20 @@ void PhysicsWorld::Step(float dt) {
   Impl& w = *_impl;
   w.stepping = true;
   w.MoveBodies(dt, gravity);
+  w.detecting = true;
   w.Refresh();
   if (useBroadphase)
     w.Detect();
   else
     w.DetectEverything();
   w.CollectNewPairs();
+  w.detecting = false;
   w.stepping = false;
   w.Dispatch();
 }
 
 void PhysicsWorld::Register(BoxCollider& collider) {
+  TALLY_ASSERT(!_impl->stepping, "a collider registered during a physics step");
   if (collider.registeredWorld == this) return;
   if (collider.registeredWorld) collider.registeredWorld->Unregister(collider);
   Impl& w = *_impl;
@@ -801,6 +810,7 @@ void PhysicsWorld::Register(BoxCollider& collider) {
 }
 
 void PhysicsWorld::Unregister(BoxCollider& collider) {
+  TALLY_ASSERT(!_impl->stepping, "a collider unregistered during a physics step");
   if (collider.registeredWorld != this || collider.physicsSlot < 0) return;
   Impl& w = *_impl;
   const int slot = collider.physicsSlot;
@@ -812,11 +822,13 @@ void PhysicsWorld::Unregister(BoxCollider& collider) {
 }
 
 void PhysicsWorld::ShapeChanged(BoxCollider& collider) {
+  TALLY_ASSERT(!_impl->stepping, "a collider changed shape during a physics step");
   if (collider.registeredWorld != this || collider.physicsSlot < 0) return;
   _impl->MarkDirty(collider.physicsSlot, false);
 }
 
 void PhysicsWorld::Register(Rigidbody& body) {
+  TALLY_ASSERT(!_impl->stepping, "a body registered during a physics step");
   if (body.registeredWorld == this) return;
   if (body.registeredWorld) body.registeredWorld->Unregister(body);
   Impl& w = *_impl;
@@ -836,6 +848,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
+  TALLY_ASSERT(!_impl->stepping, "a body unregistered during a physics step");
   if (body.registeredWorld != this || body.physicsSlot < 0) return;
   Impl& w = *_impl;
   const auto slot = static_cast<std::size_t>(body.physicsSlot);
