@@ -51,6 +51,27 @@ WorldBox BoundsOf(const Matrix4& model, Vector3 boundsMin, Vector3 boundsMax) {
   return box;
 }
 
+CanvasQuad ScreenRectQuad(float x0, float y0, float x1, float y1, Vector2 uv0, Vector2 uv1, Color c, Color c2,
+                          float kind, float p1, float p2, float p3) {
+  return CanvasQuad{{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}},
+                    {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}},
+                    c,
+                    c2,
+                    kind,
+                    p1,
+                    p2,
+                    p3};
+}
+
+bool RoundedRectQuad(const Rect& r, float radius, Color c, float blur, CanvasQuad& out) {
+  if (c.a <= 0 || r.width <= 0 || r.height <= 0) return false;
+  float hx = r.width / 2, hy = r.height / 2, pad = blur + 1.5f;
+  radius = std::clamp(radius, 0.0f, std::min(hx, hy));
+  out = ScreenRectQuad(r.x - pad, r.y - pad, r.x + r.width + pad, r.y + r.height + pad, {-hx - pad, -hy - pad},
+                       {hx + pad, hy + pad}, c, {blur, 0, 0, 0}, 2, hx, hy, radius);
+  return true;
+}
+
 void RenderList::Clear() {
   opaque.clear();
   transparent.clear();
@@ -433,16 +454,12 @@ struct RenderListBuilder::Impl {
 
   void ScreenQuad(float x0, float y0, float x1, float y1, Vector2 uv0, Vector2 uv1, Color c, Color c2, float kind,
                   float p1 = 0, float p2 = 0, float p3 = 0) {
-    Quad({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}},
-         {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}}, c, c2, kind, p1, p2, p3);
+    out->canvas.emplace_back().quad = ScreenRectQuad(x0, y0, x1, y1, uv0, uv1, c, c2, kind, p1, p2, p3);
   }
 
   void RoundedRect(const Rect& r, float radius, Color c, float blur = 0) {
-    if (c.a <= 0 || r.width <= 0 || r.height <= 0) return;
-    float hx = r.width / 2, hy = r.height / 2, pad = blur + 1.5f;
-    radius = std::clamp(radius, 0.0f, std::min(hx, hy));
-    ScreenQuad(r.x - pad, r.y - pad, r.x + r.width + pad, r.y + r.height + pad, {-hx - pad, -hy - pad},
-               {hx + pad, hy + pad}, c, {blur, 0, 0, 0}, 2, hx, hy, radius);
+    CanvasQuad quad;
+    if (RoundedRectQuad(r, radius, c, blur, quad)) out->canvas.emplace_back().quad = quad;
   }
 
   void TextItem(const Text& text, const Rect& rect, float size, Color fill, Color rim, float rimWidth) {

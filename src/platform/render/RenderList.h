@@ -122,6 +122,13 @@ struct CanvasQuad {
   float kind = 0, p1 = 0, p2 = 0, p3 = 0;
 };
 
+/// A screen rectangle in pixels (y down) as a flat quad of the shapes' shader.
+CanvasQuad ScreenRectQuad(float x0, float y0, float x1, float y1, Vector2 uv0, Vector2 uv1, Color c, Color c2,
+                          float kind, float p1 = 0, float p2 = 0, float p3 = 0);
+/// A box with corners of `radius` pixels and an edge softened over `blur` pixels; false
+/// when it would show nothing (see-through or empty).
+bool RoundedRectQuad(const Rect& r, float radius, Color c, float blur, CanvasQuad& out);
+
 struct CanvasText {
   std::uint64_t key = 0;
   std::string text;

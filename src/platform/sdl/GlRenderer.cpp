@@ -507,19 +507,11 @@ struct GlRenderer::Impl {
                        p2, p3});
   }
 
-  /// A screen rectangle in pixels (y down) as a flat-plane quad.
-  void ScreenQuad(float x0, float y0, float x1, float y1, Vector2 uv0, Vector2 uv1, Color c, Color c2, float kind,
-                  float p1 = 0, float p2 = 0, float p3 = 0) {
-    Quad({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}},
-         {{uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}}, c, c2, kind, p1, p2, p3);
-  }
+  void Quad(const CanvasQuad& q) { Quad(q.corners, q.uv, q.color, q.color2, q.kind, q.p1, q.p2, q.p3); }
 
-  void RoundedRect(const Rect& r, float radius, Color c, float blur = 0) {
-    if (c.a <= 0 || r.width <= 0 || r.height <= 0) return;
-    float hx = r.width / 2, hy = r.height / 2, pad = blur + 1.5f;
-    radius = std::clamp(radius, 0.0f, std::min(hx, hy));
-    ScreenQuad(r.x - pad, r.y - pad, r.x + r.width + pad, r.y + r.height + pad, {-hx - pad, -hy - pad},
-               {hx + pad, hy + pad}, c, {blur, 0, 0, 0}, 2, hx, hy, radius);
+  void RoundedRect(const Rect& r, float radius, Color c) {
+    CanvasQuad quad;
+    if (RoundedRectQuad(r, radius, c, 0, quad)) Quad(quad);
   }
 
   void Begin(const Matrix4& projection) {
@@ -915,8 +907,7 @@ struct GlRenderer::Impl {
         const CanvasText& t = item.text;
         DrawText(t.key, t.text, t.rect, t.size, t.alignment, t.fill, t.rim, t.rimWidth, nullptr, true);
       } else {
-        const CanvasQuad& q = item.quad;
-        Quad(q.corners, q.uv, q.color, q.color2, q.kind, q.p1, q.p2, q.p3);
+        Quad(item.quad);
       }
     }
     Flush();
@@ -967,7 +958,7 @@ struct GlRenderer::Impl {
             Quad({w(x0, y0), w(x1, y0), w(x1, y1), w(x0, y1)}, {{g.u0, g.v0}, {g.u1, g.v0}, {g.u1, g.v1}, {g.u0, g.v1}},
                  fill, outline, 3, rimWidth);
           } else {
-            ScreenQuad(x0, y0, x1, y1, {g.u0, g.v0}, {g.u1, g.v1}, fill, outline, 3, rimWidth);
+            Quad(ScreenRectQuad(x0, y0, x1, y1, {g.u0, g.v0}, {g.u1, g.v1}, fill, outline, 3, rimWidth));
           }
         }
         pen += g.advance * k;
