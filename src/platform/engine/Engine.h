@@ -139,7 +139,8 @@ class Engine {
   UiSystem& Ui() { return *_ui; }
   GuiPass& Gui() { return *_gui; }
 
-  // Service backends, replaceable (tests).
+  // Service backends, replaceable (tests). The device never sees them: it plays what
+  // the frame's output says.
   void SetPrefsBackend(std::unique_ptr<PrefsBackend> backend);
   void SetHapticsBackend(std::unique_ptr<HapticsBackend> backend);
   void SetAnalyticsBackend(std::unique_ptr<AnalyticsBackend> backend);

@@ -1,5 +1,6 @@
-// The SDL sound and rumble backends that RunWindowed installs on the engine. No SDL type
-// leaks out: callers get the engine's own backend interfaces.
+// The SDL sound device and rumble that the window plays each frame's AudioCommands and
+// HapticPulses on (SdlPlatform::Present). No SDL type leaks out: callers get the engine's
+// own backend interfaces, numbered by the device.
 #pragma once
 
 #include "platform/services/Audio.h"

@@ -19,7 +19,9 @@ struct WindowOptions {
   int frames = -1;    ///< RunWindowed (app/FrameLoop.h): stop after this many; -1 until closed
   std::string screenshotPath;  ///< write the last frame as a PNG here when set
   std::string fontPath;        ///< overrides the DejaVu Sans Bold path
-  bool debugDraw = false;      ///< draw Debug::DrawLine lines
+  /// Draw the render list's Debug::DrawLine lines (the engine collects them while
+  /// Debug::SetDebugDraw is on).
+  bool debugDraw = false;
   /// Where the baked font atlas is kept between starts (the game: "cache" in the data
   /// folder); "" bakes it at every start.
   std::string glyphCacheFolder;
