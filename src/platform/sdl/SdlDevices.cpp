@@ -125,3 +125,28 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend() {
 }
 
 std::unique_ptr<HapticsBackend> MakeSdlHapticsBackend() { return std::make_unique<SdlHapticsBackend>(); }
+
+void PlayAudioCommands(AudioBackend& device, std::unordered_map<int, int>& deviceVoice,
+                       const std::vector<AudioCommand>& commands) {
+  for (const AudioCommand& c : commands) {
+    switch (c.kind) {
+      case AudioCommand::Kind::Start: deviceVoice[c.voice] = device.Start(c.clip, c.loop, c.volume, c.pitch); break;
+      case AudioCommand::Kind::Stop:
+        if (auto it = deviceVoice.find(c.voice); it != deviceVoice.end()) {
+          device.Stop(it->second);
+          deviceVoice.erase(it);
+        }
+        break;
+      case AudioCommand::Kind::Params:
+        if (auto it = deviceVoice.find(c.voice); it != deviceVoice.end())
+          device.SetParams(it->second, c.volume, c.pitch, c.loop);
+        break;
+      case AudioCommand::Kind::Suspend: device.SetSuspended(true); break;
+      case AudioCommand::Kind::Resume: device.SetSuspended(false); break;
+    }
+  }
+  // Voices that ran out end on the device without a word from the engine.
+  if (deviceVoice.size() > 256)
+    for (auto it = deviceVoice.begin(); it != deviceVoice.end();)
+      it = device.IsPlaying(it->second) ? std::next(it) : deviceVoice.erase(it);
+}

@@ -7,6 +7,8 @@
 #include "platform/services/Services.h"
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 /// Opens the default audio device (SDL's audio subsystem must be initialised) and mixes
 /// the engine's voices into it. Returns nullptr when there is no usable device or the
@@ -16,3 +18,9 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend();
 /// Rumbles the first game controller that can; does nothing when there is none. Needs
 /// SDL's game controller subsystem (it opens controllers lazily, on the first pulse).
 std::unique_ptr<HapticsBackend> MakeSdlHapticsBackend();
+
+/// Plays the engine's commands of a frame on `device`, whose voices are numbered its own
+/// way (`deviceVoice` maps the engine's numbers to them). A voice that ran out on the
+/// device is forgotten once the map grows past a few hundred.
+void PlayAudioCommands(AudioBackend& device, std::unordered_map<int, int>& deviceVoice,
+                       const std::vector<AudioCommand>& commands);

@@ -244,30 +244,7 @@ struct SdlPlatform::Impl {
   }
 
   void Play(const std::vector<AudioCommand>& commands) {
-    if (!sound) return;
-    for (const AudioCommand& c : commands) {
-      switch (c.kind) {
-        case AudioCommand::Kind::Start:
-          mixerVoice[c.voice] = sound->Start(c.clip, c.loop, c.volume, c.pitch);
-          break;
-        case AudioCommand::Kind::Stop:
-          if (auto it = mixerVoice.find(c.voice); it != mixerVoice.end()) {
-            sound->Stop(it->second);
-            mixerVoice.erase(it);
-          }
-          break;
-        case AudioCommand::Kind::Params:
-          if (auto it = mixerVoice.find(c.voice); it != mixerVoice.end())
-            sound->SetParams(it->second, c.volume, c.pitch, c.loop);
-          break;
-        case AudioCommand::Kind::Suspend: sound->SetSuspended(true); break;
-        case AudioCommand::Kind::Resume: sound->SetSuspended(false); break;
-      }
-    }
-    // Voices that ran out end in the mixer without a word from the engine.
-    if (mixerVoice.size() > 256)
-      for (auto it = mixerVoice.begin(); it != mixerVoice.end();)
-        it = sound->IsPlaying(it->second) ? std::next(it) : mixerVoice.erase(it);
+    if (sound) PlayAudioCommands(*sound, mixerVoice, commands);
   }
 };
 
