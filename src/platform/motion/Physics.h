@@ -46,11 +46,14 @@ class BoxCollider : public Component {
   void OnDisable() override;
   ~BoxCollider() override;
 
-  // --- physics bookkeeping --------------------------------------------------------------
-  PhysicsWorld* registeredWorld = nullptr;  ///< the world this collider is registered with
-  int physicsSlot = -1;                     ///< its slot there
   /// Its centre or size was assigned: the world computes its box again at the next step.
   void ShapeChanged();
+
+ private:
+  // The world's bookkeeping, written by the world alone.
+  friend class PhysicsWorld;
+  PhysicsWorld* registeredWorld = nullptr;  ///< the world this collider is registered with
+  int physicsSlot = -1;                     ///< its slot there
 };
 
 /// Bits of Rigidbody::constraints.
@@ -106,7 +109,10 @@ class Rigidbody : public Component {
   void OnDisable() override;
   ~Rigidbody() override;
 
-  // --- physics bookkeeping --------------------------------------------------------------
+ private:
+  // The world's bookkeeping: commands wait here for the next step.
+  friend class PhysicsWorld;
+  friend class KinematicFlag;  // tells the world when the flag changes
   bool hasPendingMove = false;
   Vector3 pendingPosition{0, 0, 0};
   bool hasPendingRotation = false;
