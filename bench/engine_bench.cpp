@@ -172,9 +172,9 @@ struct MachineScheduler {
       case WaitKind::FixedStep:
         return true;
       case WaitKind::Seconds:
-        return g_clock->timeScale > 0 && g_clock->time + 1e-5 >= m.deadline;
+        return Clock().timeScale > 0 && Clock().time + 1e-5 >= m.deadline;
       case WaitKind::SecondsRealtime:
-        return g_clock->unscaledTime + 1e-5 >= m.deadline;
+        return Clock().unscaledTime + 1e-5 >= m.deadline;
     }
     return false;
   }
@@ -216,8 +216,8 @@ struct MachineScheduler {
 void Machine::Wait(WaitKind k, float seconds) {
   MachineScheduler* s = scheduler;
   kind = k;
-  if (k == WaitKind::Seconds) deadline = g_clock->time + seconds;
-  if (k == WaitKind::SecondsRealtime) deadline = g_clock->unscaledTime + seconds;
+  if (k == WaitKind::Seconds) deadline = Clock().time + seconds;
+  if (k == WaitKind::SecondsRealtime) deadline = Clock().unscaledTime + seconds;
   waitSerial = k == WaitKind::FixedStep ? 0 : s->frameSerial;
   std::vector<Machine*>& list = k == WaitKind::FixedStep ? s->fixedWaiters : s->frameWaiters;
   slot = static_cast<int>(list.size());

@@ -1,40 +1,43 @@
-// The log facade over the attached LogState.
+// The log facade over the current engine's LogState.
 #include "platform/base/Log.h"
+
+#include "platform/base/Context.h"
 
 #include <cstdio>
 #include <utility>
 
 namespace {
 
-LogState& Idle() {
-  static LogState state;
-  return state;
+LogState* Current() {
+  const EngineContext* c = CurrentContext();
+  return c ? c->log : nullptr;
 }
 
-LogState* g_attached = nullptr;
+// Without an engine a line still reaches stderr (start-up failures, the last words of a
+// teardown) but nothing keeps it: what one engine logged is not seen by the next.
+LogState& Outside() {
+  static LogState none;
+  none = LogState{};
+  return none;
+}
 
-LogState& S() { return g_attached ? *g_attached : Idle(); }
+LogState& S() {
+  LogState* s = Current();
+  return s ? *s : Outside();
+}
 
 long long FrameOf(const LogState& s) { return s.frameCounter ? *s.frameCounter : -1; }
 
 }  // namespace
 
-void LogState::Attach() { g_attached = this; }
-
-void LogState::Detach() {
-  if (g_attached != this) return;
-  g_attached = nullptr;
-  LogState& idle = Idle();
-  idle.captured = std::move(captured);
-  idle.lines.clear();
-  idle.linesFrame = -1;
-  idle.debugDraw = debugDraw;
-  idle.echoToStderr = true;
-  idle.frameCounter = nullptr;
-}
-
 void Debug::Log(std::string_view line) {
-  LogState& s = S();
+  LogState* current = Current();
+  if (!current) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    return;
+  }
+  LogState& s = *current;
   // Long unattended runs log without end; keep the most recent lines only.
   constexpr std::size_t kKeep = 50000;
   if (s.captured.size() >= 2 * kKeep) s.captured.erase(s.captured.begin(), s.captured.begin() + kKeep);

@@ -1,7 +1,7 @@
 // The game's log and its debug lines. The bottom layer: the log works before, during and
 // after an engine, so that start-up failures and teardown messages still reach stderr.
-// A running engine owns a LogState and attaches it; without one the lines go to an idle
-// state that keeps what the last engine left behind.
+// Each engine owns a LogState; without a current engine lines go to stderr and are kept
+// nowhere.
 #pragma once
 
 #include "platform/base/Math.h"
@@ -14,7 +14,8 @@
 class Debug {
  public:
   static void Log(std::string_view line);
-  /// Lines logged since the engine started (or since ClearCapture).
+  /// Lines the current engine logged since it started (or since ClearCapture); none
+  /// without an engine.
   static const std::vector<std::string>& Captured();
   static void ClearCapture();
   /// Debug lines (Utils::DrawLine): collected per frame, drawn by the renderer when
@@ -38,10 +39,4 @@ struct LogState {
   bool echoToStderr = true;
   /// The frame counter debug lines are stamped with (the engine's clock); none: -1.
   const long long* frameCounter = nullptr;
-
-  /// Makes this the log's state until Detach. The previous one keeps nothing.
-  void Attach();
-  /// Hands the lines over to the idle state, so that a test may still read them after
-  /// its engine has gone, and stops being the log's state.
-  void Detach();
 };

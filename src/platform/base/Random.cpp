@@ -1,5 +1,7 @@
-// The shared generator over the attached RandomState.
+// The shared generator over the current engine's RandomState.
 #include "platform/base/Random.h"
+
+#include "platform/base/Context.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,15 +10,10 @@
 
 namespace {
 
-RandomState& Idle() {
-  static RandomState state;
-  return state;
-}
-
-RandomState* g_attached = nullptr;
+RandomState& Current() { return *RequireContext("Random").random; }
 
 Xoshiro256& Generator() {
-  RandomState& s = g_attached ? *g_attached : Idle();
+  RandomState& s = Current();
   if (!s.seeded) s.Seed(ClockSeed());
   return s.generator;
 }
@@ -65,15 +62,7 @@ float Xoshiro256::Unit() {
   return static_cast<float>(Next() >> 40) / kTop;
 }
 
-void RandomState::Attach() { g_attached = this; }
-
-void RandomState::Detach() {
-  if (g_attached != this) return;
-  g_attached = nullptr;
-  Idle() = *this;
-}
-
-void Random::InitState(std::uint64_t seed) { (g_attached ? *g_attached : Idle()).Seed(seed); }
+void Random::InitState(std::uint64_t seed) { Current().Seed(seed); }
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;

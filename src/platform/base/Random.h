@@ -1,5 +1,5 @@
-// The shared random generator. A running engine owns a RandomState, seeded once from the
-// engine's seed; without one, draws come from an idle generator seeded from the clock.
+// The shared random generator. Each engine owns a RandomState, seeded once from the
+// engine's seed; drawing with no engine current throws.
 #pragma once
 
 #include "platform/base/Math.h"
@@ -43,10 +43,6 @@ struct RandomState {
     generator.Seed(seed);
     seeded = true;
   }
-  /// Makes this the shared generator until Detach.
-  void Attach();
-  /// Hands the sequence over to the idle generator (draws after an engine continue it).
-  void Detach();
 };
 
 /// A seed from the high-resolution clock, for runs without --seed.

@@ -1,6 +1,8 @@
 // Size-class pools for engine objects (see ObjectPool.h).
 #include "platform/core/ObjectPool.h"
 
+#include "platform/base/Context.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -38,18 +40,33 @@ struct SizeClass {
   std::size_t inUse = 0, freeCount = 0;
 };
 
+}  // namespace
+
 struct Pools {
   std::mutex lock;  // the engine runs on one thread; this keeps a stray other thread safe
   std::array<SizeClass, kClasses> classes;
   std::vector<void*> slabs;
   std::size_t bytes = 0;
+
+  Pools() = default;
+  Pools(const Pools&) = delete;
+  Pools& operator=(const Pools&) = delete;
+  ~Pools() {
+    for (void* slab : slabs) ::operator delete(slab);
+  }
 };
 
-// Never destroyed: objects freed during static destruction (an engine a test keeps in a
-// static) still find their pool.
-Pools& P() {
-  static Pools* pools = new Pools;
-  return *pools;
+void PoolsDeleter::operator()(Pools* pools) const noexcept { delete pools; }
+PoolsHandle MakePools() { return PoolsHandle(new Pools); }
+
+namespace {
+
+// The current engine's pools. An object is made and freed while its own engine is current
+// (the engine makes itself current for its frames, scene loads and teardown), so it goes
+// back to the pool it came from; without an engine objects come from the heap.
+Pools* P() {
+  const EngineContext* c = CurrentContext();
+  return c ? c->pools : nullptr;
 }
 
 std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
@@ -57,8 +74,9 @@ std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1;
 }  // namespace
 
 void* AllocateObject(std::size_t size) {
-  if (!TALLY_POOLS || size == 0 || size > kLargest) return ::operator new(size);
-  Pools& pools = P();
+  Pools* current = TALLY_POOLS ? P() : nullptr;
+  if (!current || size == 0 || size > kLargest) return ::operator new(size);
+  Pools& pools = *current;
   const std::size_t slot = (ClassOf(size) + 1) * kGrain;
   std::lock_guard<std::mutex> guard(pools.lock);
   SizeClass& c = pools.classes[ClassOf(size)];
@@ -86,11 +104,12 @@ void* AllocateObject(std::size_t size) {
 
 void FreeObject(void* p, std::size_t size) noexcept {
   if (!p) return;
-  if (!TALLY_POOLS || size == 0 || size > kLargest) {
+  Pools* current = TALLY_POOLS ? P() : nullptr;
+  if (!current || size == 0 || size > kLargest) {
     ::operator delete(p);
     return;
   }
-  Pools& pools = P();
+  Pools& pools = *current;
   std::lock_guard<std::mutex> guard(pools.lock);
   SizeClass& c = pools.classes[ClassOf(size)];
   auto* freed = static_cast<FreeSlot*>(p);
@@ -103,7 +122,9 @@ void FreeObject(void* p, std::size_t size) noexcept {
 bool ObjectPoolsInUse() { return TALLY_POOLS != 0; }
 
 ObjectPoolCensus ObjectPools() {
-  Pools& pools = P();
+  Pools* current = P();
+  if (!current) return {};
+  Pools& pools = *current;
   std::lock_guard<std::mutex> guard(pools.lock);
   ObjectPoolCensus census;
   for (const SizeClass& c : pools.classes) {

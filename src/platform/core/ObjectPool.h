@@ -8,10 +8,19 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace engine_detail {
 
-/// A slot for an object of `size` bytes (at most the default new alignment). Sizes are
+/// One engine's pools: every slab they took goes back to the heap with them.
+struct Pools;
+struct PoolsDeleter {
+  void operator()(Pools* pools) const noexcept;
+};
+using PoolsHandle = std::unique_ptr<Pools, PoolsDeleter>;
+PoolsHandle MakePools();
+
+/// A slot for an object of `size` bytes from the current engine's pools (at most the default new alignment). Sizes are
 /// rounded up to 16 bytes; one pool per rounded size, so objects of one type share a pool
 /// (with any other type of that size). Large objects come from the heap as usual.
 void* AllocateObject(std::size_t size);
@@ -22,7 +31,8 @@ void FreeObject(void* slot, std::size_t size) noexcept;
 /// sanitizer's quarantine and leak checks see each one.
 bool ObjectPoolsInUse();
 
-/// What the pools hold, for benchmarks and long-run checks.
+/// What the current engine's pools hold, for benchmarks and long-run checks (nothing
+/// without an engine).
 struct ObjectPoolCensus {
   std::size_t slotsInUse = 0;      ///< objects alive in pooled slots
   std::size_t slotsFree = 0;       ///< freed slots waiting for reuse

@@ -62,9 +62,9 @@ inline bool Ready(const WaitRecord& r, long long serial) {
     case WaitKind::FixedStep:
       return true;
     case WaitKind::Seconds:
-      return g_clock->timeScale > 0 && g_clock->time + kDeadlineSlack >= r.deadline;
+      return Clock().timeScale > 0 && Clock().time + kDeadlineSlack >= r.deadline;
     case WaitKind::SecondsRealtime:
-      return g_clock->unscaledTime + kDeadlineSlack >= r.deadline;
+      return Clock().unscaledTime + kDeadlineSlack >= r.deadline;
   }
   return false;
 }
@@ -90,7 +90,7 @@ Scheduler* WaitRecord::Bind(WaitRecord& r) noexcept {
 }
 
 double WaitRecord::DeadlineIn(WaitKind k, float seconds) noexcept {
-  return (k == WaitKind::SecondsRealtime ? g_clock->unscaledTime : g_clock->time) + seconds;
+  return (k == WaitKind::SecondsRealtime ? Clock().unscaledTime : Clock().time) + seconds;
 }
 
 bool RoutineHandle::IsRunning() const { return _state && !_state->finished && _state->owner; }

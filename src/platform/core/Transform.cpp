@@ -13,19 +13,18 @@
 Transform::Transform(GameObject& owner) : Component(owner, *this) {}
 Transform::~Transform() = default;
 
-namespace {
-Transform::PlacementWatcher* g_placementWatcher = nullptr;
-}  // namespace
-
-void Transform::SetPlacementWatcher(PlacementWatcher* watcher) { g_placementWatcher = watcher; }
-
 void Transform::NotifyWatcher(bool reparented) {
-  if (!g_placementWatcher) return;
-  if (_watchedHere) g_placementWatcher->PlacementChanged(*this, reparented);
+  const World* world = engine_internal::SOrNull();
+  if (!world || !world->hooks.placementWatcher) return;
+  NotifyWatcher(*world->hooks.placementWatcher, reparented);
+}
+
+void Transform::NotifyWatcher(PlacementWatcher& watcher, bool reparented) {
+  if (_watchedHere) watcher.PlacementChanged(*this, reparented);
   // Only the branches that hold watches are walked: a moved snake part with a label and
   // a mesh below it costs one test per child.
   for (Transform* child : _children)
-    if (child->_watchedBelow) child->NotifyWatcher(reparented);
+    if (child->_watchedBelow) child->NotifyWatcher(watcher, reparented);
 }
 
 void Transform::Watch(int delta) {

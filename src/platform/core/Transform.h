@@ -83,7 +83,7 @@ class Transform final : public Component {
   /// A module that keeps world placement of its own (the physics broadphase) watches the
   /// transforms it cares about. Every change of placement or parent of a transform calls
   /// the watcher once for each watched transform at or below it, so that what rests costs
-  /// the module nothing. There is one watcher at a time (the running engine's).
+  /// the module nothing. The watcher is the one the current engine's world names.
   class PlacementWatcher {
    public:
     /// `reparented`: the hierarchy above `watched` changed, not only its placement.
@@ -92,7 +92,6 @@ class Transform final : public Component {
    protected:
     ~PlacementWatcher() = default;
   };
-  static void SetPlacementWatcher(PlacementWatcher* watcher);
   /// Starts (+1) or ends (-1) one watch on this transform.
   void Watch(int delta);
   /// Watches on this transform and every transform below it.
@@ -105,6 +104,7 @@ class Transform final : public Component {
     if (_watchedBelow) NotifyWatcher(reparented);
   }
   void NotifyWatcher(bool reparented);
+  void NotifyWatcher(PlacementWatcher& watcher, bool reparented);
   void AddWatchUpwards(int delta);
   int _watchedHere = 0;   // watches on this transform itself
   int _watchedBelow = 0;  // ... and on every transform below it

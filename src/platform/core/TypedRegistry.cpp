@@ -2,6 +2,7 @@
 // and the running engine's lists.
 #include "platform/core/TypedRegistry.h"
 
+#include "platform/base/Context.h"
 #include "platform/core/Component.h"
 
 #include <algorithm>
@@ -19,7 +20,11 @@ Types& AllTypes() {
   static Types types;
   return types;
 }
-Lists* g_current = nullptr;
+Lists* CurrentLists() {
+  const EngineContext* c = CurrentContext();
+  return c ? c->typed : nullptr;
+}
+// Process-wide on purpose: Match keeps facts about types, which are the process's.
 std::uint64_t g_firsts = 0;  // how many times a list went from empty to holding one
 const std::vector<Component*> kNone;
 }  // namespace
@@ -34,8 +39,9 @@ int SlotOf(const std::type_info& type) {
 int SlotCount() { return AllTypes().count; }
 
 const std::vector<Component*>& ListOf(int slot) {
-  if (!g_current || slot < 0 || static_cast<std::size_t>(slot) >= g_current->bySlot.size()) return kNone;
-  return g_current->bySlot[static_cast<std::size_t>(slot)];
+  const Lists* lists = CurrentLists();
+  if (!lists || slot < 0 || static_cast<std::size_t>(slot) >= lists->bySlot.size()) return kNone;
+  return lists->bySlot[static_cast<std::size_t>(slot)];
 }
 
 const std::vector<int>& Match::Slots() {
@@ -44,8 +50,11 @@ const std::vector<int>& Match::Slots() {
   for (; _seen < total; ++_seen) _pending.push_back(_seen);
   // Types met in an earlier engine and without an instance in this one stay pending; they
   // are looked at again only once some list has gained its first component.
-  if (!_pending.empty() && (met || _firstsSeen != g_firsts)) {
+  // Another engine's lists may hold what this one's lack.
+  const Lists* lists = CurrentLists();
+  if (!_pending.empty() && (met || _firstsSeen != g_firsts || _listsSeen != lists)) {
     _firstsSeen = g_firsts;
+    _listsSeen = lists;
     // A type is decided from its first instance; one with none yet waits for the next call.
     std::size_t kept = 0;
     for (int slot : _pending) {
@@ -102,10 +111,6 @@ void Lists::Purge() {
   withDead.clear();
 }
 
-void SetCurrent(Lists* lists) {
-  g_current = lists;
-  ++g_firsts;  // other lists: what was pending may have instances there
-}
-Lists* Current() { return g_current; }
+Lists* Current() { return CurrentLists(); }
 
 }  // namespace typed_registry

@@ -46,6 +46,7 @@ class Match {
   std::vector<int> _pending;        // met, but no instance seen to decide by yet
   int _seen = 0;                    // slots looked at
   std::uint64_t _firstsSeen = 0;    // the registry's count of first components at the last look
+  const struct Lists* _listsSeen = nullptr;  // the engine's lists at the last look
 };
 
 template <class T> Match& MatchOf() {
@@ -137,8 +138,7 @@ struct Lists {
   /// Drops the dead components from the lists noted.
   void Purge();
 };
-/// The running engine's lists (set by the engine; null without one).
-void SetCurrent(Lists* lists);
+/// The current engine's lists (null without one).
 Lists* Current();
 
 }  // namespace typed_registry

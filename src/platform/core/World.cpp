@@ -1,4 +1,4 @@
-// The one running World, its clocks, and the error report every callback site shares.
+// The current engine's World, its clocks, and the error report every callback site shares.
 #include "platform/core/World.h"
 
 #include "platform/core/ObjectCopy.h"
@@ -15,29 +15,14 @@
 #endif
 
 namespace {
-ClockState g_idleClock;
-World* g_world = nullptr;
+World* Current() {
+  const EngineContext* c = CurrentContext();
+  return c ? c->world : nullptr;
+}
 }  // namespace
 
-ClockState* g_clock = &g_idleClock;
-
 World::World() = default;
-World::~World() { Detach(); }
-
-void World::Attach() {
-  if (g_world && g_world != this) throw std::logic_error("Another World is running; there is one engine at a time");
-  g_world = this;
-  g_clock = &clock;
-  typed_registry::SetCurrent(&typed);
-}
-
-void World::Detach() {
-  if (g_world != this) return;
-  typed_registry::SetCurrent(nullptr);
-  g_idleClock = clock;
-  g_clock = &g_idleClock;
-  g_world = nullptr;
-}
+World::~World() = default;
 
 int World::LayerIndex(std::string_view name) const {
   for (size_t i = 0; i < layers.size(); ++i)
@@ -48,14 +33,15 @@ int World::LayerIndex(std::string_view name) const {
 namespace engine_internal {
 
 World& S() {
-  if (!g_world) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
-  return *g_world;
+  World* w = Current();
+  if (!w) context_detail::ThrowNoEngine("the engine");
+  return *w;
 }
 
-World* SOrNull() { return g_world; }
+World* SOrNull() { return Current(); }
 
 const std::filesystem::path& AssetsFolder() {
-  if (g_world && !g_world->assetsFolder.empty()) return g_world->assetsFolder;
+  if (const World* w = Current(); w && !w->assetsFolder.empty()) return w->assetsFolder;
   static const std::filesystem::path fallback = [] {
     const char* env = std::getenv("TALLY_ASSETS_DIR");
     return (env && *env) ? std::filesystem::path(env) : std::filesystem::path(TALLY_ASSETS_DIR);
@@ -102,7 +88,7 @@ void Report(const Component* c, const char* callback, std::exception_ptr error) 
   }
   std::replace(line.begin(), line.end(), '\n', ' ');  // one line in the log
   Debug::Log(line);
-  World* w = g_world;
+  World* w = Current();
   if (w && !w->tearingDown && w->reportedErrors++ == 0) w->firstErrorLine = line;
   if (w && w->strict && !w->strictError && !w->tearingDown) w->strictError = error;
 }
@@ -110,12 +96,19 @@ void Report(const Component* c, const char* callback, std::exception_ptr error) 
 }  // namespace engine_internal
 
 // Without an engine the screen is the game's reference portrait size.
-int Screen::Width() { return g_world ? g_world->screenWidth : 1080; }
-int Screen::Height() { return g_world ? g_world->screenHeight : 1920; }
+int Screen::Width() {
+  const World* w = Current();
+  return w ? w->screenWidth : 1080;
+}
+int Screen::Height() {
+  const World* w = Current();
+  return w ? w->screenHeight : 1920;
+}
 
 ScreenInsets Screen::SafeInsets() {
-  if (!g_world) return {};
-  ScreenInsets in = g_world->safeInsets;
+  const World* world = Current();
+  if (!world) return {};
+  ScreenInsets in = world->safeInsets;
   // Insets larger than the screen (a bad --insets, a rotated phone reporting stale ones)
   // would turn the canvas inside out; keep at least a pixel of safe area.
   auto fit = [](int& a, int& b, int size) {
@@ -128,9 +121,12 @@ ScreenInsets Screen::SafeInsets() {
       b = std::min(b, room - a);
     }
   };
-  fit(in.top, in.bottom, g_world->screenHeight);
-  fit(in.left, in.right, g_world->screenWidth);
+  fit(in.top, in.bottom, world->screenHeight);
+  fit(in.left, in.right, world->screenWidth);
   return in;
 }
 
-float Screen::Dpi() { return g_world ? g_world->dpi : 0.0f; }
+float Screen::Dpi() {
+  const World* w = Current();
+  return w ? w->dpi : 0.0f;
+}

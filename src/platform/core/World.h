@@ -1,10 +1,11 @@
 // The running world: the object model's state (scenes, objects, dispatch lists, routines,
 // scene requests), the clocks and the frame input, and the internal operations that the
-// core's .cpp files share. The engine owns the one World and attaches it; the layers above
-// core reach scene files through the hooks the engine sets here. Engine code only; game
+// core's .cpp files share. Each engine owns one World, reached through the current context; the layers above
+// core reach through the hooks the engine sets here. Engine code only; game
 // code and modules use the public headers.
 #pragma once
 
+#include "platform/base/Context.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
 #include "platform/core/Routine.h"
@@ -35,8 +36,8 @@ struct RoutineState {
   bool stopRequested = false;         // ended in that first stretch: StartRoutine frees it
 };
 
-/// The engine clocks, advanced by Engine::Frame. Each World has its own; without one the
-/// Time facade answers from an idle clock (defaults, or what the last world left).
+/// The engine clocks, advanced by Engine::Frame. Each World has its own; with no engine
+/// current the Time facade throws.
 struct ClockState {
   float deltaTime = 0;          // scaled, this frame
   float unscaledDeltaTime = 0;  // real, capped
@@ -48,11 +49,11 @@ struct ClockState {
   long long frameCount = 0;     // index of the current (or next) frame
   bool inFixedStep = false;
 };
-/// Always valid: the attached world's clock, else the idle one (no branch on hot paths).
-extern ClockState* g_clock;
-inline ClockState& Clock() { return *g_clock; }
+/// The current engine's clock; throws std::logic_error when no engine is current.
+inline ClockState& Clock() { return *RequireContext("Time").clock; }
 
-/// What the object model needs from the layers above it; the engine fills these in.
+/// Everything the layers below need from the ones above, in one place; the engine fills
+/// it in once as it builds the world.
 struct WorldHooks {
   /// Reads and checks a scene file (throws DataError), without creating anything.
   std::function<void(std::string_view sceneName)> validateScene;
@@ -60,6 +61,10 @@ struct WorldHooks {
   std::function<std::vector<GameObject*>(std::string_view sceneName, Scene& scene)> loadScene;
   /// A dormant copy of a template at the top level of `scene`, root first.
   std::function<std::vector<GameObject*>(std::string_view templateName, Scene& scene)> instantiateTemplate;
+  /// Told when a watched transform moves (the physics broadphase).
+  Transform::PlacementWatcher* placementWatcher = nullptr;
+  /// The anchored position of a UI rectangle, which the tweens move knowing it only by name.
+  Vector2& (*anchorOf)(Object& target) = nullptr;
 };
 
 struct World {
@@ -67,10 +72,6 @@ struct World {
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
-  /// Makes this the running world (the object model, Time and Input read it) until Detach.
-  void Attach();
-  /// Stops being the running world; the idle clock takes over where this one stopped.
-  void Detach();
 
   // --- settings, from the engine's configuration and project ---
   std::vector<std::string> layers{"Default"};  // index = layer number

@@ -37,8 +37,6 @@
 
 namespace {
 
-Engine* g_current = nullptr;
-
 // The real part of a frame is capped so that a stall (a breakpoint, a slow disk) does not
 // turn into one huge step of game time.
 constexpr float kMaxFrameSeconds = 1.0f / 3.0f;
@@ -120,10 +118,12 @@ void RegisterEngineTypes() {
   RegisterAudioTypes();
 }
 
-Engine::Engine(EngineConfig config) : _config(std::move(config)) {
+Engine::Engine(EngineConfig config) : _context(std::make_unique<EngineContext>()), _config(std::move(config)) {
   RegisterEngineTypes();
-  if (g_current) throw std::logic_error("An Engine is already running; there is one Engine at a time");
-  g_current = this;
+  EngineContext& context = *_context;
+  context.engine = this;
+  // A new engine is the one its maker means to use: it stays current after construction.
+  EngineContext* const previous = SwapCurrentContext(&context);
   try {
     if (_config.assetsFolder.empty()) _config.assetsFolder = TALLY_ASSETS_DIR;
     if (_config.dataFolder.empty()) _config.dataFolder = services_internal::DefaultDataFolder();
@@ -134,10 +134,12 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     // From the bottom layer up; each piece attaches itself as its layer's current one.
     _log = std::make_unique<LogState>();
     _log->echoToStderr = _config.echoLogToStderr;
-    _log->Attach();
+    context.log = _log.get();
     _random = std::make_unique<RandomState>();
     _random->Seed(_config.seed);
-    _random->Attach();
+    context.random = _random.get();
+    _pools = engine_detail::MakePools();
+    context.pools = _pools.get();
 
     _project = std::make_unique<ProjectSettings>(ProjectSettings::Load(_config.assetsFolder / "project.json"));
 
@@ -157,10 +159,13 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     world.hooks.instantiateTemplate = [](std::string_view name, Scene& scene) {
       return SceneFiles::InstantiateTemplateDormant(name, scene);
     };
-    world.Attach();
+    world.hooks.anchorOf = &ui_detail::AnchorOf;
+    context.world = &world;
+    context.clock = &world.clock;
+    context.typed = &world.typed;
     _log->frameCounter = &world.clock.frameCount;
     _templates = std::make_unique<SceneFiles::TemplateCache>();
-    _templates->Attach();
+    context.templates = _templates.get();
 
     _services = std::make_unique<ServiceState>();
     ServiceState& services = *_services;
@@ -184,27 +189,37 @@ Engine::Engine(EngineConfig config) : _config(std::move(config)) {
     }
     services.haptics = std::make_unique<CountingHapticsBackend>();
     services.audio = MakeSilentAudioBackend();
-    services.Attach();
+    context.services = &services;
 
     world.keepScene = Scene::Internal::Make("DontDestroyOnLoad", 0);
     Scene::Internal::Loaded(*world.keepScene) = true;
     engine_internal::EnsureActiveScene();
 
     _physics = std::make_unique<PhysicsWorld>();
+    context.physics = _physics.get();
+    world.hooks.placementWatcher = &_physics->Watcher();
     _tweens = std::make_unique<TweenSystem>();
+    context.tweens = _tweens.get();
     _materials = std::make_unique<MaterialLibrary>(_config.assetsFolder);
-    _materials->Attach();
+    context.materials = _materials.get();
     _ui = std::make_unique<UiSystem>();
+    context.ui = _ui.get();
     _gui = std::make_unique<GuiPass>();
     _renderList = std::make_unique<RenderListBuilder>();
     _output = std::make_unique<FrameOutput>();
+    context.gui = _gui.get();
   } catch (...) {
     ReleaseState();
+    SwapCurrentContext(previous);
     throw;
   }
 }
 
 Engine::~Engine() {
+  // Teardown runs with this engine current (OnDestroy callbacks reach its facades); then
+  // the engine that was current stays so, or none if that was this one.
+  EngineContext* previous = SwapCurrentContext(_context.get());
+  if (previous == _context.get()) previous = nullptr;
   World& st = *_world;
   try {
     // Every object goes with its callbacks (colliders leave the physics world, sources stop)
@@ -230,26 +245,43 @@ Engine::~Engine() {
   st.scenes.clear();
   st.keepScene.reset();
   ReleaseState();
+  SwapCurrentContext(previous);
 }
 
 void Engine::ReleaseState() {
-  // Top layer first, the reverse of the construction.
+  EngineContext& context = *_context;
+  // The game's slots first (they may still reach the modules as they go), then the top
+  // layer first, the reverse of the construction.
+  context.slots.Clear();
   _output.reset();
   _renderList.reset();
+  context.gui = nullptr;
   _gui.reset();
+  context.ui = nullptr;
   _ui.reset();
+  context.materials = nullptr;
   _materials.reset();
+  context.tweens = nullptr;
   _tweens.reset();
+  if (_world) _world->hooks.placementWatcher = nullptr;
+  context.physics = nullptr;
   _physics.reset();
+  context.services = nullptr;
   _services.reset();
+  context.templates = nullptr;
   _templates.reset();
   if (_log) _log->frameCounter = nullptr;
+  context.world = nullptr;
+  context.clock = nullptr;
+  context.typed = nullptr;
   _world.reset();
-  if (_random) _random->Detach();
+  // Every object has gone back to the pools by now; their slabs go with them.
+  context.pools = nullptr;
+  _pools.reset();
+  context.random = nullptr;
   _random.reset();
-  if (_log) _log->Detach();
+  context.log = nullptr;
   _log.reset();
-  g_current = nullptr;
 }
 
 int Engine::CallbackErrors() const { return _world->reportedErrors; }
@@ -266,12 +298,12 @@ Engine::Census Engine::TakeCensus() const {
 }
 const std::string& Engine::FirstCallbackError() const { return _world->firstErrorLine; }
 
-Engine& Engine::Current() {
-  if (!g_current) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
-  return *g_current;
-}
+Engine& Engine::Current() { return *RequireContext("the engine").engine; }
 
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() { return CurrentContext() != nullptr; }
+
+Engine::Scope::Scope(Engine& engine) : _previous(SwapCurrentContext(engine._context.get())) {}
+Engine::Scope::~Scope() { SwapCurrentContext(_previous); }
 
 void Engine::SetScreenSize(int width, int height) {
   if (width <= 0 || height <= 0)
@@ -308,11 +340,13 @@ AnalyticsBackend& Engine::AnalyticsService() { return *_services->analytics; }
 AudioBackend& Engine::Audio() { return *_services->audio; }
 
 void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
+  Scope current(*this);
   engine_internal::LoadSceneOutsideFrame(name, mode);
 }
 
 void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
                           const std::function<void(const std::vector<GameObject*>&)>& beforeWake) {
+  Scope current(*this);
   engine_internal::LoadSceneOutsideFrame(name, mode, beforeWake);
 }
 
@@ -321,6 +355,7 @@ void Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode,
 // ===================================================================================
 
 const FrameOutput& Engine::Frame(float realDeltaSeconds, const FrameInput& input) {
+  Scope current(*this);
   World& st = *_world;
   if (st.inFrame) throw std::logic_error("Engine::Frame called from inside a frame");
   ClockState& clock = Clock();

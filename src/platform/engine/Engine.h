@@ -15,12 +15,18 @@
 // The frame returns what it made (FrameOutput): the device draws, plays and rumbles it.
 // The engine never calls the device; what the device learned (screen size, DPI, going to
 // the background) comes in with the frame's input and is applied at step 1.
-// There is one Engine at a time; the static facades (Time, Input, Prefs, ...) reach it.
+// The static facades (Time, Input, Prefs, ...) reach the current engine through one
+// context pointer (platform/base/Context.h). An engine is current from its construction
+// until another is made current or it is destroyed; Frame, LoadSceneNow and the
+// destructor make it current for their length and put back the one that was. Several
+// engines may live side by side and share nothing; Engine::Scope picks the current one.
 // Layer engine/: owns every layer's state and runs the frame. May include every folder
 // but sdl/.
 #pragma once
 
+#include "platform/base/Context.h"
 #include "platform/core/Input.h"
+#include "platform/core/ObjectPool.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/FrameOutput.h"
 #include "platform/files/ProjectSettings.h"
@@ -65,6 +71,8 @@ struct EngineConfig {
   /// being logged and skipped.
   bool strict = false;
   bool echoLogToStderr = true;
+  /// The game's debug mode (--debug), which the game reads when it wakes.
+  bool debug = false;
   /// Memory-only preferences and analytics (tests that must not touch a data folder).
   bool inMemoryServices = false;
   /// How long to wait for another copy of the game to let go of the data folder before
@@ -83,9 +91,26 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// The running engine; throws if there is none.
+  /// The current engine; throws std::logic_error if there is none.
   static Engine& Current();
   static bool HasCurrent();
+
+  /// Makes an engine current for its own lifetime and puts back the one that was current
+  /// (tests that drive two engines, tools that make one beside another).
+  class Scope {
+   public:
+    explicit Scope(Engine& engine);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    EngineContext* _previous;
+  };
+
+  /// This engine's instance of T (state of a layer the engine does not know: the game's
+  /// static classes), made on first use and destroyed with the engine, newest first.
+  template <class T> T& Slot() { return _context->slots.template Get<T>(); }
 
   /// Runs one frame of `realDeltaSeconds` real time with this frame's input; the returned
   /// output stays valid until the next Frame call.
@@ -156,12 +181,15 @@ class Engine {
  private:
   void ReleaseState();
 
+  // Declared first so that it outlives every piece it points to.
+  std::unique_ptr<EngineContext> _context;
   EngineConfig _config;
   std::unique_ptr<ProjectSettings> _project;
-  // Every process-wide piece of a run, made in the constructor and undone in the
-  // destructor, bottom layer first; each attaches itself as its layer's current one.
+  // Every piece of a run, made in the constructor bottom layer first and entered in the
+  // context, undone in the destructor in reverse.
   std::unique_ptr<LogState> _log;
   std::unique_ptr<RandomState> _random;
+  engine_detail::PoolsHandle _pools;
   std::unique_ptr<World> _world;
   std::unique_ptr<SceneFiles::TemplateCache> _templates;
   std::unique_ptr<ServiceState> _services;

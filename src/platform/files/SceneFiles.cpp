@@ -11,6 +11,8 @@
 // [SECTION] entry points       what SceneFiles.h offers
 #include "platform/files/SceneFiles.h"
 
+#include "platform/base/Context.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/files/JsonFieldVisitors.h"
 #include "platform/core/Object.h"
@@ -81,26 +83,16 @@ struct TemplateCache::Impl {
 
 namespace {
 
-TemplateCache* g_cache = nullptr;
-
 TemplateCache::Impl& Cache() {
-  if (g_cache) return g_cache->Internal();
-  static TemplateCache::Impl processWide;  // loads without an engine
-  return processWide;
+  TemplateCache* cache = RequireContext("scene files").templates;
+  if (!cache) context_detail::ThrowNoEngine("scene files");
+  return cache->Internal();
 }
 
 }  // namespace
 
 TemplateCache::TemplateCache() : _impl(std::make_unique<Impl>()) {}
-TemplateCache::~TemplateCache() { Detach(); }
-void TemplateCache::Attach() {
-  if (g_cache && g_cache != this)
-    throw std::logic_error("Another engine's template cache is attached; there is one engine at a time");
-  g_cache = this;
-}
-void TemplateCache::Detach() {
-  if (g_cache == this) g_cache = nullptr;
-}
+TemplateCache::~TemplateCache() = default;
 void TemplateCache::Clear() {
   _impl->files.clear();
   _impl->checked.clear();

@@ -59,18 +59,15 @@ nlohmann::json Dump(const Scene& scene);
 nlohmann::json DumpObject(const GameObject& object);
 
 /// The template files one engine has read (parsed and shape-checked on first use) and the
-/// templates whose trial copy it has built. The engine owns one and attaches it, so each
-/// engine reads the files afresh and a file changed on disk between two engines is seen
-/// by the second; a load without an engine keeps them in a process-wide one.
+/// templates whose trial copy it has built. Each engine owns one, so each engine reads the
+/// files afresh and a file changed on disk between two engines is seen by the second;
+/// reading a template with no engine current throws.
 class TemplateCache {
  public:
   TemplateCache();
   ~TemplateCache();
   TemplateCache(const TemplateCache&) = delete;
   TemplateCache& operator=(const TemplateCache&) = delete;
-  /// Makes this the loader's cache until Detach (or destruction).
-  void Attach();
-  void Detach();
   void Clear();
 
   struct Impl;

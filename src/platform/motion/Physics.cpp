@@ -4,6 +4,7 @@
 #include "platform/motion/Physics.h"
 
 #include "platform/base/Assert.h"
+#include "platform/base/Context.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 
@@ -411,9 +412,6 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   bool stepping = false;
   bool detecting = false;
 
-  Impl() { Transform::SetPlacementWatcher(this); }
-  ~Impl() { Transform::SetPlacementWatcher(nullptr); }
-
   // --- what changed -------------------------------------------------------------------------
 
   void MarkDirty(int slot, bool reattach) {
@@ -737,22 +735,17 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   }
 };
 
-namespace {
-PhysicsWorld* g_physics = nullptr;
-}  // namespace
-
 PhysicsWorld& PhysicsWorld::Current() {
-  if (!g_physics) throw std::logic_error("No Engine is running; construct an Engine before using physics");
-  return *g_physics;
+  PhysicsWorld* physics = RequireContext("physics").physics;
+  if (!physics) context_detail::ThrowNoEngine("physics");
+  return *physics;
 }
 
-PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {
-  if (g_physics) throw std::logic_error("A physics world is already running; there is one engine at a time");
-  g_physics = this;
-}
+PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {}
+
+Transform::PlacementWatcher& PhysicsWorld::Watcher() { return *_impl; }
 
 PhysicsWorld::~PhysicsWorld() {
-  if (g_physics == this) g_physics = nullptr;
   // Components that outlive the world must not call back into it.
   for (std::size_t s = 0; s < _impl->colliders.size(); ++s) {
     ColliderEntry& e = _impl->colliders[s];

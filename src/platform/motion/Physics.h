@@ -11,6 +11,7 @@
 #include "platform/core/Component.h"
 #include "platform/base/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Transform.h"
 
 #include <memory>
 
@@ -137,8 +138,10 @@ class PhysicsWorld {
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-  /// The running engine's world; throws std::logic_error when there is none.
+  /// The current engine's world; throws std::logic_error when there is none.
   static PhysicsWorld& Current();
+  /// What the engine hands the world's hooks, so that moved transforms reach the broadphase.
+  Transform::PlacementWatcher& Watcher();
   /// One physics step of `dt` seconds: body moves (pending MovePosition/MoveRotation, else
   /// velocity and gravity for dynamic bodies), then overlap detection and the enter events.
   /// Events go out pair by pair, ordered by the colliders' creation order; each pair calls

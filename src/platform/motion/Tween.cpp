@@ -3,9 +3,11 @@
 // fill a slot, and the frame's tween step advances them.
 #include "platform/motion/Tween.h"
 
+#include "platform/base/Context.h"
 #include "platform/core/GameObject.h"
 #include "platform/base/Random.h"
 #include "platform/core/Transform.h"
+#include "platform/core/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,7 +344,11 @@ struct TweenSystem::Impl {
   }
 
   Transform& T(const Slot& s) { return *static_cast<Transform*>(s.target); }
-  Vector2& Anchor(const Slot& s) { return Tweens::tween_detail::g_anchorOf(*s.target); }
+  Vector2& Anchor(const Slot& s) {
+    auto anchorOf = engine_internal::S().hooks.anchorOf;
+    if (!anchorOf) throw std::logic_error("The engine has not set the world's hook for anchored positions");
+    return anchorOf(*s.target);
+  }
 
   // Takes the start value; false when the tween had to be killed (a throwing getter).
   bool Capture(std::uint32_t index) {
@@ -671,18 +677,16 @@ struct TweenSystem::Impl {
 };
 
 namespace {
-TweenSystem* g_tweens = nullptr;
+TweenSystem* CurrentTweens() {
+  const EngineContext* c = CurrentContext();
+  return c ? c->tweens : nullptr;
+}
 }  // namespace
 
-TweenSystem* TweenSystem::Current() { return g_tweens; }
+TweenSystem* TweenSystem::Current() { return CurrentTweens(); }
 
-TweenSystem::TweenSystem() : _impl(std::make_unique<Impl>()) {
-  if (g_tweens) throw std::logic_error("A tween system is already running; there is one engine at a time");
-  g_tweens = this;
-}
-TweenSystem::~TweenSystem() {
-  if (g_tweens == this) g_tweens = nullptr;
-}
+TweenSystem::TweenSystem() : _impl(std::make_unique<Impl>()) {}
+TweenSystem::~TweenSystem() = default;
 
 void TweenSystem::Update(float scaledDelta, float unscaledDelta) { _impl->Update(scaledDelta, unscaledDelta); }
 
@@ -697,7 +701,10 @@ int TweenSystem::ActiveCount() const {
 // [SECTION] Handles ---------------------------------------------------------------------------
 
 namespace {
-TweenSystem::Impl* System() { return g_tweens ? &g_tweens->Internal() : nullptr; }
+TweenSystem::Impl* System() {
+  TweenSystem* tweens = CurrentTweens();
+  return tweens ? &tweens->Internal() : nullptr;
+}
 }  // namespace
 
 bool Tween::IsActive() const {
@@ -783,8 +790,9 @@ float Tween::Elapsed() const {
 namespace {
 
 TweenSystem::Impl& RequireSystem() {
-  if (!g_tweens) throw std::logic_error("Tweens need a running Engine");
-  return g_tweens->Internal();
+  TweenSystem* tweens = CurrentTweens();
+  if (!tweens) throw std::logic_error("Tweens need a running Engine");
+  return tweens->Internal();
 }
 
 }  // namespace
@@ -876,7 +884,6 @@ Tween ShakePosition(Transform& target, float duration, float strength, int vibra
 
 namespace tween_detail {
 
-Vector2& (*g_anchorOf)(Object& target) = nullptr;
 
 Tween AnchorTween(Object& target, Vector2 endAnchoredPosition, float duration, bool snapping) {
   return Start(Kind::Anchor, &target, duration, [&](Slot& s) {
@@ -930,8 +937,9 @@ Tween Sequence() {
 }
 
 int Kill(const Object& target, bool complete) {
-  if (!g_tweens) return 0;
-  TweenSystem::Impl& sys = g_tweens->Internal();
+  TweenSystem* tweens = CurrentTweens();
+  if (!tweens) return 0;
+  TweenSystem::Impl& sys = tweens->Internal();
   const Object::Life* life = target.LifeRecord().get();
   // Naming an object also reaches the tweens of its transform and other components,
   // which is what the shortcuts take as their target.

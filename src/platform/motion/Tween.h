@@ -137,9 +137,9 @@ int Kill(const Object& target, bool complete = false);
 float Ease(float t);
 
 /// For the UI layer, whose RectTransform the anchored-position tweens move (AnchorPos,
-/// ShakeAnchorPos in UI.h): it starts them through these and names the field they move.
+/// ShakeAnchorPos in UI.h): it starts them through these; the world's hooks name the
+/// field they move.
 namespace tween_detail {
-extern Vector2& (*g_anchorOf)(Object& target);
 Tween AnchorTween(Object& target, Vector2 endAnchoredPosition, float duration, bool snapping);
 Tween ShakeAnchorTween(Object& target, float duration, float strength, int vibrato, float randomness, bool snapping,
                        bool fadeOut);

@@ -3,6 +3,8 @@
 // material and the key.
 #include "platform/render/MaterialTable.h"
 
+#include "platform/base/Context.h"
+
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 
@@ -120,22 +122,10 @@ const MaterialTable& Kept(const std::filesystem::path& folder) {
   return *slot;
 }
 
-MaterialLibrary* g_library = nullptr;
-
 }  // namespace
 
 MaterialLibrary::MaterialLibrary(std::filesystem::path assetsFolder) : _folder(std::move(assetsFolder)) {}
-MaterialLibrary::~MaterialLibrary() { Detach(); }
-
-void MaterialLibrary::Attach() {
-  if (g_library && g_library != this)
-    throw std::logic_error("Another engine's materials are attached; there is one engine at a time");
-  g_library = this;
-}
-
-void MaterialLibrary::Detach() {
-  if (g_library == this) g_library = nullptr;
-}
+MaterialLibrary::~MaterialLibrary() = default;
 
 const MaterialTable& MaterialLibrary::Table() {
   if (!_table) _table = &Kept(_folder);
@@ -143,7 +133,7 @@ const MaterialTable& MaterialLibrary::Table() {
 }
 
 const MaterialTable& MaterialTable::Shared() {
-  if (g_library) return g_library->Table();
+  if (const EngineContext* c = CurrentContext(); c && c->materials) return c->materials->Table();
   static const MaterialTable& sourceTree = Kept(TALLY_ASSETS_DIR);
   return sourceTree;
 }

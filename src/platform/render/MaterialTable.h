@@ -36,16 +36,13 @@ class MaterialTable {
 /// engine's first use of a material. Tables never change once parsed and are kept for the
 /// life of the program by folder and content, so a Material reference stays valid after
 /// its engine ends, and a file changed between two engines is read afresh by the second.
-/// The engine owns one and attaches it.
+/// Each engine owns one; MaterialTable::Shared reads the current engine's.
 class MaterialLibrary {
  public:
   explicit MaterialLibrary(std::filesystem::path assetsFolder);
   ~MaterialLibrary();
   MaterialLibrary(const MaterialLibrary&) = delete;
   MaterialLibrary& operator=(const MaterialLibrary&) = delete;
-  /// Makes this the one MaterialTable::Shared reads until Detach (or destruction).
-  void Attach();
-  void Detach();
   /// The table, read on the first call; a missing or broken file throws DataError (and
   /// is tried again on the next call).
   const MaterialTable& Table();

@@ -3,6 +3,8 @@
 // Update so headless runs and tests see the same particles the renderer draws.
 #include "platform/render/Render.h"
 
+#include "platform/base/Context.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 #include "platform/base/Random.h"
@@ -20,10 +22,17 @@
 
 // --- Camera -------------------------------------------------------------------------------
 
+namespace {
+struct MainCameraCache {
+  Ref<Camera> tagged;
+};
+}  // namespace
+
 Camera* Camera::Main() {
   // Asked every frame by the renderer and the camera code: a tagged main camera found
-  // once is kept until it goes away, and the search itself allocates nothing.
-  static Ref<Camera> tagged;
+  // once is kept (by the engine it belongs to) until it goes away, and the search itself
+  // allocates nothing.
+  Ref<Camera>& tagged = ContextSlot<MainCameraCache>().tagged;
   if (Camera* camera = tagged.Get())
     if (!camera->destroyMarked && camera->IsActiveAndEnabled() && camera->gameObject.CompareTag("MainCamera"))
       return camera;

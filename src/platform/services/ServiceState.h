@@ -1,7 +1,7 @@
 // The service facades' state for one engine: the backends (preferences, haptics,
 // analytics, audio), the audio clips registered by name, the haptics switch, the folders,
-// the frame-rate goal and the quit request. The engine owns one and attaches it; the
-// facades in Services.h and Audio.h read the attached one.
+// the frame-rate goal and the quit request. Each engine owns one; the facades in
+// Services.h and Audio.h read the current engine's.
 #pragma once
 
 #include "platform/base/AtomicFile.h"
@@ -19,14 +19,13 @@ class AnalyticsBackend;
 class AudioBackend;
 struct AudioClip;
 
+inline constexpr int kDefaultTargetFrameRate = 60;
+
 struct ServiceState {
   ServiceState();
   ~ServiceState();
   ServiceState(const ServiceState&) = delete;
   ServiceState& operator=(const ServiceState&) = delete;
-  /// Makes this the facades' state until Detach (or destruction).
-  void Attach();
-  void Detach();
 
   std::optional<FolderLock> dataLock;  // held while the engine runs; released after prefs
   std::unique_ptr<PrefsBackend> prefs;
@@ -41,12 +40,12 @@ struct ServiceState {
   std::filesystem::path dataFolderSetting;  // the engine's configuration; empty: the default
   std::filesystem::path dataFolder;         // resolved and created on first use
   bool headless = true;
-  int targetFrameRate = 60;
+  int targetFrameRate = kDefaultTargetFrameRate;
   bool quitRequested = false;
 };
 
 namespace services_internal {
-/// The attached state; throws std::logic_error when no engine runs.
+/// The current engine's state; throws std::logic_error when no engine is current.
 ServiceState& S();
 ServiceState* SOrNull();
 /// $XDG_DATA_HOME/tallysnake, else ~/.local/share/tallysnake, else ./tallysnake-data.

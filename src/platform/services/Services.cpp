@@ -1,7 +1,8 @@
-// The static service facades: each forwards to a backend of the attached ServiceState, or
+// The static service facades: each forwards to a backend of the current engine's ServiceState, or
 // keeps a small setting there (folders, the frame-rate goal, the quit request).
 #include "platform/services/Services.h"
 
+#include "platform/base/Context.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/services/Audio.h"
@@ -11,31 +12,21 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace {
-ServiceState* g_services = nullptr;
-}  // namespace
-
 ServiceState::ServiceState() = default;
-ServiceState::~ServiceState() { Detach(); }
-
-void ServiceState::Attach() {
-  if (g_services && g_services != this)
-    throw std::logic_error("Another engine's services are attached; there is one engine at a time");
-  g_services = this;
-}
-
-void ServiceState::Detach() {
-  if (g_services == this) g_services = nullptr;
-}
+ServiceState::~ServiceState() = default;
 
 namespace services_internal {
 
 ServiceState& S() {
-  if (!g_services) throw std::logic_error("No Engine is running; construct an Engine before using the engine");
-  return *g_services;
+  ServiceState* s = SOrNull();
+  if (!s) context_detail::ThrowNoEngine("the engine");
+  return *s;
 }
 
-ServiceState* SOrNull() { return g_services; }
+ServiceState* SOrNull() {
+  const EngineContext* c = CurrentContext();
+  return c ? c->services : nullptr;
+}
 
 std::filesystem::path DefaultDataFolder() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "tallysnake";
@@ -80,26 +71,18 @@ void Analytics::LevelStarted(int level) { S().analytics->LevelStarted(level); }
 
 // --- application ---------------------------------------------------------------------
 
-namespace {
-// The frame-rate goal answers without an engine too (60 until one sets it).
-int g_idleTargetFrameRate = 60;
-}  // namespace
-
+// The frame-rate goal answers without an engine too: the default a new engine starts with.
 int Application::TargetFrameRate() {
   ServiceState* s = services_internal::SOrNull();
-  return s ? s->targetFrameRate : g_idleTargetFrameRate;
+  return s ? s->targetFrameRate : kDefaultTargetFrameRate;
 }
-void Application::SetTargetFrameRate(int fps) {
-  ServiceState* s = services_internal::SOrNull();
-  (s ? s->targetFrameRate : g_idleTargetFrameRate) = fps;
-}
+void Application::SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
 
 const std::filesystem::path& Application::DataFolder() {
-  static std::filesystem::path idle;
-  ServiceState* s = services_internal::SOrNull();
-  std::filesystem::path& resolved = s ? s->dataFolder : idle;
+  ServiceState& s = S();
+  std::filesystem::path& resolved = s.dataFolder;
   if (resolved.empty()) {
-    std::filesystem::path folder = s ? s->dataFolderSetting : std::filesystem::path();
+    std::filesystem::path folder = s.dataFolderSetting;
     if (folder.empty()) folder = services_internal::DefaultDataFolder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -3,6 +3,8 @@
 // the renderer and the tests share.
 #include "platform/ui/UI.h"
 
+#include "platform/base/Context.h"
+
 #include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Input.h"
@@ -402,20 +404,14 @@ struct UiSystem::Impl {
   bool pressOnControl = false;  // the current (or just released) press began on a button
 };
 
-namespace {
-UiSystem* g_ui = nullptr;
-}  // namespace
+UiSystem::UiSystem() : _impl(std::make_unique<Impl>()) {}
 
-UiSystem::UiSystem() : _impl(std::make_unique<Impl>()) {
-  if (g_ui) throw std::logic_error("A UI system is already running; there is one engine at a time");
-  g_ui = this;
+bool UiSystem::PressOnControl() {
+  const EngineContext* c = CurrentContext();
+  return c && c->ui && c->ui->_impl->pressOnControl;
 }
 
-bool UiSystem::PressOnControl() { return g_ui && g_ui->_impl->pressOnControl; }
-
-UiSystem::~UiSystem() {
-  if (g_ui == this) g_ui = nullptr;
-}
+UiSystem::~UiSystem() = default;
 
 namespace {
 
@@ -520,22 +516,13 @@ void UiSystem::ProcessInput() {
 
 // [SECTION] immediate-mode GUI -----------------------------------------------------------------
 
-namespace {
-GuiPass* g_gui = nullptr;
-}  // namespace
-
-GuiPass::GuiPass() {
-  if (g_gui) throw std::logic_error("A GUI pass is already running; there is one engine at a time");
-  g_gui = this;
-}
-
-GuiPass::~GuiPass() {
-  if (g_gui == this) g_gui = nullptr;
-}
+GuiPass::GuiPass() = default;
+GuiPass::~GuiPass() = default;
 
 GuiPass& GuiPass::Current() {
-  if (!g_gui) throw std::logic_error("No Engine is running; construct an Engine before using the GUI");
-  return *g_gui;
+  GuiPass* gui = RequireContext("the GUI").gui;
+  if (!gui) context_detail::ThrowNoEngine("the GUI");
+  return *gui;
 }
 
 void GUI::Label(const Rect& rect, std::string_view text, const GUIStyle& style) {
@@ -544,19 +531,16 @@ void GUI::Label(const Rect& rect, std::string_view text, const GUIStyle& style) 
 
 // [SECTION] anchored-position tweens -----------------------------------------------------------
 
-namespace {
-// The tween system moves the field through this: it knows RectTransform only by name.
-Vector2& AnchorOf(Object& target) { return static_cast<RectTransform&>(target).anchoredPosition; }
-}  // namespace
+// The tween system moves the field through this (the engine hands it to the world's
+// hooks): it knows RectTransform only by name.
+Vector2& ui_detail::AnchorOf(Object& target) { return static_cast<RectTransform&>(target).anchoredPosition; }
 
 Tween Tweens::AnchorPos(RectTransform& target, Vector2 endAnchoredPosition, float duration, bool snapping) {
-  tween_detail::g_anchorOf = &AnchorOf;
   return tween_detail::AnchorTween(target, endAnchoredPosition, duration, snapping);
 }
 
 Tween Tweens::ShakeAnchorPos(RectTransform& target, float duration, float strength, int vibrato, float randomness,
                              bool snapping, bool fadeOut) {
-  tween_detail::g_anchorOf = &AnchorOf;
   return tween_detail::ShakeAnchorTween(target, duration, strength, vibrato, randomness, snapping, fadeOut);
 }
 

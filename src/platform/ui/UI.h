@@ -273,7 +273,7 @@ class GuiPass {
   ~GuiPass();
   GuiPass(const GuiPass&) = delete;
   GuiPass& operator=(const GuiPass&) = delete;
-  /// The running engine's pass; throws std::logic_error when there is none.
+  /// The current engine's pass; throws std::logic_error when there is none.
   static GuiPass& Current();
   struct LabelCommand {
     Rect rect;
@@ -297,3 +297,8 @@ Vector2 AlignBlock(const Rect& rect, float blockWidth, float blockHeight, TextAn
 /// X offset of one line of `lineWidth` within a block of `blockWidth`.
 float AlignLine(float blockWidth, float lineWidth, TextAnchor alignment);
 }  // namespace TextLayout
+
+namespace ui_detail {
+/// The anchored position of a RectTransform, for the tween system (through the world's hooks).
+Vector2& AnchorOf(Object& target);
+}  // namespace ui_detail

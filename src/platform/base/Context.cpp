@@ -1,0 +1,36 @@
+// The current-context pointer and the slot numbering.
+#include "platform/base/Context.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace context_detail {
+
+EngineContext* g_current = nullptr;
+
+void ThrowNoEngine(const char* what) {
+  throw std::logic_error(std::string("No Engine is running; construct an Engine before using ") + what);
+}
+
+}  // namespace context_detail
+
+EngineContext* SwapCurrentContext(EngineContext* context) {
+  EngineContext* previous = context_detail::g_current;
+  context_detail::g_current = context;
+  return previous;
+}
+
+std::size_t ContextSlots::NextId() {
+  static std::size_t next = 0;
+  return next++;
+}
+
+void ContextSlots::Clear() {
+  // Newest first; a destructor that reaches for a slot already gone finds it empty.
+  while (!_order.empty()) {
+    Made made = _order.back();
+    _order.pop_back();
+    _byId[made.id] = nullptr;
+    made.destroy(made.object);
+  }
+}
