@@ -155,6 +155,7 @@ TEST(Road, TheStickShiftsAndTurnsTheHeadTowardItsLimitsAndBack) {
 TEST(Road, RandomBendMovesPointsThreeToFiveTogether) {
   // A seed whose first draw bends the road, and one whose first draw is 0.
   auto seedDrawing = [](auto wanted) {
+    Engine probe(StrictEngineConfig());  // the generator is an engine's
     for (std::uint64_t seed = 1;; ++seed) {
       Random::InitState(seed);
       const int d = Random::Range(-15, 15);

@@ -663,6 +663,8 @@ nlohmann::json DumpObject(const GameObject& object) {
 }
 
 void ClearTemplateCache() {
+  // Each engine starts with an empty cache; with none current there is nothing to clear.
+  if (!CurrentContext() || !CurrentContext()->templates) return;
   TemplateFiles().clear();
   Blueprints().clear();
   CheckedTemplates().clear();

@@ -112,8 +112,21 @@ TEST_F(CoreTest, FrameCountStartsAtZeroInTheFirstFrame) {
   EXPECT_EQ(seen, (std::vector<long long>{0, 1, 2}));
 }
 
-TEST_F(CoreTest, OnlyOneEngineRunsAtATime) {
-  EXPECT_THROW(Engine{Strict()}, std::logic_error);
+// A second engine is current from its construction to its end; after it none is, until
+// a scope names one again.
+TEST_F(CoreTest, ANewEngineIsCurrentUntilItEndsAndAScopeNamesOne) {
+  {
+    Engine second{Strict()};
+    EXPECT_EQ(&Engine::Current(), &second);
+    {
+      Engine::Scope back(engine);
+      EXPECT_EQ(&Engine::Current(), &engine);
+    }
+    EXPECT_EQ(&Engine::Current(), &second);
+  }
+  EXPECT_FALSE(Engine::HasCurrent());
+  EXPECT_THROW(Engine::Current(), std::logic_error);
+  Engine::Scope back(engine);
   EXPECT_EQ(&Engine::Current(), &engine);
 }
 
