@@ -7,7 +7,6 @@
 #include "platform/files/SceneFiles.h"
 #include "platform/services/Backends.h"
 #include "platform/services/Services.h"
-#include "ui/DebugMode.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,6 +110,7 @@ EngineConfig Configure(CommandLine& cl, const std::optional<InputRecord>& replay
     config.screenHeight = *cl.screenHeight;
   }
   if (cl.insets) config.safeInsets = ScreenInsets{(*cl.insets)[0], (*cl.insets)[1], (*cl.insets)[2], (*cl.insets)[3]};
+  config.debug = cl.debug;
   return config;
 }
 
@@ -170,7 +170,6 @@ GameRun::GameRun(const CommandLine& given) : _state(std::make_unique<State>()) {
   s.config = Configure(s.cl, s.replay);
   const CommandLine& cl = s.cl;
 
-  DebugMode::Set(cl.debug);
   s.engine = std::make_unique<Engine>(s.config);
   Engine& engine = *s.engine;
   auto analytics = std::make_unique<CountingAnalytics>(MakeFileAnalyticsBackend(Application::DataFolder()));

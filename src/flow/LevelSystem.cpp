@@ -45,7 +45,7 @@ void LevelSystem::OnDestroy() { SaveLevelData(); }
 
 std::string LevelSystem::GetRandomLevel() { return GetLevel(PrefsWrapper::Offset(PrefsWrapper::Level(), -1)); }
 
-void LevelSystem::SaveLevelData() { LevelData::groupsSaved = groups; }
+void LevelSystem::SaveLevelData() { LevelData::groupsSaved() = groups; }
 
 int LevelSystem::GetGroupIndex(int currentLevel) const {
   for (std::size_t i = 0; i < groups.size(); ++i)

@@ -39,7 +39,7 @@ class LevelSystem : public Component {
   /// The scene for the stored level: GetLevel(PrefsWrapper::Level() - 1). May change the
   /// weights of the chosen group.
   std::string GetRandomLevel();
-  /// Stores a copy of the groups, weights as they stand, in LevelData::groupsSaved.
+  /// Stores a copy of the groups, weights as they stand, in LevelData::groupsSaved().
   void SaveLevelData();
 
   /// The scene for a level index. An index no group covers uses the nearest group: the

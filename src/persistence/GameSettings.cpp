@@ -12,18 +12,15 @@
 
 namespace {
 
+// The current engine's: each run reads its own data folder's file once.
 struct State {
   bool loaded = false;
   std::filesystem::path folder;  // the data folder the values were read from
-  const Engine* engine = nullptr;
   bool sound = true;
   bool haptics = true;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+State& S() { return Engine::Current().Slot<State>(); }
 
 bool InMemory() { return Engine::HasCurrent() && Engine::Current().Config().inMemoryServices; }
 
@@ -33,12 +30,10 @@ void Load() {
   State& s = S();
   // Asked every frame by the settings panel: compared by reference, not copied.
   const std::filesystem::path& folder = Application::DataFolder();
-  const Engine* engine = Engine::HasCurrent() ? &Engine::Current() : nullptr;
-  if (s.loaded && s.folder == folder && s.engine == engine) return;
+  if (s.loaded && s.folder == folder) return;
   s = State{};
   s.loaded = true;
   s.folder = folder;
-  s.engine = engine;
   if (InMemory()) return;
   const std::filesystem::path file = GameSettings::File();
   std::ifstream in(file, std::ios::binary);

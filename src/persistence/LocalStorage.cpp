@@ -14,8 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::optional<Nrbf::Dictionary> LocalStorage::_data;
-std::optional<std::filesystem::path> LocalStorage::_storedDataPath;
+LocalStorage::Loaded& LocalStorage::Current() { return ContextSlot<Loaded>(); }
 
 namespace {
 
@@ -122,26 +121,29 @@ std::string LocalStorage::WriteFile(const std::filesystem::path& file, const Nrb
 }
 
 const std::filesystem::path& LocalStorage::StoredDataPath() {
-  if (!_storedDataPath) _storedDataPath = Application::DataFolder() / "data.dt";
-  return *_storedDataPath;
+  Loaded& current = Current();
+  if (!current.storedDataPath) current.storedDataPath = Application::DataFolder() / "data.dt";
+  return *current.storedDataPath;
 }
 
 void LocalStorage::Unload() {
-  _data.reset();
-  _storedDataPath.reset();
+  const EngineContext* context = CurrentContext();
+  if (!context) return;
+  if (Loaded* current = context->slots.Find<Loaded>()) *current = Loaded{};
 }
 
 void LocalStorage::EnsureData() {
   const auto& path = StoredDataPath();
-  if (_data) return;
+  Loaded& current = Current();
+  if (current.data) return;
   // A failed read leaves the store unloaded, so the next access tries the file again.
   auto loaded = ReadFile(path);
-  _data = loaded ? std::move(*loaded) : Nrbf::Dictionary{};
+  current.data = loaded ? std::move(*loaded) : Nrbf::Dictionary{};
 }
 
 Nrbf::Dictionary& LocalStorage::Data() {
   EnsureData();
-  return *_data;
+  return *Current().data;
 }
 
 void LocalStorage::Save() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "persistence/Nrbf.h"
+#include "platform/base/Context.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,8 +24,9 @@ class LocalStorage {
   /// Stores the level number and rewrites the file.
   static void SetLevel(int value);
 
-  /// Forgets the store in memory (and its path), so that the next access reads the file
-  /// of the data folder then current. For a new data folder and for tests.
+  /// Forgets the current engine's store in memory (and its path), so that the next access
+  /// reads the file of the data folder then current. For a new data folder and for tests;
+  /// with no engine current there is nothing to forget.
   static void Unload();
 
   /// Reads a store file. A missing file is std::nullopt; a file that cannot be read or
@@ -65,6 +67,11 @@ class LocalStorage {
   template <class T>
   static void Set(std::string_view key, T value);
 
-  static std::optional<Nrbf::Dictionary> _data;
-  static std::optional<std::filesystem::path> _storedDataPath;
+  /// The store and its path in memory: the current engine's, since each engine may have a
+  /// data folder of its own.
+  struct Loaded {
+    std::optional<Nrbf::Dictionary> data;
+    std::optional<std::filesystem::path> storedDataPath;
+  };
+  static Loaded& Current();
 };

@@ -4,16 +4,27 @@
 #include "platform/core/Input.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
+
+#include <stdexcept>
 
 namespace {
-bool gDebugOn = false;
-// The key may be read by more than one switch in a frame (a scene loaded on top of
-// another); it must toggle once.
-long long gLastKeyFrame = -1;
+// The current engine's; a run starts with its configuration's setting (--debug).
+struct State {
+  bool on = Engine::Current().Config().debug;
+  // The key may be read by more than one switch in a frame (a scene loaded on top of
+  // another); it must toggle once.
+  long long lastKeyFrame = -1;
+};
+State& S() { return Engine::Current().Slot<State>(); }
 }  // namespace
 
-bool DebugMode::On() { return gDebugOn; }
-void DebugMode::Set(bool on) { gDebugOn = on; }
+bool DebugMode::On() { return Engine::HasCurrent() && S().on; }
+void DebugMode::Set(bool on) {
+  if (!Engine::HasCurrent())
+    throw std::logic_error("DebugMode::Set needs a running engine; start one with EngineConfig::debug instead");
+  S().on = on;
+}
 
 void DebugModeSwitch::Fields(FieldVisitor& v) {
   v("debugObjects", debugObjects);
@@ -24,8 +35,8 @@ void DebugModeSwitch::Fields(FieldVisitor& v) {
 void DebugModeSwitch::Awake() { Apply(); }
 
 void DebugModeSwitch::Update() {
-  if (Input::GetKeyDown(Key::F3) && gLastKeyFrame != Time::FrameCount()) {
-    gLastKeyFrame = Time::FrameCount();
+  if (Input::GetKeyDown(Key::F3) && S().lastKeyFrame != Time::FrameCount()) {
+    S().lastKeyFrame = Time::FrameCount();
     DebugMode::Toggle();
   }
   Apply();

@@ -1,6 +1,7 @@
 // Debug mode: whether the debug overlay and the debug buttons are shown. The debug keys
-// work either way. Off at every start; `--debug` on the command line, the F3 key or five
-// quick taps on the level label switch it. DebugModeSwitch, one in each scene that has
+// work either way. Each engine has its own: off at its start unless its configuration
+// says `debug` (`--debug` on the command line); the F3 key or five quick taps on the
+// level label switch it. DebugModeSwitch, one in each scene that has
 // debug buttons, shows and hides them and listens for the key and the taps.
 #pragma once
 
@@ -13,7 +14,10 @@ class GameObject;
 
 class DebugMode {
  public:
+  /// The current engine's mode; off with no engine current.
   static bool On();
+  /// Throws std::logic_error with no engine current (EngineConfig::debug is the way in
+  /// before one exists).
   static void Set(bool on);
   static void Toggle() { Set(!On()); }
 };

@@ -1,6 +1,7 @@
 #include "ui/GameFeedback.h"
 
 #include "flow/GameSounds.h"
+#include "platform/base/Context.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Tween.h"
@@ -13,14 +14,12 @@
 #include <string>
 
 namespace {
+// The current engine's: a merge in a new run starts a cascade of its own.
 struct Cascade {
   double lastMerge = -1e9;
   int length = 0;
 };
-Cascade& C() {
-  static Cascade cascade;
-  return cascade;
-}
+Cascade& C() { return ContextSlot<Cascade>(); }
 }  // namespace
 
 int GameFeedback::CascadeLength() { return C().length; }
@@ -53,9 +52,7 @@ void GameFeedback::FoodEaten(int digit, Vector3 where) {
 void GameFeedback::Merged() {
   Cascade& c = C();
   const double now = Time::TimeSinceStart();
-  // A clock behind the last merge belongs to a new engine (the level check plays many in
-  // one process): its first merge starts a cascade of its own.
-  const bool chained = now >= c.lastMerge && now - c.lastMerge <= kCascadeGap;
+  const bool chained = now - c.lastMerge <= kCascadeGap;
   c.length = chained ? c.length + 1 : 1;
   c.lastMerge = now;
   GameSounds::PlayMerge(c.length - 1);

@@ -1,5 +1,6 @@
 #include "ui/ShowFPS.h"
 
+#include "platform/base/Context.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
 #include "platform/services/Services.h"
@@ -11,11 +12,14 @@
 #include <cstdio>
 #include <vector>
 
-std::map<std::string, ShowFPS::CustomValue>& ShowFPS::customValues() {
-  // Made on first use so that posting works from any static initialiser or test.
-  static std::map<std::string, CustomValue> values;
-  return values;
-}
+namespace {
+struct PostedValues {
+  std::map<std::string, ShowFPS::CustomValue> values;
+};
+}  // namespace
+
+// The current engine's: a value posted in one run is not shown by the next.
+std::map<std::string, ShowFPS::CustomValue>& ShowFPS::customValues() { return ContextSlot<PostedValues>().values; }
 
 void ShowFPS::AddOrReplaceValue(const std::string& name, std::string_view value, float duration) {
   auto& values = customValues();

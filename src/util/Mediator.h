@@ -1,6 +1,7 @@
 // A publish-and-subscribe hub keyed by the exact type of a command: publishers hand it a
 // command, every callback subscribed to that type receives it, in subscription order.
-// There is no matching by base type. Main thread only; no locks.
+// There is no matching by base type. Each engine has its own hub (a slot of its context):
+// what one run subscribed is never heard in another. Main thread only; no locks.
 #pragma once
 
 #include "util/ICommand.h"
@@ -17,15 +18,19 @@ class Mediator {
  public:
   /// Adds `callback` (last) to the subscribers of T. The same callback may be subscribed
   /// more than once and is then called once per subscription. A null callback throws
-  /// std::invalid_argument naming "callback". Nothing is ever unsubscribed by itself; a
-  /// callback bound to an object that has gone stays subscribed but is no longer called.
+  /// std::invalid_argument naming "callback". A subscription bound to an object (Bind, or
+  /// the owner constructor) ends with that object: it is never called once the object has
+  /// been destroyed, and it is dropped at the next look at T's subscribers.
   template <class T>
   static void Subscribe(const MediatorCallback<T>& callback) {
     static_assert(std::is_base_of_v<ICommand, T>, "Mediator: T must implement ICommand");
     if (!callback) throw std::invalid_argument("Mediator::Subscribe: callback must not be null (parameter 'callback')");
-    auto& slot = Subscribers()[std::type_index(typeid(T))];
+    auto& map = Subscribers();
+    auto& slot = map[std::type_index(typeid(T))];
     auto list = std::make_shared<List<T>>();
-    if (slot) *list = *std::static_pointer_cast<const List<T>>(slot);
+    if (slot)
+      for (const auto& existing : *std::static_pointer_cast<const List<T>>(slot))
+        if (!existing.Ended()) list->push_back(existing);
     list->push_back(callback);
     slot = std::move(list);
   }
@@ -39,7 +44,7 @@ class Mediator {
     if (!callback)
       throw std::invalid_argument("Mediator::DeleteSubscriber: callback must not be null (parameter 'callback')");
     auto& map = Subscribers();
-    auto found = map.find(std::type_index(typeid(T)));
+    auto found = Prune<T>(map);
     if (found == map.end()) return;
     const auto& current = *std::static_pointer_cast<const List<T>>(found->second);
     for (std::size_t i = current.size(); i-- > 0;) {
@@ -61,25 +66,28 @@ class Mediator {
   template <class T>
   static void Publish(const T& command) {
     static_assert(std::is_base_of_v<ICommand, T>, "Mediator: T must implement ICommand");
-    auto& map = Subscribers();
-    auto found = map.find(std::type_index(typeid(T)));
+    auto* hub = SubscribersOrNull();
+    if (!hub) return;  // no engine, no subscribers
+    auto& map = *hub;
+    auto found = Prune<T>(map);
     if (found == map.end()) return;
     // Holding the list keeps it alive even if a subscriber replaces the entry meanwhile.
     const auto snapshot = std::static_pointer_cast<const List<T>>(found->second);
     for (const auto& callback : *snapshot) callback(command);
   }
 
-  /// Subscriptions of T (gone-but-not-deleted ones included); 0 when T has no entry.
+  /// Subscriptions of T that have not ended; 0 when T has no entry.
   template <class T>
   static int SubscriberCount() {
     auto& map = Subscribers();
-    auto found = map.find(std::type_index(typeid(T)));
+    auto found = Prune<T>(map);
     return found == map.end() ? 0 : static_cast<int>(std::static_pointer_cast<const List<T>>(found->second)->size());
   }
-  /// Whether T has an entry (at least one subscription).
+  /// Whether T has an entry (at least one subscription that has not ended).
   template <class T>
   static bool HasEntry() {
-    return Subscribers().count(std::type_index(typeid(T))) != 0;
+    auto& map = Subscribers();
+    return Prune<T>(map) != map.end();
   }
 
  private:
@@ -87,5 +95,29 @@ class Mediator {
   using List = std::vector<MediatorCallback<T>>;
   // Each value is a shared_ptr<const List<T>> of its key's T, replaced (never changed in
   // place) on every change so that a publish in progress keeps its own list.
-  static std::unordered_map<std::type_index, std::shared_ptr<const void>>& Subscribers();
+  using Map = std::unordered_map<std::type_index, std::shared_ptr<const void>>;
+  /// The current engine's hub; throws std::logic_error when no engine is current.
+  static Map& Subscribers();
+  static Map* SubscribersOrNull();
+
+  /// Drops T's subscriptions whose object has gone (the entry too when none is left);
+  /// returns T's entry or end.
+  template <class T>
+  static typename Map::iterator Prune(Map& map) {
+    auto found = map.find(std::type_index(typeid(T)));
+    if (found == map.end()) return found;
+    const auto& current = *std::static_pointer_cast<const List<T>>(found->second);
+    bool anyEnded = false;
+    for (const auto& callback : current) anyEnded = anyEnded || callback.Ended();
+    if (!anyEnded) return found;
+    auto kept = std::make_shared<List<T>>();
+    for (const auto& callback : current)
+      if (!callback.Ended()) kept->push_back(callback);
+    if (kept->empty()) {
+      map.erase(found);
+      return map.end();
+    }
+    found->second = std::move(kept);
+    return found;
+  }
 };

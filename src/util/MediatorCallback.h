@@ -7,8 +7,8 @@
 //   Mediator::Subscribe(onTap);  ...  Mediator::DeleteSubscriber(onTap);
 //
 // A callback bound to an engine Object (Bind, or the owner constructor) is never called
-// once that object has been destroyed: it stays subscribed, as nothing unsubscribes by
-// itself, but calling it does nothing. Free callbacks (no owner) are always called.
+// once that object has been destroyed, and the Mediator drops its subscription. Free
+// callbacks (no owner) are always called.
 #pragma once
 
 #include "platform/core/Object.h"
@@ -79,6 +79,9 @@ class MediatorCallback {
     if (!_entry->owner) return true;
     return _entry->owner->target != nullptr;
   }
+
+  /// True once the object it is bound to has gone (never for free or null callbacks).
+  bool Ended() const { return _entry && _entry->owner && _entry->owner->target == nullptr; }
 
   /// Calls the function if the callback is live; does nothing otherwise.
   void operator()(const T& command) const {

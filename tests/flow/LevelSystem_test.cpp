@@ -109,9 +109,9 @@ TEST_F(Selection, WeightsResetBeforeTheFirstFrameAndAreSavedOnDestroy) {
   std::vector<float> weights{s.groups[0].levels[0].probability, s.groups[0].levels[1].probability};
   Destroy(s.gameObject);
   kit.Frames(1);
-  ASSERT_EQ(LevelData::groupsSaved.size(), 1u);
-  EXPECT_EQ(LevelData::groupsSaved[0].levels[0].probability, weights[0]);
-  EXPECT_EQ(LevelData::groupsSaved[0].levels[1].probability, weights[1]);
+  ASSERT_EQ(LevelData::groupsSaved().size(), 1u);
+  EXPECT_EQ(LevelData::groupsSaved()[0].levels[0].probability, weights[0]);
+  EXPECT_EQ(LevelData::groupsSaved()[0].levels[1].probability, weights[1]);
 }
 
 TEST_F(Selection, IndicesNoGroupCoversStillPlayAScene) {

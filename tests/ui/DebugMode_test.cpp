@@ -15,8 +15,8 @@ namespace {
 class Debug : public ::testing::Test {
  protected:
   void SetUp() override {
-    DebugMode::Set(false);
     kit.Start();
+    DebugMode::Set(false);
   }
   void TearDown() override { DebugMode::Set(false); }
 

@@ -14,8 +14,14 @@
 
 namespace {
 
+EngineConfig GameConfig(bool debug) {
+  EngineConfig config = StrictEngineConfig();
+  config.debug = debug;
+  return config;
+}
+
 struct Game {
-  Game() : engine(StrictEngineConfig()) {
+  explicit Game(bool debug = false) : engine(GameConfig(debug)) {
     engine.SetScreenSize(1080, 2400);
     engine.LoadSceneNow("Main");
     Frames(6);
@@ -51,10 +57,10 @@ struct Game {
 };
 
 TEST(HudPresses, NoButtonStartsTheRun) {
-  DebugMode::Set(true);  // the debug level buttons too
   for (const char* button : {"pauseButton", "restartButton", "LevelPill", "prevLevelButton", "nextLevelButton"}) {
     SCOPED_TRACE(button);
-    Game game;
+    Game game(true);  // the debug level buttons too
+    ASSERT_TRUE(DebugMode::On());
     const Vector2 at = game.Centre(button);
     game.Press(at, true, false);
     EXPECT_FALSE(game.Running());
@@ -69,7 +75,6 @@ TEST(HudPresses, NoButtonStartsTheRun) {
       EXPECT_FALSE(game.Running());
     }
   }
-  DebugMode::Set(false);
 }
 
 TEST(HudPresses, ADragHighOnTheScreenStartsAndSteers) {

@@ -13,9 +13,9 @@ namespace {
 class Overlay : public ::testing::Test {
  protected:
   void SetUp() override {
+    kit.Start();
     DebugMode::Set(true);
     ShowFPS::customValues().clear();
-    kit.Start();
     overlay = &GameObject::Create("Overlay").AddComponent<ShowFPS>();
   }
   const GuiPass::LabelCommand& LastLabel() {

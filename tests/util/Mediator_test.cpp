@@ -147,7 +147,7 @@ class Listener : public Component {
   void OnOther(const BindCommand&) { heard += 100; }
 };
 
-TEST_F(UtilTest, AGoneSubscriberStaysSubscribedButIsNeverCalled) {
+TEST_F(UtilTest, ASubscriptionEndsWithItsObjectAndIsNeverCalledAfter) {
   GameObject& owner = GameObject::Create("Listener");
   Listener& listener = owner.AddComponent<Listener>();
   int lambdaCalls = 0;
@@ -168,7 +168,7 @@ TEST_F(UtilTest, AGoneSubscriberStaysSubscribedButIsNeverCalled) {
   Mediator::Publish(command);  // under AddressSanitizer a call through it would fail here
   EXPECT_EQ(lambdaCalls, 1);
   EXPECT_EQ(freeCalls, 2) << "free callbacks are always called";
-  EXPECT_EQ(Mediator::SubscriberCount<GoneCommand>(), 3) << "nothing unsubscribes by itself";
+  EXPECT_EQ(Mediator::SubscriberCount<GoneCommand>(), 1) << "the two bound to the object ended with it";
 
   Mediator::DeleteSubscriber(free);
 }

@@ -1,12 +1,15 @@
 // The one-per-scene component that the rest of the game reaches as `T::Instance()` (the
 // game monitor, the UI controller, the level loop, ...). The instance is a weak handle,
-// so it tests false once its object is destroyed, whatever the scene changes were.
+// so it tests false once its object is destroyed, whatever the scene changes were. Each
+// engine keeps its own instance (in a slot of its context): with no engine current there
+// is none.
 //
 //   class GameMonitor : public Component, public SceneSingleton<GameMonitor> { ... };
 //   void GameMonitor::Awake() { if (!ClaimInstance()) return; ... }   // a duplicate is going
 //   void GameMonitor::OnDestroy() { ReleaseInstance(); }
 #pragma once
 
+#include "platform/base/Context.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 
@@ -32,12 +35,15 @@ class SceneSingleton {
   /// it has been destroyed); a type may say more in its own words as `static constexpr
   /// const char* kMissingInstanceMessage`.
   static T& Instance() {
-    if (T* instance = s_instance.Get()) return *instance;
+    if (T* instance = InstanceOrNull()) return *instance;
     throw MissingReferenceError(MissingMessage());
   }
   /// The instance, or nullptr.
-  static T* InstanceOrNull() { return s_instance.Get(); }
-  static bool HasInstance() { return static_cast<bool>(s_instance); }
+  static T* InstanceOrNull() {
+    const Held* held = Find();
+    return held ? held->instance.Get() : nullptr;
+  }
+  static bool HasInstance() { return InstanceOrNull() != nullptr; }
 
  protected:
   /// From Awake. True when this component now is the instance. False for a duplicate
@@ -45,6 +51,7 @@ class SceneSingleton {
   /// its Awake, so callers usually return.
   bool ClaimInstance() {
     T& self = static_cast<T&>(*this);
+    Ref<T>& s_instance = ContextSlot<Held>().instance;
     if constexpr (Rule != SingletonRule::NewestWins) {
       if (s_instance && s_instance.Get() != &self) {
         if constexpr (Rule == SingletonRule::FirstStays) Destroy(self.gameObject);
@@ -56,10 +63,19 @@ class SceneSingleton {
   }
   /// From OnDestroy: lets go of the instance if it is this component.
   void ReleaseInstance() {
-    if (s_instance.RawForIdentity() == &static_cast<T&>(*this)) s_instance.Reset();
+    if (Held* held = Find(); held && held->instance.RawForIdentity() == &static_cast<T&>(*this))
+      held->instance.Reset();
   }
 
  private:
+  struct Held {
+    Ref<T> instance;
+  };
+  static Held* Find() {
+    const EngineContext* c = CurrentContext();
+    return c ? c->slots.template Find<Held>() : nullptr;
+  }
+
   static std::string MissingMessage() {
     if constexpr (requires { T::kMissingInstanceMessage; }) {
       return T::kMissingInstanceMessage;
@@ -68,6 +84,4 @@ class SceneSingleton {
       return name + "::Instance: no " + name + " is loaded";
     }
   }
-
-  static inline Ref<T> s_instance;
 };
