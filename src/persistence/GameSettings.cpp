@@ -95,4 +95,7 @@ void GameSettings::SetHapticsOn(bool on) {
   Save();
 }
 
-void GameSettings::Reset() { S() = State{}; }
+void GameSettings::Reset() {
+  // Each engine starts unread; with none current there is nothing to forget.
+  if (Engine::HasCurrent()) S() = State{};
+}

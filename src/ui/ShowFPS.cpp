@@ -22,6 +22,7 @@ struct PostedValues {
 std::map<std::string, ShowFPS::CustomValue>& ShowFPS::customValues() { return ContextSlot<PostedValues>().values; }
 
 void ShowFPS::AddOrReplaceValue(const std::string& name, std::string_view value, float duration) {
+  if (!CurrentContext()) return;  // no run, no overlay to show it
   auto& values = customValues();
   values.erase(name);
   values.emplace(name, CustomValue{std::string(value), duration, static_cast<float>(Time::TimeSinceLevelLoad())});

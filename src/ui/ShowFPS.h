@@ -1,6 +1,7 @@
 // The debug overlay: the smoothed frame time and rate in the top-left corner, followed by
 // named lines that any code posts for a while (AddOrReplaceValue works with or without an
-// overlay in the scenes; only a drawing overlay removes expired lines).
+// overlay in the scenes, and posts to the current engine's lines, none without one; only
+// a drawing overlay removes expired lines).
 #pragma once
 
 #include "platform/core/Component.h"
@@ -27,7 +28,8 @@ class ShowFPS : public Component {
 
   /// Smoothed frame time in seconds (real time, weight 0.1 on the newest frame).
   float deltaTime = 0;
-  /// The posted lines by name, shared by every overlay, kept across scene loads.
+  /// The current engine's posted lines by name, shared by every overlay, kept across
+  /// scene loads.
   static std::map<std::string, CustomValue>& customValues();
 
   /// Posts (or replaces, with a new time stamp) the line `name: value` for `duration`
