@@ -130,8 +130,8 @@ struct Collision {
   Rigidbody* rigidbody;    ///< the other body, if any
 };
 
-/// The physics world of the running engine (Engine::Physics()). The engine makes one and
-/// it is the current one until it is destroyed.
+/// The physics world of an engine (Engine::Physics()); PhysicsWorld::Current() is the
+/// current engine's.
 class PhysicsWorld {
  public:
   PhysicsWorld();
