@@ -18,14 +18,23 @@ LocalStorage::Loaded& LocalStorage::Current() { return ContextSlot<Loaded>(); }
 
 namespace {
 
-AtomicFile::Hooks& SaveHooks() {
-  static AtomicFile::Hooks hooks;
-  return hooks;
+// The faults a test plants are its own engine's, so that one left behind by a test that
+// stopped half-way cannot reach the next. The file functions also run without an engine
+// (the data tools): then nothing is planted.
+struct PlantedFaults {
+  AtomicFile::Hooks save;
+  std::function<int(std::string_view)> read;
+};
+
+const PlantedFaults* Planted() {
+  const EngineContext* context = CurrentContext();
+  return context ? context->slots.Find<PlantedFaults>() : nullptr;
 }
 
-std::function<int(std::string_view)>& ReadFault() {
-  static std::function<int(std::string_view)> fault;
-  return fault;
+const AtomicFile::Hooks& SaveHooks() {
+  static const AtomicFile::Hooks kNone;
+  const PlantedFaults* planted = Planted();
+  return planted ? planted->save : kNone;
 }
 
 [[noreturn]] void FileError(const std::filesystem::path& file, const std::string& what, int error) {
@@ -48,14 +57,19 @@ template <> int FromValue<int>(const Nrbf::Value& value) { return value.AsInt32(
 
 }  // namespace
 
-void LocalStorage::SetSaveHookForTests(std::function<void(std::string_view)> hook) { SaveHooks().step = std::move(hook); }
-void LocalStorage::SetSaveFaultForTests(std::function<int(std::string_view)> fault) {
-  SaveHooks().fault = std::move(fault);
+void LocalStorage::SetSaveHookForTests(std::function<void(std::string_view)> hook) {
+  ContextSlot<PlantedFaults>().save.step = std::move(hook);
 }
-void LocalStorage::SetReadFaultForTests(std::function<int(std::string_view)> fault) { ReadFault() = std::move(fault); }
+void LocalStorage::SetSaveFaultForTests(std::function<int(std::string_view)> fault) {
+  ContextSlot<PlantedFaults>().save.fault = std::move(fault);
+}
+void LocalStorage::SetReadFaultForTests(std::function<int(std::string_view)> fault) {
+  ContextSlot<PlantedFaults>().read = std::move(fault);
+}
 
 std::optional<Nrbf::Dictionary> LocalStorage::ReadFile(const std::filesystem::path& file) {
-  auto fault = [](std::string_view call) { return ReadFault() ? ReadFault()(call) : 0; };
+  const PlantedFaults* planted = Planted();
+  auto fault = [planted](std::string_view call) { return planted && planted->read ? planted->read(call) : 0; };
   // Without blocking, so that a FIFO planted under the name cannot hang the reader.
   int error = fault("open");
   Descriptor in{error ? -1 : ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};

@@ -41,12 +41,13 @@ class LocalStorage {
   /// not be synced.
   static std::string WriteFile(const std::filesystem::path& file, const Nrbf::Dictionary& data);
 
-  /// Tests only: called at each step of WriteFile ("temp-written", "temp-synced",
-  /// "renamed"), and asked before each of its system calls (see AtomicFile::Hooks); a
-  /// step hook that throws interrupts the save there. Empty to remove.
+  /// Tests only, planted in the current engine: called at each step of WriteFile
+  /// ("temp-written", "temp-synced", "renamed"), and asked before each of its system
+  /// calls (see AtomicFile::Hooks); a step hook that throws interrupts the save there.
+  /// Empty to remove.
   static void SetSaveHookForTests(std::function<void(std::string_view step)> hook);
   static void SetSaveFaultForTests(std::function<int(std::string_view call)> fault);
-  /// Tests only: asked before each system call of ReadFile ("open", "read"); a non-zero
+  /// Tests only, planted in the current engine: asked before each system call of ReadFile ("open", "read"); a non-zero
   /// errno makes it fail so.
   static void SetReadFaultForTests(std::function<int(std::string_view call)> fault);
 
