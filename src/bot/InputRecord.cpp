@@ -3,6 +3,7 @@
 // when a bug report is trimmed down.
 #include "bot/InputRecord.h"
 
+#include "platform/base/Compat.h"
 #include "platform/core/Object.h"
 
 #include <charconv>
@@ -31,7 +32,7 @@ template <class T> bool ParseInteger(std::string_view word, T& out) {
 }
 
 bool ParseFloat(std::string_view word, float& out) {
-  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  auto [p, ec] = compat::FloatFromChars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && p == word.data() + word.size() && std::isfinite(out);
 }
 
@@ -65,7 +66,7 @@ bool PlainName(std::string_view name) {
 std::string Number(float v) {
   if (std::floor(v) == v && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
   char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  auto [end, ec] = compat::FloatToChars(buffer, buffer + sizeof buffer, v);
   return std::string(buffer, end);
 }
 
@@ -237,7 +238,7 @@ std::string InputRecord::Write() const {
     for (; nextTime < frameTimes.size() && frameTimes[nextTime].frame <= frame; ++nextTime) {
       // The shortest text that reads back to the same float: a replay gets the very step.
       char buffer[32];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, frameTimes[nextTime].seconds);
+      auto [end, ec] = compat::FloatToChars(buffer, buffer + sizeof buffer, frameTimes[nextTime].seconds);
       out += std::to_string(frameTimes[nextTime].frame) + " dt " + std::string(buffer, end) + "\n";
     }
     for (; nextScreen < screens.size() && screens[nextScreen].frame <= frame; ++nextScreen) {

@@ -5,6 +5,8 @@
 // resolution of nested dictionaries, cut off at kMaxDepth.
 #include "persistence/Nrbf.h"
 
+#include "platform/base/Compat.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -882,8 +884,8 @@ std::int32_t HashSizeFor(std::size_t count) {
 
 // [SECTION] Value, Dictionary, errors --------------------------------------------------
 
-Nrbf::Value Nrbf::Value::Double(double v) { return Value(Type::Double, std::bit_cast<std::uint64_t>(v)); }
-Nrbf::Value Nrbf::Value::Single(float v) { return Value(Type::Single, std::bit_cast<std::uint32_t>(v)); }
+Nrbf::Value Nrbf::Value::Double(double v) { return Value(Type::Double, compat::BitCast<std::uint64_t>(v)); }
+Nrbf::Value Nrbf::Value::Single(float v) { return Value(Type::Single, compat::BitCast<std::uint32_t>(v)); }
 Nrbf::Value Nrbf::Value::String(std::string utf8) {
   Value v(Type::String, 0);
   v._text = std::move(utf8);
@@ -962,11 +964,11 @@ bool Nrbf::Value::AsBoolean() const {
 }
 double Nrbf::Value::AsDouble() const {
   if (_type != Type::Double) WrongType(_type, Type::Double);
-  return std::bit_cast<double>(_bits);
+  return compat::BitCast<double>(_bits);
 }
 float Nrbf::Value::AsSingle() const {
   if (_type != Type::Single) WrongType(_type, Type::Single);
-  return std::bit_cast<float>(static_cast<std::uint32_t>(_bits));
+  return compat::BitCast<float>(static_cast<std::uint32_t>(_bits));
 }
 const std::string& Nrbf::Value::AsString() const {
   if (_type != Type::String) WrongType(_type, Type::String);

@@ -73,6 +73,11 @@ void SweepLeftovers(const fs::path& target) {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+std::function<void(const fs::path&)>& SavedListener() {
+  static std::function<void(const fs::path&)> listener;
+  return listener;
+}
+
 }  // namespace
 
 std::string AtomicFile::Write(const fs::path& file, std::string_view bytes, int mode, const Hooks& hooks) {
@@ -128,6 +133,7 @@ std::string AtomicFile::Write(const fs::path& file, std::string_view bytes, int 
     ::unlink(temp.c_str());
     throw;
   }
+  if (const auto& listener = SavedListener()) listener(target);
   if (hooks.step) hooks.step("renamed");
 
   // The new file is in place; only whether the rename survives a power cut is unsure now.
@@ -142,6 +148,10 @@ std::string AtomicFile::Write(const fs::path& file, std::string_view bytes, int 
   }
   if (error) return target.string() + " was saved, but its folder could not be synced: " + std::strerror(error);
   return {};
+}
+
+void AtomicFile::SetSavedListener(std::function<void(const fs::path& file)> listener) {
+  SavedListener() = std::move(listener);
 }
 
 // --- FolderLock ------------------------------------------------------------------------

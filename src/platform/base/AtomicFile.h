@@ -50,6 +50,12 @@ class AtomicFile {
   static std::string Write(const std::filesystem::path& file, std::string_view bytes, int mode = 0644,
                            const Hooks& hooks = {});
 
+  /// Told the file (the link's target, for a link) of every save that replaced one, once
+  /// the new file is in place. Where the folder lives in memory and lasting storage is
+  /// written separately (the browser build), this is where that write is asked for. One
+  /// listener for the process; an empty function removes it.
+  static void SetSavedListener(std::function<void(const std::filesystem::path& file)> listener);
+
   /// Leftover temp files older than this are someone's crash, not a save in progress.
   static constexpr std::chrono::minutes kStaleTempAge{60};
 };

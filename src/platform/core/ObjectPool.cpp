@@ -27,7 +27,9 @@ constexpr std::size_t kGrain = 16;       // slot sizes step by this, and it is t
 constexpr std::size_t kLargest = 2048;   // bigger objects come from the heap
 constexpr std::size_t kSlabBytes = 64 * 1024;
 constexpr std::size_t kClasses = kLargest / kGrain;
-static_assert(kGrain <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "slabs from operator new must align every slot");
+// Slabs are asked for at the grain's alignment, so every slot carries at least what a
+// plain new would give (16 on 64-bit desktops, 8 in the browser's 32-bit memory).
+static_assert(kGrain >= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a slot must align as operator new does");
 
 struct FreeSlot {
   FreeSlot* next;
@@ -89,7 +91,7 @@ void* AllocateObject(std::size_t size) {
     if (c.fresh == c.end) {
       const std::size_t bytes = std::max(kSlabBytes, slot * 16) / slot * slot;
       pools.slabs.reserve(pools.slabs.size() + 1);
-      auto* slab = static_cast<std::byte*>(::operator new(bytes));
+      auto* slab = static_cast<std::byte*>(::operator new(bytes, std::align_val_t{kGrain}));
       pools.slabs.push_back(slab);
       pools.bytes += bytes;
       c.fresh = slab;

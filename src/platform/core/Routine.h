@@ -12,7 +12,8 @@
 // frame: pass values and Ref<T> handles, never references or raw pointers.
 #pragma once
 
-#include <coroutine>
+#include "platform/base/Compat.h"
+
 #include <exception>
 #include <memory>
 #include <vector>
@@ -81,7 +82,7 @@ template <WaitKind K> struct Awaiter {
   float seconds;
   WaitRecord* record;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) noexcept { record->Wait(K, seconds); }
+  void await_suspend(compat::coroutine_handle<>) noexcept { record->Wait(K, seconds); }
   void await_resume() const noexcept {}
 };
 }  // namespace routine_detail
@@ -92,9 +93,9 @@ class Routine {
   struct promise_type : routine_detail::WaitRecord {
     std::exception_ptr error;  // an exception that escaped the body, for the engine to log
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(compat::coroutine_handle<promise_type>::from_promise(*this)); }
+    compat::suspend_always initial_suspend() noexcept { return {}; }
+    compat::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
 
@@ -110,7 +111,7 @@ class Routine {
     }
     routine_detail::Awaiter<routine_detail::WaitKind::Frame> await_transform(NextFrame) noexcept { return {0, this}; }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = compat::coroutine_handle<promise_type>;
 
   Routine(Routine&& other) noexcept : _handle(other._handle) { other._handle = {}; }
   Routine& operator=(Routine&& other) noexcept;

@@ -3,6 +3,7 @@
 // that points at the line to fix, not leave a field silently at its default.
 #include "platform/files/JsonFieldVisitors.h"
 
+#include "platform/base/Compat.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
@@ -79,7 +80,7 @@ std::string KindOf(const json& value) {
 json FloatJson(float value) {
   if (!std::isfinite(value)) return nullptr;
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = compat::FloatToChars(buffer, buffer + sizeof buffer, value);
   if (ec != std::errc()) return static_cast<double>(value);
   *end = '\0';
   const double shortest = std::strtod(buffer, nullptr);

@@ -16,11 +16,11 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/ui/UI.h"
+#include "platform/sdl/GlHeaders.h"
 #include "platform/sdl/GlyphAtlas.h"
 #include "platform/sdl/LabelCulling.h"
 #include "platform/render/MeshBuilder.h"
 
-#include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

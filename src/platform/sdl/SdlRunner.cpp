@@ -9,13 +9,13 @@
 #include "platform/sdl/SdlRunner.h"
 
 #include "platform/base/Log.h"
+#include "platform/sdl/GlHeaders.h"
 #include "platform/sdl/GlRenderer.h"
 #include "platform/sdl/PointerTracker.h"
 #include "platform/sdl/SdlDevices.h"
 #include "platform/services/Backends.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <bitset>

@@ -5,6 +5,7 @@
 #include "platform/services/Backends.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Compat.h"
 #include "platform/core/World.h"
 #include "platform/core/Object.h"
 #include "platform/services/PrefsFile.h"
@@ -317,7 +318,7 @@ class MemoryPrefsBackend final : public PrefsBackend {
 std::string JsonNumber(float value) {
   if (!std::isfinite(value)) return "null";
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = compat::FloatToChars(buffer, buffer + sizeof buffer, value);
   if (ec != std::errc()) return "null";
   return std::string(buffer, end);
 }

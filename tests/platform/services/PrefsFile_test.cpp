@@ -370,3 +370,25 @@ TEST_F(FilesFixture, AnEngineOnADataFolderHoldsItsLockAndASecondStartsReadOnly) 
   EXPECT_EQ(Prefs::SaveProblem(), "");
   EXPECT_EQ(nlohmann::json::parse(ReadText(data / "prefs.json")).at("Level"), 6);
 }
+
+// The browser build copies its data folder to lasting storage when told a save is done:
+// every replaced file must be told, once, and a save that did not happen must not be.
+TEST_F(PrefsFileTest, EverySaveThatReplacedTheFileTellsTheSavedListenerOnce) {
+  std::vector<fs::path> told;
+  AtomicFile::SetSavedListener([&](const fs::path& file) { told.push_back(file); });
+  struct Unset {
+    ~Unset() { AtomicFile::SetSavedListener({}); }
+  } unset;
+  std::string failing;
+  PrefsFileOps ops;
+  ops.save.fault = [&](std::string_view call) { return call == failing ? EIO : 0; };
+  auto prefs = MakeFilePrefsBackendWithOps(folder, ops);
+  prefs->Set("Level", 2);
+  EXPECT_EQ(told, (std::vector<fs::path>{folder / "prefs.json"}));
+  failing = "rename";
+  prefs->Set("Level", 3);
+  EXPECT_EQ(told.size(), 1u) << "a failed save replaced nothing";
+  failing = "fsync-folder";
+  prefs->Set("Level", 4);
+  EXPECT_EQ(told, (std::vector<fs::path>{folder / "prefs.json", folder / "prefs.json"}));
+}
