@@ -95,6 +95,10 @@ int EnvInt(const char* name, int fallback) {
 /// sound server socket. SDL's audio backends would each print their failure on stderr,
 /// and the game runs silent either way. A driver asked for by name is always tried.
 bool SoundDeviceLikely() {
+#ifdef __EMSCRIPTEN__
+  // A browser always has its audio context; the page resumes it on the first touch.
+  return true;
+#endif
   namespace fs = std::filesystem;
   if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
   if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
@@ -297,7 +301,10 @@ bool SdlPlatform::Open() {
     m.exitCode = 1;
     return false;
   }
+#ifndef __EMSCRIPTEN__
+  // (In a browser the page's animation frames pace the presents.)
   SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
+#endif
   // Sound and controllers are optional: without them the game runs silent and still.
   if (SoundDeviceLikely()) SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -476,6 +483,11 @@ void SdlPlatform::Present(const FrameOutput& output, bool last) {
                                          static_cast<double>(m.frequency));
   if (options.frameCpuMilliseconds) options.frameCpuMilliseconds->push_back(ProcessCpuMilliseconds() - m.cpuStart);
   if (last || m.offscreen) return;
+#ifdef __EMSCRIPTEN__
+  // The browser calls each frame on its display's animation frame; waiting here would
+  // only block the page.
+  return;
+#endif
   // Sleep most of the rest of the frame, then spin the last millisecond: SDL_Delay is
   // only as precise as the system's timer.
   const double budget = 1.0 / m.fps;
