@@ -40,6 +40,9 @@ add_compile_options(-fexceptions)
 # Its libc++ ships coroutines only as <experimental/coroutine> (platform/base/Compat.h),
 # which this clang marks as going away in a later release than the one we build with.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
+# clang alone warns on typeid(*handle) (the handle's operator* is a call); the desktop's
+# compiler sets the warnings the code is held to.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-potentially-evaluated-expression>)
 add_link_options(-fexceptions)
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")

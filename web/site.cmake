@@ -3,20 +3,21 @@
 
 set(TALLY_WEB_SITE "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the site is written")
 
-file(GLOB TALLY_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp)
-add_library(tally_sdl OBJECT ${TALLY_SDL_SOURCES} ${CMAKE_SOURCE_DIR}/web/stb.c)
-target_link_libraries(tally_sdl PUBLIC tally_platform tally_web_sdl2)
+tally_layer(NAME tally_platform_sdl DIR platform/sdl USES ${TALLY_PLATFORM_ALL} LINK tally_web_sdl2)
+target_sources(tally_platform_sdl PRIVATE ${CMAKE_SOURCE_DIR}/web/stb.c)
 # stb's own code is not ours to keep warning-free.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/web/stb.c PROPERTIES COMPILE_OPTIONS "-w")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/web/stb.c TARGET_DIRECTORY tally_platform_sdl
+  PROPERTIES COMPILE_OPTIONS "-w")
+add_library(tally_sdl ALIAS tally_platform_sdl)
 
 file(GLOB TALLY_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(REMOVE_ITEM TALLY_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-add_library(tally_app OBJECT ${TALLY_APP_SOURCES})
-target_link_libraries(tally_app PUBLIC tally_sdl)
+add_library(tally_app STATIC ${TALLY_APP_SOURCES})
+target_link_libraries(tally_app PUBLIC tally_everything tally_sdl)
 target_compile_definitions(tally_app PUBLIC TALLY_HAVE_SDL=1)
 
 add_executable(tallysnake ${CMAKE_SOURCE_DIR}/src/app/web/WebMain.cpp)
-target_link_libraries(tallysnake PRIVATE tally_app tally_sdl ${TALLY_GAME_LINK} idbfs.js)
+target_link_libraries(tallysnake PRIVATE tally_app ${TALLY_GAME_LINK} idbfs.js)
 set_target_properties(tallysnake PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TALLY_WEB_SITE}" SUFFIX ".js")
 
 # The desktop's font, packed at the path the desktop reads it from, so the window backend

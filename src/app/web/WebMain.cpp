@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/FrameLoop.h"
 #include "bot/Autopilot.h"
+#include "game/RegisterGame.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
@@ -176,12 +177,13 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* ar
 extern "C" EMSCRIPTEN_KEEPALIVE int tally_frames() { return static_cast<int>(g_framesRun); }
 
 int main(int argc, char** argv) {
+  RegisterGame();
   auto run = std::make_unique<WebRun>();
   try {
     run->cl = CommandLine::Parse(argc, argv);
   } catch (const UsageError& e) {
-    PageStopped(2);
-    return Fail(e.what(), 2);
+    PageStopped(Fail(e.what(), 2));
+    return 2;
   }
   CommandLine& cl = run->cl;
   if (cl.help) {
@@ -225,8 +227,8 @@ int main(int argc, char** argv) {
       return run->window->ExitCode();
     }
   } catch (const std::exception& e) {
-    PageStopped(1);
-    return Fail(e.what());
+    PageStopped(Fail(e.what()));
+    return 1;
   }
   g_run = run.release();
   emscripten_set_visibilitychange_callback(g_run, EM_FALSE, OnVisibility);

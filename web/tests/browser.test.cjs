@@ -1,0 +1,130 @@
+// The browser build in headless chromium on an emulated touch phone (390x844 CSS pixels):
+// what a player sees and does, and what the page promises (saves across reloads, sound
+// after the first touch, clear messages when it cannot run).
+"use strict";
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const h = require("./phone.cjs");
+
+let env;
+before(async () => { env = await h.start(); });
+after(async () => { await h.stop(env); });
+
+const PLAY = [195, 610];  // the start menu's PLAY button, CSS pixels
+const DATA = "/data/tallysnake";
+
+function near(actual, expected, what) {
+  for (let i = 0; i < 3; i++)
+    assert.ok(Math.abs(actual[i] - expected[i]) <= 4, `${what}: got rgb(${actual.slice(0, 3)}), want rgb(${expected})`);
+}
+
+test("the start menu is drawn at the device's pixel ratio", async () => {
+  const page = await h.phone(env, "", { scale: 3 });
+  await h.untilFrames(page, 30);
+  const [w, h_, loadingHidden] = await h.ev(page, `[Module.canvas.width, Module.canvas.height,
+                                                  document.getElementById("loading").hidden]`);
+  assert.deepEqual([w, h_], [1170, 2532]);
+  assert.equal(loadingHidden, true);
+  const [sky, title, play, ground] = await h.pixels(page, [[195, 30], [195, 180], PLAY, [195, 800]]);
+  near(sky, [121, 197, 236], "the sky above the title");
+  near(title, [198, 168, 58], "the title's yellow letters");
+  near(play, [47, 191, 113], "the PLAY button");
+  near(ground, [32, 134, 203], "the ground below the menu");
+  await page.browserContext().close();
+});
+
+// Steers one way and reads where the snake's head is when the run ends.
+async function steered(dx) {
+  const page = await h.phone(env, "--frames 150 --dump /tmp/steer.json");
+  await h.untilFrames(page, 20);
+  await h.tap(page, ...PLAY);
+  await h.untilFrames(page, 40);
+  const analytics = await h.readFile(page, DATA + "/analytics.jsonl");
+  await h.drag(page, 195, 195 + dx, 650);
+  assert.equal(await h.untilStopped(page), 0, h.logText(page));
+  const dump = JSON.parse(await h.readFile(page, "/tmp/steer.json"));
+  const snake = h.find(dump, "/Level/Snake");
+  await page.browserContext().close();
+  return { analytics, x: snake.transform.position[0] };
+}
+
+test("a tap on PLAY starts level 1 and a drag steers the snake", async () => {
+  const right = await steered(+120);
+  assert.match(right.analytics, /^\{"frame":\d+,"type":"level_start","level":1\}$/m);
+  const left = await steered(-120);
+  assert.ok(right.x > 0.5, `a drag to the right leaves the head at x = ${right.x}`);
+  assert.ok(left.x < -0.5, `a drag to the left leaves the head at x = ${left.x}`);
+});
+
+test("the autopilot wins level 1; after a reload the game starts on level 2 with the carried digit", async () => {
+  const page = await h.phone(env, "--bot --levels 1 --seed 1");
+  assert.equal(await h.untilStopped(page), 0, h.logText(page));
+  const closing = page.console.filter((l) => l.text.startsWith("bot: "));
+  assert.equal(closing.length, 1, h.logText(page));
+  assert.match(closing[0].text, /^bot: 1 level\(s\) started, 1 won, 0 failed in \d+ frames$/);
+  assert.equal(closing[0].type, "error", "the log is the console's stderr");
+  await h.untilFlushed(page);
+
+  await page.goto(env.url + "?args=" + encodeURIComponent("--bot --frames 120 --dump /tmp/level2.json"));
+  assert.equal(await h.untilStopped(page), 0, h.logText(page));
+  const dump = JSON.parse(await h.readFile(page, "/tmp/level2.json"));
+  const shown = new Map(h.texts(dump));
+  assert.equal(shown.get("Main/UICanvas/InGameUI/LevelPill/levelText"), "LEVEL 2");
+  assert.equal(shown.get("Level2/Level/Snake/Wallet32(Clone)/Digit/Face"), "32");
+  await page.browserContext().close();
+});
+
+test("the sound starts with the first tap", async () => {
+  const page = await h.phone(env, "");
+  await h.untilFrames(page, 20);
+  const state = () => h.ev(page, "Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state");
+  assert.equal(await state(), "suspended");
+  await h.tap(page, 195, 120);  // on the title, not on a button
+  await h.untilFrames(page, (await h.frames(page)) + 5);
+  assert.equal(await state(), "running");
+  await page.browserContext().close();
+});
+
+// Each case: how the page is broken, and the message it must show.
+const broken = [
+  { name: "the data file is missing",
+    respond: (r) => r.url().endsWith("/tallysnake.data") && r.respond({ status: 404, body: "gone" }),
+    title: "The game could not be loaded", text: /^tallysnake\.data could not be downloaded \(HTTP 404\)\n/ },
+  { name: "the data file is cut short",
+    respond: (r, full) => r.url().endsWith("/tallysnake.data") &&
+                          r.respond({ status: 200, contentType: "application/octet-stream", body: full.subarray(0, 4096) }),
+    title: "The game could not be loaded", text: /^tallysnake\.data is damaged: 4096 bytes instead of \d+\n/ },
+  { name: "the browser has no WebGL 2",
+    script: () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === "webgl2" ? null : get.call(this, type, ...rest);
+      };
+    },
+    title: "WebGL 2 is not available", text: /^Tally Snake draws with WebGL 2, which this browser does not offer/ },
+  { name: "the game stops on an error", args: "--scene NoSuchScene",
+    title: "The game stopped", text: /NoSuchScene.*\n\nReload the page to start again; your progress is kept\.$/s },
+  { name: "the command line is wrong", args: "--levels many",
+    title: "The game stopped", text: /^--levels expects a whole number/ },
+];
+
+for (const c of broken) {
+  test(`a clear message when ${c.name}`, async () => {
+    const full = require("fs").readFileSync(require("path").join(process.env.TALLY_SITE || "build/web", "tallysnake.data"));
+    const page = await h.phone(env, c.args || "", {
+      before: async (page) => {
+        if (c.script) await page.evaluateOnNewDocument(c.script);
+        if (c.respond) {
+          await page.setRequestInterception(true);
+          page.on("request", (r) => c.respond(r, full) || r.continue());
+        }
+      },
+    });
+    await h.until(page, `!document.getElementById("message").hidden`, "the message");
+    const [title, text] = await h.ev(page, `[document.getElementById("message-title").textContent,
+                                            document.getElementById("message-text").textContent]`);
+    assert.equal(title, c.title);
+    assert.match(text, c.text);
+    await page.browserContext().close();
+  });
+}
