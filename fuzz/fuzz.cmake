@@ -14,6 +14,7 @@ set(TALLY_FUZZ_TARGETS nrbf_reader input_record scene_file prefs_file project_se
     command_line)
 set(TALLY_FUZZ_SOURCES_nrbf_reader ${CMAKE_SOURCE_DIR}/src/persistence/Nrbf.cpp)
 set(TALLY_FUZZ_SOURCES_input_record ${CMAKE_SOURCE_DIR}/src/bot/InputRecord.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/base/Compat.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/core/KeyNames.cpp)
 set(TALLY_FUZZ_SOURCES_command_line ${CMAKE_SOURCE_DIR}/src/app/CommandLine.cpp)
 set(TALLY_FUZZ_ENGINE_command_line ON)  # scene names are checked by the scene manager

@@ -52,8 +52,9 @@ test("a tap on PLAY starts level 1 and a drag steers the snake", async () => {
   const right = await steered(+120);
   assert.match(right.analytics, /^\{"frame":\d+,"type":"level_start","level":1\}$/m);
   const left = await steered(-120);
-  assert.ok(right.x > 0.5, `a drag to the right leaves the head at x = ${right.x}`);
-  assert.ok(left.x < -0.5, `a drag to the left leaves the head at x = ${left.x}`);
+  // 120 CSS pixels take the head to the road's edge, either way.
+  assert.equal(right.x, 8.3);
+  assert.equal(left.x, -8.3);
 });
 
 test("the autopilot wins level 1; after a reload the game starts on level 2 with the carried digit", async () => {
@@ -71,6 +72,48 @@ test("the autopilot wins level 1; after a reload the game starts on level 2 with
   const shown = new Map(h.texts(dump));
   assert.equal(shown.get("Main/UICanvas/InGameUI/LevelPill/levelText"), "LEVEL 2");
   assert.equal(shown.get("Level2/Level/Snake/Wallet32(Clone)/Digit/Face"), "32");
+  await page.browserContext().close();
+});
+
+test("the saves the game makes reach the browser's storage while it runs", async () => {
+  const page = await h.phone(env, "");
+  await h.untilFrames(page, 60);
+  await h.until(page, "!tallyPage.flushing && !tallyPage.flushAgain", "the storage writes");
+  assert.equal(await h.ev(page, "tallyPage.exitCode"), null);
+  // The first start bakes the font atlas and keeps it in the data folder's cache.
+  const kept = await h.ev(page, `new Promise((ok, no) => {
+    const open = indexedDB.open("/data");
+    open.onerror = () => no(open.error);
+    open.onsuccess = () => {
+      const keys = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
+      keys.onsuccess = () => ok(keys.result);
+      keys.onerror = () => no(keys.error);
+    };
+  })`);
+  assert.ok(kept.some((k) => /^\/data\/tallysnake\/cache\/glyphs-[0-9a-f]{16}\.bin$/.test(k)), JSON.stringify(kept));
+  await page.browserContext().close();
+});
+
+test("a page that goes out of sight pauses the level at once", async () => {
+  const page = await h.phone(env, "--frames 120 --dump /tmp/paused.json", {
+    before: (page) => page.evaluateOnNewDocument(() => {
+      document.addEventListener("visibilitychange", () => { window.framesBeforeHide = tallyPage.frames(); });
+    }),
+  });
+  await h.untilFrames(page, 20);
+  await h.tap(page, ...PLAY);
+  await h.untilFrames(page, 50);
+  // Heard after the game's own handler: it ran the pausing frame in the event itself,
+  // since a hidden page gets no animation frames.
+  await h.ev(page, `document.addEventListener("visibilitychange", () => { window.framesAfterHide = tallyPage.frames(); })`);
+  const other = await page.browserContext().newPage();
+  await other.bringToFront();
+  await h.until(page, `document.visibilityState === "hidden" && window.framesAfterHide !== undefined`, "the page to hide");
+  assert.equal(await h.ev(page, "window.framesAfterHide - window.framesBeforeHide"), 1);
+  await page.bringToFront();
+  assert.equal(await h.untilStopped(page), 0, h.logText(page));
+  const dump = JSON.parse(await h.readFile(page, "/tmp/paused.json"));
+  assert.equal(h.find(dump, "UICanvas/PauseMenu").active, true);
   await page.browserContext().close();
 });
 

@@ -1,237 +1,257 @@
-// tallysnake in a web page: the page (web/index.html) reads the saved data folder back from
-// IndexedDB and calls main with the command line from its address; main starts the run and
-// hands the frames to the browser's animation-frame callback, one frame a call, so nothing
-// blocks and frames follow the display.
+// tallysnake in a web page. The page (web/index.html) reads the saved data folder back
+// from IndexedDB and calls main with the command line from its address; main starts the
+// run as the desktop does and hands its frames to the browser's animation-frame callback,
+// one frame a call, so nothing blocks and frames follow the display. What the page learns
+// about itself (hidden or shown again, its safe-area insets) reaches the game as the
+// device's input, and every save is copied back to IndexedDB.
 #include "app/CommandLine.h"
 #include "app/FrameLoop.h"
-#include "bot/Autopilot.h"
+#include "app/GameRun.h"
 #include "game/RegisterGame.h"
 #include "platform/base/AtomicFile.h"
-#include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
-#include "platform/services/Backends.h"
 #include "platform/services/Services.h"
 #include "platform/sdl/SdlRunner.h"
-#include "ui/DebugMode.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-// The page's side (web/index.html defines window.tallyPage).
-EM_JS(void, PageFirstFrame, (), { if (window.tallyPage) window.tallyPage.firstFrame(); });
-EM_JS(void, PageStopped, (int code), { if (window.tallyPage) window.tallyPage.stopped(code); });
-EM_JS(void, PageFlush, (), { if (window.tallyPage) window.tallyPage.flush(); });
-// The safe-area insets in CSS pixels (top, right, bottom, left); false while unknown.
-EM_JS(int, PageInsets, (int* out), {
-  if (!window.tallyPage) return 0;
-  const i = window.tallyPage.insets();
-  HEAP32[(out >> 2) + 0] = i[0];
-  HEAP32[(out >> 2) + 1] = i[1];
-  HEAP32[(out >> 2) + 2] = i[2];
-  HEAP32[(out >> 2) + 3] = i[3];
-  return 1;
+// The page's side: window.tallyPage in web/index.html.
+EM_JS(void, PageFirstFrame, (), { window.tallyPage.firstFrame(); });
+EM_JS(void, PageStopped, (int code), { window.tallyPage.stopped(code); });
+EM_JS(void, PageFlush, (), { window.tallyPage.flush(); });
+// True once after the page's size or orientation changed (the insets may have too).
+EM_JS(int, PageInsetsChanged, (), { return window.tallyPage.takeInsetsChange(); });
+// The safe-area insets (top, right, bottom, left) in drawable pixels of a canvas
+// `drawableHeight` pixels high.
+EM_JS(void, PageInsets, (int drawableHeight, int* out), {
+  const css = window.tallyPage.insets();
+  const high = Module.canvas.getBoundingClientRect().height;
+  const scale = high > 0 ? drawableHeight / high : window.devicePixelRatio;
+  for (let i = 0; i < 4; i++) HEAP32[(out >> 2) + i] = Math.round(css[i] * scale);
 });
-EM_JS(int, PageInsetsChanged, (), { return window.tallyPage ? window.tallyPage.takeInsetsChange() : 0; });
-EM_JS(double, PageCanvasCssHeight, (), { return Module.canvas.getBoundingClientRect().height; });
 
 namespace {
 
-/// Forwards analytics to the file and counts the ends of levels for --bot --levels.
-class CountingAnalytics final : public AnalyticsBackend {
- public:
-  explicit CountingAnalytics(std::unique_ptr<AnalyticsBackend> inner) : _inner(std::move(inner)) {}
-  bool IsInitialized() const override { return _inner->IsInitialized(); }
-  void DesignEvent(std::string_view name, float value) override {
-    if (name == "LevelCompleted") ++won;
-    if (name == "LevelFailed") ++failed;
-    _inner->DesignEvent(name, value);
-  }
-  void LevelStarted(int level) override {
-    ++started;
-    _inner->LevelStarted(level);
-  }
-  int won = 0, failed = 0, started = 0;
-
- private:
-  std::unique_ptr<AnalyticsBackend> _inner;
-};
-
-struct WebRun {
-  CommandLine cl;
-  std::unique_ptr<Engine> engine;
-  CountingAnalytics* counts = nullptr;
-  std::unique_ptr<SdlPlatform> window;
-  std::optional<Autopilot> bot;
-  FrameLoop loop;
-  long long frame = 0;
-  bool hidden = false;
-  bool goingHidden = false, comingBack = false;
-  bool flushWanted = false;
-  bool firstShown = false;
-  int code = 0;
-};
-
-WebRun* g_run = nullptr;
-long long g_framesRun = 0;
-
 int Fail(const std::string& message, int code = 1) {
   std::string line = message;
+  // One line, whatever the message holds.
   for (char& c : line)
     if (c == '\n') c = ' ';
   std::fprintf(stderr, "tallysnake: %s\n", line.c_str());
   return code;
 }
 
-void Stop(WebRun& run) {
+/// The page around the device: a hidden page is an app sent to the background (the game
+/// pauses, saves and goes quiet), a page shown again one back in the foreground; the page's
+/// safe-area insets go with the screen's size unless the command line set them.
+class PagePlatform final : public Platform {
+ public:
+  PagePlatform(Platform& inner, bool pageInsets) : _inner(inner), _pageInsets(pageInsets) {}
+  bool Open() override { return _inner.Open(); }
+  bool ShowsPictures() const override { return _inner.ShowsPictures(); }
+  FrameInput PollInput(long long frame) override {
+    FrameInput device = _inner.PollInput(frame);
+    if (device.screen) _screen = *device.screen;
+    if (_hiding) {
+      _hiding = false;
+      device.appPaused = device.appBackground = true;
+    }
+    if (_showing) {
+      _showing = false;
+      device.appResumed = device.appForeground = true;
+    }
+    const bool changed = PageInsetsChanged() != 0;
+    if (_pageInsets && _screen.width > 0 && (changed || device.screen)) {
+      int i[4];
+      PageInsets(_screen.height, i);
+      const ScreenInsets insets{i[0], i[1], i[2], i[3]};
+      if (device.screen || !_screen.safeInsets || *_screen.safeInsets != insets) {
+        _screen.safeInsets = insets;
+        device.screen = _screen;
+      }
+    }
+    return device;
+  }
+  float FrameSeconds() override {
+    _logicStart = emscripten_get_now();
+    return _inner.FrameSeconds();
+  }
+  void Present(const FrameOutput& output, bool last) override {
+    // From the frame's time step to its output: the filters (the autopilot) and the
+    // engine's frame, without the events before or the drawing after.
+    if (_logicMs.size() < kMaxSamples) _logicMs.push_back(static_cast<float>(emscripten_get_now() - _logicStart));
+    _inner.Present(output, last);
+  }
+  void Close() override { _inner.Close(); }
+  int ExitCode() const override { return _inner.ExitCode(); }
+
+  void Hidden() { _hiding = true; _showing = false; }
+  void Shown() { _showing = true; }
+  const std::vector<float>& LogicMilliseconds() const { return _logicMs; }
+
+ private:
+  static constexpr std::size_t kMaxSamples = 1 << 20;
+  Platform& _inner;
+  bool _pageInsets;
+  ScreenMetrics _screen;
+  bool _hiding = false, _showing = false;
+  double _logicStart = 0;
+  std::vector<float> _logicMs;
+};
+
+struct WebRun {
+  std::unique_ptr<GameRun> run;
+  std::unique_ptr<Platform> device;
+  std::unique_ptr<PagePlatform> page;
+  std::unique_ptr<FrameRunner> runner;
+  bool headless = false;
+  bool hidden = false;
+  bool flushWanted = false;
+  bool firstShown = false;
+  bool over = false;
+};
+
+WebRun* g_web = nullptr;
+
+/// The run is over: `failed` is the exit code of an error that ended it (then, as on the
+/// desktop, nothing of the after-run is done), else 0.
+void End(WebRun& web, int failed) {
+  web.over = true;
   emscripten_cancel_main_loop();
-  run.window->Close();
-  int code = run.code != 0 ? run.code : run.window->ExitCode();
-  if (run.cl.bot)
-    std::fprintf(stderr, "bot: %d level(s) started, %d won, %d failed in %lld frames\n", run.counts->started,
-                 run.counts->won, run.counts->failed, run.frame);
-  if (run.engine->CallbackErrors() > 0 && code == 0) {
-    std::fprintf(stderr, "tallysnake: %d exception(s) escaped the game's callbacks; the first: %s\n",
-                 run.engine->CallbackErrors(), run.engine->FirstCallbackError().c_str());
-    code = 1;
+  int code = web.runner->Finish();
+  if (failed != 0) {
+    code = failed;
+  } else {
+    try {
+      code = web.run->AfterRun(code, web.runner->FramesRun());
+    } catch (const std::exception& e) {
+      code = Fail(e.what());
+    }
   }
   PageFlush();
   PageStopped(code);
 }
 
-bool StopRules(WebRun& run) {
-  return (run.loop.frames >= 0 && run.frame >= run.loop.frames) || run.engine->QuitRequested() ||
-         (run.loop.done && run.loop.done());
-}
-
-void StepOnce(WebRun& run) {
-  FrameInput device = run.window->PollInput(run.frame);
-  if (run.goingHidden) {
-    device.appPaused = true;
-    run.goingHidden = false;
-  }
-  if (run.comingBack) {
-    device.appResumed = true;
-    run.comingBack = false;
-  }
-  if (PageInsetsChanged() && !run.cl.insets) {
-    int css[4];
-    if (PageInsets(css)) {
-      const double cssHeight = PageCanvasCssHeight();
-      const float scale = cssHeight > 0 ? static_cast<float>(Screen::Height() / cssHeight) : 1.0f;
-      run.engine->SetSafeInsets(ScreenInsets{static_cast<int>(css[0] * scale + 0.5f), static_cast<int>(css[1] * scale + 0.5f),
-                                             static_cast<int>(css[2] * scale + 0.5f), static_cast<int>(css[3] * scale + 0.5f)});
-    }
-  }
-  FrameInput input = run.loop.input ? run.loop.input(run.frame, device) : device;
-  input.quitRequested = input.quitRequested || device.quitRequested;
-  float seconds = run.window->FrameSeconds();
-  run.engine->Frame(seconds, input);
-  ++run.frame;
-  g_framesRun = run.frame;
-  const bool stop = StopRules(run);
-  run.window->Present(stop);
-  if (!run.firstShown) {
-    run.firstShown = true;
+void StepOnce(WebRun& web) {
+  const bool more = web.runner->Step();
+  if (!web.firstShown) {
+    web.firstShown = true;
     PageFirstFrame();
   }
-  if (run.flushWanted) {
-    run.flushWanted = false;
+  if (web.flushWanted) {
+    web.flushWanted = false;
     PageFlush();
   }
-  if (stop) Stop(run);
+  if (!more) End(web, 0);
 }
 
 void Frame(void* arg) {
-  WebRun& run = *static_cast<WebRun*>(arg);
+  WebRun& web = *static_cast<WebRun*>(arg);
+  if (web.over) return;
   try {
-    StepOnce(run);
+    if (!web.headless) {
+      StepOnce(web);
+    } else {
+      // Nobody watches a headless run: as many frames as fit in a few milliseconds, so
+      // the page stays responsive and the run is not held to the display's rate.
+      const double until = emscripten_get_now() + 12;
+      while (!web.over && emscripten_get_now() < until) StepOnce(web);
+    }
   } catch (const std::exception& e) {
-    run.code = Fail(e.what());
-    Stop(run);
+    End(web, Fail(e.what()));
   }
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* arg) {
-  WebRun& run = *static_cast<WebRun*>(arg);
-  if (event->hidden && !run.hidden) {
-    run.hidden = true;
-    run.goingHidden = true;
-    // The browser stops the animation frames of a hidden page: the frame that pauses and
-    // saves runs now, not when the player comes back.
+  WebRun& web = *static_cast<WebRun*>(arg);
+  if (web.over) return EM_FALSE;
+  if (event->hidden && !web.hidden) {
+    web.hidden = true;
+    web.page->Hidden();
+    // A hidden page gets no more animation frames: the frame that pauses and saves runs
+    // now, not when the player comes back.
     Frame(arg);
-  } else if (!event->hidden && run.hidden) {
-    run.hidden = false;
-    run.comingBack = true;
+  } else if (!event->hidden && web.hidden) {
+    web.hidden = false;
+    web.page->Shown();
   }
   return EM_FALSE;
 }
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE int tally_frames() { return static_cast<int>(g_framesRun); }
+// For the tests and the measurements (web/tests): frames run so far, and the logic time of
+// frame `i` in milliseconds.
+extern "C" EMSCRIPTEN_KEEPALIVE int tally_frames() {
+  return g_web && g_web->runner ? static_cast<int>(g_web->runner->FramesRun()) : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int tally_logic_count() {
+  return g_web && g_web->page ? static_cast<int>(g_web->page->LogicMilliseconds().size()) : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE float tally_logic_ms(int i) {
+  if (!g_web || !g_web->page || i < 0 || i >= tally_logic_count()) return -1;
+  return g_web->page->LogicMilliseconds()[static_cast<std::size_t>(i)];
+}
 
 int main(int argc, char** argv) {
   RegisterGame();
-  auto run = std::make_unique<WebRun>();
+  CommandLine cl;
   try {
-    run->cl = CommandLine::Parse(argc, argv);
+    cl = CommandLine::Parse(argc, argv);
   } catch (const UsageError& e) {
     PageStopped(Fail(e.what(), 2));
     return 2;
   }
-  CommandLine& cl = run->cl;
   if (cl.help) {
     std::fputs(CommandLine::Usage(), stdout);
     PageStopped(0);
     return 0;
   }
+  if (cl.checkScenes || cl.verifyLevels) {
+    PageStopped(Fail("--check-scenes and --verify-levels are tools for the desktop build", 2));
+    return 2;
+  }
+  auto web = std::make_unique<WebRun>();
   try {
-    AtomicFile::SetSavedListener([r = run.get()](const std::filesystem::path&) { r->flushWanted = true; });
-    EngineConfig config;
-    config.dataFolder = cl.dataDir;
-    config.echoLogToStderr = true;
-    if (cl.seed) {
-      config.seed = *cl.seed;
-      config.seedGiven = true;
+    // Every save the desktop makes is copied to IndexedDB at the end of its frame.
+    AtomicFile::SetSavedListener([w = web.get()](const std::filesystem::path&) { w->flushWanted = true; });
+    web->run = std::make_unique<GameRun>(cl);
+    const CommandLine& options = web->run->Options();
+    web->headless = options.headless;
+    if (options.headless) {
+      web->device = std::make_unique<HeadlessPlatform>(web->run->FixedSeconds());
+    } else {
+      WindowOptions window;
+      window.fontPath = options.fontPath;
+      window.glyphCacheFolder = (Application::DataFolder() / "cache").string();
+      // WebGL 2 is OpenGL ES 3.0.
+      window.gles = true;
+      window.fixedFrameTime = !options.replayFile.empty();
+      window.screenshotPath = options.screenshotFile;
+      web->device = std::make_unique<SdlPlatform>(window);
     }
-    if (cl.insets) config.safeInsets = ScreenInsets{(*cl.insets)[0], (*cl.insets)[1], (*cl.insets)[2], (*cl.insets)[3]};
-    DebugMode::Set(cl.debug);
-    run->engine = std::make_unique<Engine>(config);
-    auto analytics = std::make_unique<CountingAnalytics>(MakeFileAnalyticsBackend(Application::DataFolder()));
-    run->counts = analytics.get();
-    run->engine->SetAnalyticsBackend(std::move(analytics));
-    for (std::size_t i = 0; i < cl.scenes.size(); ++i)
-      run->engine->LoadSceneNow(cl.scenes[i], i == 0 ? LoadSceneMode::Single : LoadSceneMode::Additive);
-    if (cl.bot) run->bot.emplace(config.seed + 1);
-    WebRun* r = run.get();
-    run->loop.input = [r](long long frame, const FrameInput& device) {
-      FrameInput input = r->bot ? r->bot->Next(frame, device) : device;
-      if (r->bot) input.appPaused = input.appResumed = false;
-      return input;
-    };
-    run->loop.done = [r]() { return r->cl.levels && r->counts->won + r->counts->failed >= *r->cl.levels; };
-    run->loop.frames = cl.frames ? *cl.frames : -1;
-    WindowOptions options;
-    options.fontPath = cl.fontPath;
-    options.glyphCacheFolder = (Application::DataFolder() / "cache").string();
-    options.gles = true;
-    run->window = std::make_unique<SdlPlatform>(options);
-    if (!run->window->Open(*run->engine)) {
-      PageStopped(run->window->ExitCode());
-      return run->window->ExitCode();
+    web->page = std::make_unique<PagePlatform>(*web->device, !options.insets);
+    web->runner = std::make_unique<FrameRunner>(web->run->GetEngine(), *web->page, web->run->Loop(options.headless));
+    if (!web->runner->Open()) {
+      const int code = web->runner->Finish();
+      PageStopped(code);
+      return code;
     }
   } catch (const std::exception& e) {
     PageStopped(Fail(e.what()));
     return 1;
   }
-  g_run = run.release();
-  emscripten_set_visibilitychange_callback(g_run, EM_FALSE, OnVisibility);
-  emscripten_set_main_loop_arg(Frame, g_run, 0, false);
+  g_web = web.release();
+  emscripten_set_visibilitychange_callback(g_web, EM_FALSE, OnVisibility);
+  emscripten_set_main_loop_arg(Frame, g_web, 0, false);
   return 0;
 }
