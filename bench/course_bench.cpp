@@ -25,7 +25,7 @@ struct Played {
   bool ended = false, won = false;
 };
 
-Played PlayOneLevel(std::uint64_t seed, std::vector<double>& frameMs) {
+Played PlayOneLevel(std::uint64_t seed, std::vector<double>& frameMs, bool renderList = false) {
   EngineConfig config;
   config.inMemoryServices = true;
   config.echoLogToStderr = false;
@@ -37,6 +37,7 @@ Played PlayOneLevel(std::uint64_t seed, std::vector<double>& frameMs) {
   MemoryAnalyticsBackend& events = *analytics;
   engine.SetAnalyticsBackend(std::move(analytics));
   engine.LoadSceneNow("Main", LoadSceneMode::Single);
+  engine.SetRenderListWanted(renderList);
   Autopilot bot(seed + 1);
 
   Played played;
@@ -80,5 +81,23 @@ void BM_AutopilotPlaysALevel(benchmark::State& state) {
   state.counters["ended"] = static_cast<double>(ended);
 }
 BENCHMARK(BM_AutopilotPlaysALevel)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The native side of the browser build's figure (tools/web.sh measure): level 1, seed 1,
+// as the page plays it with `--bot --levels 1 --seed 1`, once without pictures (as
+// `--headless`) and once with the render list built, as a window or the page builds it.
+void BM_AutopilotLevel1Seed1(benchmark::State& state) {
+  std::vector<double> frameMs;
+  long long frames = 0;
+  for (auto _ : state) {
+    frameMs.clear();
+    frames = PlayOneLevel(1, frameMs, state.range(0) != 0).frames;
+  }
+  std::sort(frameMs.begin(), frameMs.end());
+  const auto at = [&](double q) { return frameMs[static_cast<std::size_t>(q * static_cast<double>(frameMs.size() - 1))]; };
+  state.counters["median_frame_ms"] = at(0.5);
+  state.counters["p99_frame_ms"] = at(0.99);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_AutopilotLevel1Seed1)->ArgName("render_list")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #   tools/web.sh build            SDL2 for the browser (once, kept), then the site in build/web
 #   tools/web.sh serve [--port N] serve build/web on http://127.0.0.1:N/ (default 8765)
 #   tools/web.sh test             build, then the browser tests (headless chromium)
+#   tools/web.sh measure          sizes, first-frame time and frame logic times (docs/phones.md)
 #   tools/web.sh sdl2             only SDL2 for the browser
 # ./play.sh --web and ./test.sh web call it; tools/deps.sh installs what it needs.
 set -euo pipefail
@@ -62,10 +63,17 @@ web_test() {
   NODE_PATH="$modules:$NODE_PATH" TALLY_SITE="$PWD/build/web" node --test --test-concurrency=1 web/tests/
 }
 
+web_measure() {
+  local modules
+  modules=$(tally_puppeteer)
+  NODE_PATH="$modules:$NODE_PATH" TALLY_SITE="$PWD/build/web" node web/measure.cjs
+}
+
 case "${1:-}" in
   sdl2) tally_web_deps; web_sdl2 ;;
   build) web_build ;;
   serve) shift; web_serve "$@" ;;
   test) web_test ;;
-  *) sed -n '2,7p' "$0" >&2; exit 2 ;;
+  measure) web_measure ;;
+  *) sed -n '2,8p' "$0" >&2; exit 2 ;;
 esac

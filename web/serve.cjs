@@ -18,7 +18,11 @@ function serve(root, port, host = "127.0.0.1") {
     fs.stat(file, (err, st) => {
       if (err || !st.isFile()) { res.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n"); return; }
       res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-                           "Content-Length": st.size, "Cache-Control": "no-cache" });
+                           "Content-Length": st.size, "Cache-Control": "no-cache",
+                           // A cross-origin isolated page gets a finer clock (the frame
+                           // logic figures); the site loads nothing from elsewhere.
+                           "Cross-Origin-Opener-Policy": "same-origin",
+                           "Cross-Origin-Embedder-Policy": "require-corp" });
       fs.createReadStream(file).pipe(res);
     });
   });

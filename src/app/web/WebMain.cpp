@@ -146,6 +146,9 @@ void StepOnce(WebRun& web) {
   if (!web.firstShown) {
     web.firstShown = true;
     PageFirstFrame();
+    // What the start did to the data folder (made it, set a damaged file aside) is kept
+    // even if no save follows.
+    web.flushWanted = true;
   }
   if (web.flushWanted) {
     web.flushWanted = false;
