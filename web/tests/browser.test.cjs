@@ -33,6 +33,26 @@ test("the start menu is drawn at the device's pixel ratio", async () => {
   await page.browserContext().close();
 });
 
+// The first row, down the middle of the screen, where the picture changes sharply: the
+// top of the title's outline.
+async function titleTop(insets) {
+  const page = await h.phone(env, "", {
+    before: (page) => insets && page.cdp.send("Emulation.setSafeAreaInsetsOverride", { insets }),
+  });
+  await h.untilFrames(page, 30);
+  const column = await h.pixels(page, Array.from({ length: 400 }, (_, y) => [195, y]));
+  await page.browserContext().close();
+  for (let y = 1; y < column.length; y++)
+    if ([0, 1, 2].reduce((d, i) => d + Math.abs(column[y][i] - column[y - 1][i]), 0) > 30) return y;
+  return -1;
+}
+
+test("the page's safe-area insets keep the menu out of a notch", async () => {
+  assert.equal(await titleTop(null), 129);
+  // A notch of 47 CSS pixels and a home bar of 34, as on a recent phone.
+  assert.equal(await titleTop({ top: 47, bottom: 34, left: 0, right: 0 }), 164);
+});
+
 // Steers one way and reads where the snake's head is when the run ends.
 async function steered(dx) {
   const page = await h.phone(env, "--frames 150 --dump /tmp/steer.json");
@@ -75,22 +95,56 @@ test("the autopilot wins level 1; after a reload the game starts on level 2 with
   await page.browserContext().close();
 });
 
+// What is in IndexedDB under the data folder's mount: path -> bytes as text (folders null).
+function stored(page) {
+  return h.ev(page, `new Promise((ok, no) => {
+    const open = indexedDB.open("/data");
+    open.onerror = () => no(open.error);
+    open.onsuccess = () => {
+      const out = {};
+      const cursor = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").openCursor();
+      cursor.onerror = () => no(cursor.error);
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return ok(out);
+        out[c.key] = c.value.contents ? new TextDecoder().decode(c.value.contents) : null;
+        c.continue();
+      };
+    };
+  })`);
+}
+
 test("the saves the game makes reach the browser's storage while it runs", async () => {
   const page = await h.phone(env, "");
   await h.untilFrames(page, 60);
   await h.until(page, "!tallyPage.flushing && !tallyPage.flushAgain", "the storage writes");
   assert.equal(await h.ev(page, "tallyPage.exitCode"), null);
   // The first start bakes the font atlas and keeps it in the data folder's cache.
-  const kept = await h.ev(page, `new Promise((ok, no) => {
-    const open = indexedDB.open("/data");
-    open.onerror = () => no(open.error);
-    open.onsuccess = () => {
-      const keys = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").getAllKeys();
-      keys.onsuccess = () => ok(keys.result);
-      keys.onerror = () => no(keys.error);
-    };
-  })`);
+  const kept = Object.keys(await stored(page));
   assert.ok(kept.some((k) => /^\/data\/tallysnake\/cache\/glyphs-[0-9a-f]{16}\.bin$/.test(k)), JSON.stringify(kept));
+  await page.browserContext().close();
+});
+
+test("a damaged save in the browser's storage is set aside as on the desktop, never lost", async () => {
+  const page = await h.phone(env, "--frames 5");
+  assert.equal(await h.untilStopped(page), 0, h.logText(page));
+  await h.untilFlushed(page);
+  // The stored progress is damaged behind the game's back (a half-written storage, a
+  // hand edit), then the game starts again on it.
+  await h.ev(page, `new Promise((ok) => {
+    Module.FS.writeFile("${DATA}/prefs.json", "not json{");
+    Module.FS.syncfs(false, ok);
+  })`);
+  // On and on, as a player would: what the start did must reach the storage by itself.
+  await page.goto(env.url);
+  await h.untilFrames(page, 30);
+  await h.until(page, "!tallyPage.flushing && !tallyPage.flushAgain", "the storage writes");
+  assert.ok(page.console.some((l) => l.text.startsWith(`Preferences file ${DATA}/prefs.json is not valid JSON (`) &&
+                                     l.text.endsWith(`; kept it as ${DATA}/prefs.json.corrupt and starting from defaults`)),
+            h.logText(page));
+  const kept = await stored(page);
+  assert.equal(kept[DATA + "/prefs.json.corrupt"], "not json{");
+  assert.equal(kept[DATA + "/prefs.json"], undefined);
   await page.browserContext().close();
 });
 
