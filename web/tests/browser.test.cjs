@@ -30,6 +30,8 @@ test("the start menu is drawn at the device's pixel ratio", async () => {
   near(title, [198, 168, 58], "the title's yellow letters");
   near(play, [47, 191, 113], "the PLAY button");
   near(ground, [32, 134, 203], "the ground below the menu");
+  // Nothing the page asks for is missing (a browser asks for /favicon.ico unless told).
+  assert.deepEqual(page.failures, []);
   await page.browserContext().close();
 });
 

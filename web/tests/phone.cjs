@@ -48,6 +48,9 @@ async function phone(env, args = "", { scale = 1, context = null, before = null 
   page.console = [];
   page.on("console", (m) => page.console.push({ type: m.type(), text: m.text() }));
   page.on("pageerror", (e) => page.console.push({ type: "pageerror", text: e.message }));
+  page.failures = [];
+  page.on("response", (r) => r.status() >= 400 && page.failures.push(r.status() + " " + r.url()));
+  page.on("requestfailed", (r) => page.failures.push("failed " + r.url()));
   page.cdp = await page.createCDPSession();
   if (before) await before(page);
   await page.goto(env.url + (args ? "?args=" + encodeURIComponent(args) : ""));
