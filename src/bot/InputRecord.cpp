@@ -244,7 +244,7 @@ std::string InputRecord::Write() const {
     for (; nextScreen < screens.size() && screens[nextScreen].frame <= frame; ++nextScreen) {
       const ScreenMetrics& m = screens[nextScreen].metrics;
       char buffer[32];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, m.dpi);
+      auto [end, ec] = compat::FloatToChars(buffer, buffer + sizeof buffer, m.dpi);
       out += std::to_string(screens[nextScreen].frame) + " screen " + std::to_string(m.width) + " " +
              std::to_string(m.height) + " " + std::string(buffer, end);
       if (m.safeInsets)
