@@ -45,4 +45,6 @@ target_link_options(tallysnake PRIVATE
 add_custom_command(TARGET tallysnake POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html "${TALLY_WEB_SITE}/index.html"
   VERBATIM)
-set_property(TARGET tallysnake APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+# The data file is packed at link time: a changed asset or page links again.
+file(GLOB_RECURSE TALLY_WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+set_property(TARGET tallysnake APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${TALLY_WEB_ASSETS})
