@@ -1,6 +1,9 @@
 // Local and world placement and the hierarchy. World values are computed from the parent
-// chain on demand: hierarchies in this game are a few levels deep, and no caching means
-// no stale state after a re-parent. Modules that do cache placement are told of changes.
+// chain when first asked for and kept until a change above or at the transform makes them
+// stale: a frame reads placements far more often than it writes them. Each kept value is
+// computed by the same expression, in the same order, as a fresh walk up the chain would,
+// so that replays give the same numbers to the last bit. Modules that keep placement of
+// their own are told of changes.
 #include "platform/core/Transform.h"
 
 #include "platform/core/World.h"
@@ -54,7 +57,36 @@ void Transform::SetLocalEulerAngles(Vector3 degrees) {
   Touched(false);
 }
 
-Vector3 Transform::Position() const { return _parent ? _parent->TransformPoint(_localPosition) : _localPosition; }
+void Transform::InvalidateSubtree() {
+  _stale = kStaleAll;
+  for (Transform* child : _children) child->Invalidate();
+}
+
+const Matrix4& Transform::WorldMatrix() const {
+  if (_stale & kStaleMatrix) {
+    const Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                          glm::scale(Matrix4(1.0f), _localScale);
+    _world = _parent ? _parent->WorldMatrix() * local : local;
+    _stale &= static_cast<unsigned char>(~kStaleMatrix);
+  }
+  return _world;
+}
+
+const Matrix4& Transform::InverseWorldMatrix() const {
+  if (_stale & kStaleInverse) {
+    _inverseWorld = glm::inverse(WorldMatrix());
+    _stale &= static_cast<unsigned char>(~kStaleInverse);
+  }
+  return _inverseWorld;
+}
+
+Vector3 Transform::Position() const {
+  if (_stale & kStalePosition) {
+    _worldPosition = _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+    _stale &= static_cast<unsigned char>(~kStalePosition);
+  }
+  return _worldPosition;
+}
 
 void Transform::SetPosition(Vector3 p) {
   _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
@@ -62,7 +94,11 @@ void Transform::SetPosition(Vector3 p) {
 }
 
 Quaternion Transform::Rotation() const {
-  return _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
+  if (_stale & kStaleRotation) {
+    _worldRotation = _parent ? glm::normalize(_parent->Rotation() * _localRotation) : _localRotation;
+    _stale &= static_cast<unsigned char>(~kStaleRotation);
+  }
+  return _worldRotation;
 }
 
 void Transform::SetRotation(Quaternion q) {
@@ -74,22 +110,24 @@ void Transform::SetRotation(Quaternion q) {
 Vector3 Transform::EulerAngles() const { return Math::EulerAngles(Rotation()); }
 void Transform::SetEulerAngles(Vector3 degrees) { SetRotation(Math::Euler(degrees)); }
 
-Vector3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
-
-Matrix4 Transform::LocalToWorldMatrix() const {
-  Matrix4 local = glm::translate(Matrix4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                  glm::scale(Matrix4(1.0f), _localScale);
-  return _parent ? _parent->LocalToWorldMatrix() * local : local;
+Vector3 Transform::LossyScale() const {
+  if (_stale & kStaleScale) {
+    _lossyScale = _parent ? _parent->LossyScale() * _localScale : _localScale;
+    _stale &= static_cast<unsigned char>(~kStaleScale);
+  }
+  return _lossyScale;
 }
 
-Matrix4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+Matrix4 Transform::LocalToWorldMatrix() const { return WorldMatrix(); }
+
+Matrix4 Transform::WorldToLocalMatrix() const { return InverseWorldMatrix(); }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
+  return Vector3(WorldMatrix() * Vector4(local, 1.0f));
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  return Vector3(WorldToLocalMatrix() * Vector4(world, 1.0f));
+  return Vector3(InverseWorldMatrix() * Vector4(world, 1.0f));
 }
 
 Vector3 Transform::TransformDirection(Vector3 local) const { return Rotation() * local; }
@@ -160,6 +198,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (_watchedBelow) _parent->AddWatchUpwards(-_watchedBelow);
   }
   _parent = parent;
+  Invalidate();
   if (parent) {
     parent->_children.push_back(this);
     if (_watchedBelow) parent->AddWatchUpwards(_watchedBelow);
@@ -234,4 +273,5 @@ void Transform::DetachFromParentForDestruction() {
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));
   if (_watchedBelow) _parent->AddWatchUpwards(-_watchedBelow);
   _parent = nullptr;
+  Invalidate();
 }

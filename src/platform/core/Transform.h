@@ -101,8 +101,32 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   void Touched(bool reparented) {
+    Invalidate();
     if (_watchedBelow) NotifyWatcher(reparented);
   }
+  // World values are kept once computed. A stale value is marked on this transform and
+  // on every transform below it; since a value is only computed after its parent's, a
+  // transform already stale in every respect has a stale subtree and ends the walk.
+  enum Stale : unsigned char {
+    kStaleMatrix = 1,
+    kStaleInverse = 2,
+    kStalePosition = 4,
+    kStaleRotation = 8,
+    kStaleScale = 16,
+    kStaleAll = 31,
+  };
+  void Invalidate() {
+    if (_stale != kStaleAll) InvalidateSubtree();
+  }
+  void InvalidateSubtree();
+  const Matrix4& WorldMatrix() const;
+  const Matrix4& InverseWorldMatrix() const;
+  mutable unsigned char _stale = kStaleAll;
+  mutable Matrix4 _world{1.0f};
+  mutable Matrix4 _inverseWorld{1.0f};
+  mutable Vector3 _worldPosition{0, 0, 0};
+  mutable Quaternion _worldRotation{1, 0, 0, 0};
+  mutable Vector3 _lossyScale{1, 1, 1};
   void NotifyWatcher(bool reparented);
   void NotifyWatcher(PlacementWatcher& watcher, bool reparented);
   void AddWatchUpwards(int delta);

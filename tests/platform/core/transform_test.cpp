@@ -157,3 +157,85 @@ TEST(EulerConvention, YawTurnsForwardToTheRightAndZComesFirst) {
   ExpectSameRotation(Math::Euler({0, 90, 90}), composed, "yaw applied after roll");
   ExpectSameRotation(Math::Euler({20, 0, 0}) * Math::Euler({0, 0, 30}), Math::Euler({20, 0, 30}), "pitch after roll");
 }
+
+namespace {
+
+// World placement walked up the chain from the local values, as nothing were kept.
+Matrix4 FreshMatrix(const Transform& t) {
+  const Matrix4 local = glm::translate(Matrix4(1.0f), t.LocalPosition()) * glm::mat4_cast(t.LocalRotation()) *
+                        glm::scale(Matrix4(1.0f), t.LocalScale());
+  return t.Parent() ? FreshMatrix(*t.Parent()) * local : local;
+}
+Quaternion FreshRotation(const Transform& t) {
+  return t.Parent() ? glm::normalize(FreshRotation(*t.Parent()) * t.LocalRotation()) : t.LocalRotation();
+}
+Vector3 FreshScale(const Transform& t) { return t.Parent() ? FreshScale(*t.Parent()) * t.LocalScale() : t.LocalScale(); }
+Vector3 FreshPosition(const Transform& t) {
+  return t.Parent() ? Vector3(FreshMatrix(*t.Parent()) * Vector4(t.LocalPosition(), 1.0f)) : t.LocalPosition();
+}
+
+struct ChangeAbove {
+  const char* what;
+  void (*change)(Transform& root, Transform& middle, Transform& other);
+};
+
+class KeptPlacementTest : public CoreTest, public ::testing::WithParamInterface<ChangeAbove> {};
+
+}  // namespace
+
+// Every world value is read once (so that it is kept), then something above it changes:
+// what is read next must be exactly what a walk up the chain gives, to the last bit.
+TEST_P(KeptPlacementTest, WorldValuesFollowEveryChangeAbove) {
+  GameObject& root = GameObject::Create("Root");
+  GameObject& middle = GameObject::Create("Middle");
+  GameObject& leaf = GameObject::Create("Leaf");
+  GameObject& other = GameObject::Create("Other");
+  root.transform.SetPosition({1, 2, 3});
+  root.transform.SetRotation(Math::Euler({0, 30, 0}));
+  root.transform.SetLocalScale({2, 1, 3});
+  middle.transform.SetParent(&root.transform, false);
+  middle.transform.SetLocalPosition({0.5f, 0, -1});
+  middle.transform.SetLocalRotation(Math::Euler({10, 0, 20}));
+  leaf.transform.SetParent(&middle.transform, false);
+  leaf.transform.SetLocalPosition({0, 1, 2});
+  other.transform.SetPosition({-4, 0, 7});
+  other.transform.SetRotation(Math::Euler({0, 200, 0}));
+  other.transform.SetLocalScale({0.5f, 0.5f, 0.5f});
+
+  Transform& t = leaf.transform;
+  auto readAll = [&] {
+    (void)t.Position();
+    (void)t.Rotation();
+    (void)t.LossyScale();
+    (void)t.LocalToWorldMatrix();
+    (void)t.WorldToLocalMatrix();
+  };
+  readAll();
+  GetParam().change(root.transform, middle.transform, other.transform);
+  const Matrix4 fresh = FreshMatrix(t);
+  EXPECT_EQ(t.LocalToWorldMatrix(), fresh) << GetParam().what;
+  EXPECT_EQ(t.WorldToLocalMatrix(), glm::inverse(fresh)) << GetParam().what;
+  EXPECT_EQ(t.Position(), FreshPosition(t)) << GetParam().what;
+  EXPECT_EQ(t.Rotation(), FreshRotation(t)) << GetParam().what;
+  EXPECT_EQ(t.LossyScale(), FreshScale(t)) << GetParam().what;
+  // A world write below the change lands where asked, measured through the fresh walk.
+  t.SetPosition({9, 8, 7});
+  ExpectNear(FreshPosition(t), {9, 8, 7}, GetParam().what, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptPlacementTest,
+    ::testing::Values(
+        ChangeAbove{"the root moves", [](Transform& r, Transform&, Transform&) { r.SetPosition({-6, 1, 0}); }},
+        ChangeAbove{"the root turns", [](Transform& r, Transform&, Transform&) { r.Rotate({0, 45, 0}); }},
+        ChangeAbove{"the root scales", [](Transform& r, Transform&, Transform&) { r.SetLocalScale({1, 4, 1}); }},
+        ChangeAbove{"the middle turns by Euler angles",
+                    [](Transform&, Transform& m, Transform&) { m.SetLocalEulerAngles({0, 0, 90}); }},
+        ChangeAbove{"the middle moves under another parent, keeping its world placement",
+                    [](Transform&, Transform& m, Transform& o) { m.SetParent(&o, true); }},
+        ChangeAbove{"the middle moves under another parent, keeping its local placement",
+                    [](Transform&, Transform& m, Transform& o) { m.SetParent(&o, false); }},
+        ChangeAbove{"the middle leaves for the top level", [](Transform&, Transform& m, Transform&) {
+                      m.SetParent(nullptr, false);
+                    }}),
+    [](const ::testing::TestParamInfo<ChangeAbove>& info) { return "Case" + std::to_string(info.index); });
