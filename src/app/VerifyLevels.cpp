@@ -55,6 +55,8 @@ class WatchingPrefs final : public PrefsBackend {
     _inner->Set(key, value);
   }
   void Delete(std::string_view key) override { _inner->Delete(key); }
+  void HoldWrites(bool hold) override { _inner->HoldWrites(hold); }
+  void WritePending() override { _inner->WritePending(); }
   bool armed = false;
   std::optional<long long> arrivalFrame;
   int arrivalDigit = 0;

@@ -105,6 +105,16 @@ struct FrameScope {
   }
 };
 
+// A frame's preference changes reach the disk in one write, made before the frame returns
+// (also when it ends by an exception).
+struct PrefsWritesHeld {
+  ServiceState& services;
+  explicit PrefsWritesHeld(ServiceState& s) : services(s) { services.prefs->HoldWrites(true); }
+  ~PrefsWritesHeld() {
+    if (services.prefs) services.prefs->HoldWrites(false);
+  }
+};
+
 }  // namespace
 
 // ===================================================================================
@@ -364,6 +374,7 @@ const FrameOutput& Engine::Frame(float realDeltaSeconds, const FrameInput& input
   out.audio.clear();
   out.haptics.clear();
   {
+    PrefsWritesHeld prefsWrites(*_services);
     FrameScope scope(st);
     ++st.routines.frameSerial;
     const float real = std::isfinite(realDeltaSeconds) ? std::clamp(realDeltaSeconds, 0.0f, kMaxFrameSeconds) : 0.0f;

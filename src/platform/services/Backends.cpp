@@ -76,6 +76,7 @@ class FilePrefsBackend final : public PrefsBackend {
     }
     Load();
   }
+  ~FilePrefsBackend() override { WritePending(); }
 
   std::optional<int> Get(std::string_view key) const override {
     auto it = _values.find(key);
@@ -90,7 +91,7 @@ class FilePrefsBackend final : public PrefsBackend {
       KeepOriginal();
       _kept.erase(kept);
     }
-    Save();
+    Changed();
   }
   void Delete(std::string_view key) override {
     auto it = _values.find(key);
@@ -101,9 +102,18 @@ class FilePrefsBackend final : public PrefsBackend {
       KeepOriginal();
       _kept.erase(kept);
     }
-    Save();
+    Changed();
   }
   std::string SaveProblem() const override { return !_blocked.empty() ? _blocked : _lastSaveFailure; }
+  void HoldWrites(bool hold) override {
+    _holding = hold;
+    if (!hold) WritePending();
+  }
+  void WritePending() override {
+    if (!_pending) return;
+    _pending = false;
+    Save();
+  }
 
  private:
   enum class Read { kMissing, kWhole, kUnreadable };
@@ -280,6 +290,11 @@ class FilePrefsBackend final : public PrefsBackend {
     }
   }
 
+  void Changed() {
+    _pending = true;
+    if (!_holding) WritePending();
+  }
+
   /// `why` for the log, `shortWhy` for the player.
   void SaveFailed(const std::string& why, const std::string& shortWhy) {
     Debug::Log("Preferences could not be written to " + _file.string() + " (" + why + "); the previous file is unchanged");
@@ -294,6 +309,8 @@ class FilePrefsBackend final : public PrefsBackend {
   std::string _loadedText;       // the file as read, while it holds values not yet replaced
   std::string _blocked;          // why no save may touch the file this run, in the player's words
   std::string _lastSaveFailure;  // why the last save failed; cleared by the next good one
+  bool _holding = false;         // the engine's frame is running: changes are written at its end
+  bool _pending = false;         // changes not yet written
 };
 
 class MemoryPrefsBackend final : public PrefsBackend {

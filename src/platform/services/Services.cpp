@@ -45,7 +45,11 @@ int Prefs::GetInt(std::string_view key, int defaultValue) { return S().prefs->Ge
 void Prefs::SetInt(std::string_view key, int value) { S().prefs->Set(key, value); }
 bool Prefs::HasKey(std::string_view key) { return S().prefs->Get(key).has_value(); }
 void Prefs::DeleteKey(std::string_view key) { S().prefs->Delete(key); }
-std::string Prefs::SaveProblem() { return S().prefs->SaveProblem(); }
+std::string Prefs::SaveProblem() {
+  // Whether saves work is only known once what the frame changed has been written.
+  S().prefs->WritePending();
+  return S().prefs->SaveProblem();
+}
 
 // --- haptics, analytics ----------------------------------------------------------------
 

@@ -44,6 +44,13 @@ class PrefsBackend {
   virtual void Delete(std::string_view key) = 0;
   /// See Prefs::SaveProblem; stores that cannot fail say "".
   virtual std::string SaveProblem() const { return {}; }
+  /// While held, Set and Delete change the values at once and the store writes them when
+  /// the hold ends (or when WritePending is called), once for all the changes made
+  /// meanwhile. The engine holds writes for the length of a frame: a frame that changes
+  /// several keys costs one atomic write, made before the frame returns, so that a kill
+  /// after the frame loses none of them. Stores that write nothing ignore both.
+  virtual void HoldWrites(bool hold) { (void)hold; }
+  virtual void WritePending() {}
 };
 
 // --- haptics -------------------------------------------------------------------------

@@ -392,3 +392,61 @@ TEST_F(PrefsFileTest, EverySaveThatReplacedTheFileTellsTheSavedListenerOnce) {
   prefs->Set("Level", 4);
   EXPECT_EQ(told, (std::vector<fs::path>{folder / "prefs.json", folder / "prefs.json"}));
 }
+
+namespace {
+
+/// Changes two keys in Update and looks at the disk in LateUpdate of the same frame.
+class ProgressWriter : public Component {
+ public:
+  static inline int renames = 0;
+  static inline int renamesSeenInFrame = -1;
+  static inline bool throwAfterSetting = false;
+  void Update() override {
+    Prefs::SetInt("Level", 7);
+    Prefs::SetInt("Diamond", 3);
+    if (throwAfterSetting) throw std::runtime_error("a callback fails after the change");
+  }
+  void LateUpdate() override { renamesSeenInFrame = renames; }
+};
+
+}  // namespace
+
+// A kill at any moment after a frame returns must find what the frame changed on disk;
+// the frame's changes cost one atomic write, not one per key. Also when the frame ends by
+// a failing callback.
+TEST_F(FilesFixture, AFramesPreferenceChangesAreWrittenOnceBeforeItReturns) {
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the frame fails" : "the frame ends normally");
+    const fs::path data = root / (failing ? "data-failing" : "data");
+    EngineConfig config;
+    config.assetsFolder = root;
+    config.dataFolder = data;
+    config.echoLogToStderr = false;
+    config.strict = failing;
+    Engine engine(config);
+    PrefsFileOps ops;
+    ops.save.step = [](std::string_view step) {
+      if (step == "renamed") ++ProgressWriter::renames;
+    };
+    engine.SetPrefsBackend(MakeFilePrefsBackendWithOps(data, ops));
+    ProgressWriter::renames = 0;
+    ProgressWriter::renamesSeenInFrame = -1;
+    ProgressWriter::throwAfterSetting = failing;
+    GameObject::Create("Writer").AddComponent<ProgressWriter>();
+    if (failing)
+      EXPECT_THROW(engine.Frame(1.0f / 60.0f), std::runtime_error);
+    else
+      engine.Frame(1.0f / 60.0f);
+    if (!failing) {
+      EXPECT_EQ(ProgressWriter::renamesSeenInFrame, 0) << "nothing is written in the middle of the frame";
+    }
+    EXPECT_EQ(ProgressWriter::renames, 1);
+    const nlohmann::json saved = nlohmann::json::parse(ReadText(data / "prefs.json"));
+    EXPECT_EQ(saved.at("Level"), 7);
+    EXPECT_EQ(saved.at("Diamond"), 3);
+    ProgressWriter::throwAfterSetting = false;
+    Prefs::SetInt("Level", 8);  // outside a frame: written at once
+    EXPECT_EQ(ProgressWriter::renames, 2);
+    EXPECT_EQ(nlohmann::json::parse(ReadText(data / "prefs.json")).at("Level"), 8);
+  }
+}
