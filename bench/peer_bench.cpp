@@ -2,6 +2,9 @@
 // loops, measured in one process and reported as ratios (they fail nothing):
 //   triggers    64 movers among N resting boxes, with and without a kinematic body on
 //               each, against Box2D's dynamic tree on the same boxes (goal <= 1.0);
+//   moving      the same with the N boxes kinematic and moving a little every step, against
+//               Box2D's broadphase (fat boxes, move buffer, pair update) and a kept contact
+//               list, as its world runs it (goal <= 1.0);
 //   level x100  a real level with a hundred times its food, played by the autopilot:
 //               the frame's logic, median and p99 (goal p99 < 1 ms);
 //   lookups     FindObjectsOfType and Update dispatch against a compact typed loop over
@@ -23,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #if __has_include(<box2d/b2_dynamic_tree.h>)
+#include <box2d/b2_broad_phase.h>
 #include <box2d/b2_dynamic_tree.h>
 #define TALLY_HAVE_BOX2D 1
 #endif
@@ -37,6 +41,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,6 +81,7 @@ constexpr float kStep = 0.02f;
 constexpr int kMovers = 64;
 constexpr int kPeriod = 200;  // steps after which every mover is back where it began
 constexpr float kSpacing = 2.5f;
+constexpr float kWobble = 0.05f;  // how far a moving box strays from its place
 
 /// Folds every trigger enter into one hash: step, receiver and other, in order.
 class PeerEnterHasher : public Component {
@@ -112,6 +118,12 @@ struct TriggerField {
     return {static_cast<float>(i % side) * kSpacing - half, 0, static_cast<float>(i / side) * kSpacing - half};
   }
   float StaticYawDegrees(int i) const { return static_cast<float>(i * 37 % 90); }
+  /// Where box i stands at `step` when the boxes move: a small circle about its place,
+  /// back where it began after kPeriod steps.
+  Vector3 WobbleAt(int i, int step) const {
+    const float a = 6.2831853f * static_cast<float>(step % kPeriod) / kPeriod + static_cast<float>(i);
+    return StaticAt(i) + Vector3(std::cos(a), 0, std::sin(a)) * kWobble;
+  }
   Vector3 MoverAt(int b, int step) const {
     const float a = 6.2831853f * static_cast<float>(step % kPeriod) / kPeriod + static_cast<float>(b);
     return centers[static_cast<std::size_t>(b)] + Vector3(std::cos(a), 0, std::sin(a)) * 6.0f;
@@ -121,9 +133,12 @@ struct TriggerField {
 struct OurTriggers {
   const TriggerField& field;
   std::vector<Transform*> movers;
+  std::vector<Transform*> boxes;
+  bool boxesMove = false;
   explicit OurTriggers(const TriggerField& f, bool bodies) : field(f) {
     for (int i = 0; i < f.statics; ++i) {
       GameObject& o = GameObject::Create("Food");
+      boxes.push_back(&o.transform);
       o.transform.SetPosition(f.StaticAt(i));
       o.transform.SetRotation(Math::Euler({0, f.StaticYawDegrees(i), 0}));
       o.AddComponent<BoxCollider>().isTrigger = true;
@@ -152,6 +167,8 @@ struct OurTriggers {
     auto t0 = Clock::now();
     for (int s = 0; s < steps; ++s) {
       PeerEnterHasher::step = s;
+      if (boxesMove)
+        for (int i = 0; i < field.statics; ++i) boxes[static_cast<std::size_t>(i)]->SetPosition(field.WobbleAt(i, s));
       for (int b = 0; b < kMovers; ++b) movers[static_cast<std::size_t>(b)]->SetPosition(field.MoverAt(b, s));
       world.Step(kStep);
     }
@@ -224,6 +241,96 @@ struct TreeTriggers {
 };
 #endif
 
+#ifdef TALLY_HAVE_BOX2D
+/// The peer for moving boxes, as Box2D's world runs its sensors: every box a proxy of one
+/// b2BroadPhase, moved every step with its displacement (the broadphase keeps a fat box and
+/// buffers only proxies that left theirs), UpdatePairs for the new candidate pairs, and a
+/// kept contact list that drops pairs whose fat boxes parted and tests the tight boxes of
+/// the rest, counting the pairs that began to touch.
+struct BroadPhaseTriggers {
+  struct Contact {
+    int a, b;
+    bool touching;
+  };
+  const TriggerField& field;
+  b2BroadPhase broad;
+  std::vector<b2AABB> tight;  // per proxy id
+  std::vector<int> proxies;   // boxes first, then movers
+  std::vector<b2Vec2> at;
+  std::vector<Contact> contacts;
+  std::unordered_set<std::uint64_t> known;
+  long long enters = 0;
+
+  static std::uint64_t Key(int a, int b) {
+    return (static_cast<std::uint64_t>(std::min(a, b)) << 32) | static_cast<std::uint32_t>(std::max(a, b));
+  }
+  static b2AABB Box(Vector3 c, float reach) {
+    b2AABB box;
+    box.lowerBound.Set(c.x - reach, c.z - reach);
+    box.upperBound.Set(c.x + reach, c.z + reach);
+    return box;
+  }
+  static float ReachOf(float yawDegrees) {
+    const float yaw = glm::radians(yawDegrees);
+    return 0.5f * (std::fabs(std::cos(yaw)) + std::fabs(std::sin(yaw)));
+  }
+  void Add(Vector3 c, float reach) {
+    const b2AABB box = Box(c, reach);
+    const int id = broad.CreateProxy(box, reinterpret_cast<void*>(static_cast<std::intptr_t>(proxies.size())));
+    if (static_cast<std::size_t>(id) >= tight.size()) tight.resize(static_cast<std::size_t>(id) + 1);
+    tight[static_cast<std::size_t>(id)] = box;
+    proxies.push_back(id);
+    at.push_back({c.x, c.z});
+  }
+  explicit BroadPhaseTriggers(const TriggerField& f) : field(f) {
+    for (int i = 0; i < f.statics; ++i) Add(f.WobbleAt(i, 0), ReachOf(f.StaticYawDegrees(i)));
+    for (int b = 0; b < kMovers; ++b) Add(f.MoverAt(b, 0), 0.5f);
+    contacts.reserve(4096);
+    known.reserve(8192);
+  }
+  void Move(std::size_t k, Vector3 c, float reach) {
+    const int id = proxies[k];
+    const b2Vec2 now{c.x, c.z};
+    const b2AABB box = Box(c, reach);
+    broad.MoveProxy(id, box, now - at[k]);
+    tight[static_cast<std::size_t>(id)] = box;
+    at[k] = now;
+  }
+  // b2BroadPhase's callback: a candidate pair (fat boxes overlap), perhaps one already kept.
+  void AddPair(void* a, void* b) {
+    const int ka = static_cast<int>(reinterpret_cast<std::intptr_t>(a));
+    const int kb = static_cast<int>(reinterpret_cast<std::intptr_t>(b));
+    const int boxes = field.statics;
+    if (ka < boxes && kb < boxes) return;  // two boxes never pair, as ours without movers
+    if (known.insert(Key(ka, kb)).second) contacts.push_back({ka, kb, false});
+  }
+  double Run(int steps) {
+    auto t0 = Clock::now();
+    for (int s = 0; s < steps; ++s) {
+      for (int i = 0; i < field.statics; ++i)
+        Move(static_cast<std::size_t>(i), field.WobbleAt(i, s), ReachOf(field.StaticYawDegrees(i)));
+      for (int b = 0; b < kMovers; ++b) Move(static_cast<std::size_t>(field.statics + b), field.MoverAt(b, s), 0.5f);
+      broad.UpdatePairs(this);
+      for (std::size_t c = 0; c < contacts.size();) {
+        Contact& k = contacts[c];
+        const int ia = proxies[static_cast<std::size_t>(k.a)], ib = proxies[static_cast<std::size_t>(k.b)];
+        if (!broad.TestOverlap(ia, ib)) {
+          known.erase(Key(k.a, k.b));
+          k = contacts.back();
+          contacts.pop_back();
+          continue;
+        }
+        const bool touching = b2TestOverlap(tight[static_cast<std::size_t>(ia)], tight[static_cast<std::size_t>(ib)]);
+        if (touching && !k.touching) ++enters;
+        k.touching = touching;
+        ++c;
+      }
+    }
+    return Seconds(t0, Clock::now());
+  }
+};
+#endif
+
 void BM_TriggersVsTree(benchmark::State& state) {
   const int statics = static_cast<int>(state.range(0));
   const bool bodies = state.range(1) != 0;
@@ -279,6 +386,69 @@ void BM_TriggersVsTree(benchmark::State& state) {
 BENCHMARK(BM_TriggersVsTree)
     ->ArgNames({"statics", "bodies"})
     ->ArgsProduct({{300, 1000, 10000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The N boxes kinematic and every one moving a little every step, as food does when a
+// level shakes it: what a broadphase that only moves what moved must still handle well.
+void BM_MovingBoxesVsBroadPhase(benchmark::State& state) {
+  const int statics = static_cast<int>(state.range(0));
+  Engine engine(PeerConfig(3));
+  TriggerField field(statics);
+  OurTriggers ours(field, true);
+  ours.boxesMove = true;
+  PhysicsWorld& world = engine.Physics();
+  ours.Run(world, 20);
+#ifdef TALLY_HAVE_BOX2D
+  BroadPhaseTriggers peer(field);
+  peer.Run(20);
+#endif
+  constexpr int kRounds = 5;
+  double oursBest = 1e9, peerBest = 1e9;
+  std::uint64_t hash = 0;
+  long long events = 0, peerEvents = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < kRounds; ++r) {
+      PeerEnterHasher::hash = 1469598103934665603ull;
+      PeerEnterHasher::events = 0;
+      oursBest = std::min(oursBest, ours.Run(world, kPeriod));
+      hash = PeerEnterHasher::hash;
+      events = PeerEnterHasher::events;
+#ifdef TALLY_HAVE_BOX2D
+      peer.enters = 0;
+      peerBest = std::min(peerBest, peer.Run(kPeriod));
+      peerEvents = peer.enters;
+#endif
+    }
+  }
+  const int checked = statics > 2000 ? 20 : kPeriod;
+  auto hashOf = [&](bool broadphase) {
+    world.useBroadphase = broadphase;
+    ours.Park(world);
+    PeerEnterHasher::hash = 1469598103934665603ull;
+    PeerEnterHasher::events = 0;
+    ours.Run(world, checked);
+    world.useBroadphase = true;
+    return std::pair{PeerEnterHasher::hash, PeerEnterHasher::events};
+  };
+  const auto brute = hashOf(false);
+  const bool same = hashOf(true) == brute;
+  state.counters["ours_us_per_step"] = oursBest / kPeriod * 1e6;
+  state.counters["events"] = static_cast<double>(events);
+  state.counters["event_hash_lo"] = static_cast<double>(hash & 0xFFFFFFu);
+  state.counters["same_events"] = same ? 1 : 0;
+#ifdef TALLY_HAVE_BOX2D
+  state.counters["box2d_events"] = static_cast<double>(peerEvents);  // tight axis-aligned boxes: a few more
+  state.counters["box2d_us_per_step"] = peerBest / kPeriod * 1e6;
+  state.counters["ratio_to_box2d"] = oursBest / peerBest;  // goal <= 1.0
+#endif
+}
+BENCHMARK(BM_MovingBoxesVsBroadPhase)
+    ->ArgName("statics")
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -482,7 +652,7 @@ void BM_Tweens64kVsTweeny(benchmark::State& state) {
   std::vector<float> ours(kTweens, 0.0f);
   for (int i = 0; i < kTweens; ++i) {
     float* v = &ours[static_cast<std::size_t>(i)];
-    Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 1000.0f + static_cast<float>(i % 7));
+    Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 60.0f + static_cast<float>(i % 7) * 0.01f);
   }
   TweenSystem& system = engine.Tweens();
   system.Update(kStep, kStep);
@@ -491,7 +661,9 @@ void BM_Tweens64kVsTweeny(benchmark::State& state) {
   std::vector<float> theirs(kTweens, 0.0f);
   peers.reserve(kTweens);
   for (int i = 0; i < kTweens; ++i)
-    peers.push_back(tweeny::from(0.0f).to(1.0f).during(1000000 + (i % 7) * 1000).via(tweeny::easing::quadraticOut));
+    // tweeny keeps a duration as 16-bit milliseconds (at most 65.5 s; 1000 s would wrap to
+    // about 20 s): both sides run a minute, and both stay active through every update.
+    peers.push_back(tweeny::from(0.0f).to(1.0f).during(60000 + (i % 7) * 10).via(tweeny::easing::quadraticOut));
 #endif
   double oursBest = 1e9, peerBest = 1e9;
   for (auto _ : state) {
@@ -510,6 +682,9 @@ void BM_Tweens64kVsTweeny(benchmark::State& state) {
   state.counters["ours_us"] = oursBest * 1e6;
   state.counters["active"] = system.ActiveCount();
 #ifdef TALLY_HAVE_TWEENY
+  long long peersRunning = 0;
+  for (const auto& p : peers) peersRunning += p.progress() < 1.0f;
+  state.counters["tweeny_active"] = static_cast<double>(peersRunning);  // all of them: no wrapped duration
   state.counters["tweeny_us"] = peerBest * 1e6;
   state.counters["ratio"] = oursBest / peerBest;  // goal <= 1.0
 #endif
