@@ -1,6 +1,9 @@
 // Box colliders, rigid bodies and the physics world's step: body moves, then overlap
-// detection for what moved through a uniform grid of every collider, then the enter events
-// for pairs that began to overlap, in creation order.
+// detection for what moved, then the enter events for pairs that began to overlap, in
+// creation order. Every collider sits in a uniform grid by a "fat" box a little larger than
+// its own; the pairs whose fat boxes overlap are kept per collider. A collider that moves
+// within its fat box (most moves are small) only tests its kept pairs; one that leaves it
+// gets a new fat box and asks the grid for its pairs again.
 #include "platform/motion/Physics.h"
 
 #include "platform/base/Assert.h"
@@ -25,9 +28,14 @@ struct WorldBox {
   Vector3 max{0, 0, 0};
 };
 
-void FinishBounds(WorldBox& box) {
+Vector3 ReachOf(const WorldBox& box) {
   Vector3 reach{0, 0, 0};
   for (int i = 0; i < 3; ++i) reach += glm::abs(box.axis[i]) * box.half[i];
+  return reach;
+}
+
+void FinishBounds(WorldBox& box) {
+  const Vector3 reach = ReachOf(box);
   box.min = box.center - reach;
   box.max = box.center + reach;
 }
@@ -78,6 +86,15 @@ bool AabbOverlap(const WorldBox& a, const WorldBox& b) {
          a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
 
+// What a box's axes, half extents and reach were computed from: a collider that only
+// moves keeps them, and its box costs the centre alone.
+struct BoxShape {
+  Vector3 column[3]{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  Vector3 size{0, 0, 0};
+  Vector3 reach{0, 0, 0};
+  bool known = false;
+};
+
 WorldBox BoxOf(const BoxCollider& collider) {
   const Matrix4 m = collider.transform.LocalToWorldMatrix();
   WorldBox box;
@@ -92,6 +109,25 @@ WorldBox BoxOf(const BoxCollider& collider) {
   }
   FinishBounds(box);
   return box;
+}
+
+// BoxOf into `box`, reusing the axes, half extents and reach of the last box when the
+// matrix's turn and scale and the collider's size are as they were: the same numbers.
+void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
+  const Matrix4 m = collider.transform.LocalToWorldMatrix();
+  const Vector3 size = collider.size;
+  if (shape.known && shape.size == size && shape.column[0] == Vector3(m[0]) && shape.column[1] == Vector3(m[1]) &&
+      shape.column[2] == Vector3(m[2])) {
+    box.center = Vector3(m * Vector4(collider.center, 1));
+    box.min = box.center - shape.reach;
+    box.max = box.center + shape.reach;
+    return;
+  }
+  box = BoxOf(collider);
+  for (int i = 0; i < 3; ++i) shape.column[i] = Vector3(m[i]);
+  shape.size = size;
+  shape.reach = ReachOf(box);
+  shape.known = true;
 }
 
 }  // namespace
@@ -244,9 +280,12 @@ struct ColliderEntry {
   bool moved = false;               // brought up to date in this step
   bool inGrid = false;
   bool oversize = false;
+  bool requery = false;             // its kept pairs must be asked of the grid again
   int oversizeIndex = -1;
-  CellRange range;
+  CellRange range;                  // of the fat box
   WorldBox box;
+  BoxShape shape;
+  Vector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
   std::shared_ptr<Object::Life> life;
   std::shared_ptr<Object::Life> bodyLife;
 };
@@ -397,6 +436,9 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
 
   Grid grid;
   std::vector<int> oversize;            // slots of colliders too big for the grid
+  // Per slot: the grid colliders whose fat boxes overlap its own and that may pair with
+  // it (kept both ways; capacities stay with the slot).
+  std::vector<std::vector<int>> near;
   std::vector<int> dirty;               // slots to bring up to date at the next step
   std::vector<int> moved;               // scratch: the slots brought up to date this step
   std::vector<int> activeBodies;        // body slots to visit at the next step
@@ -457,9 +499,72 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
     e.oversizeIndex = -1;
   }
 
+  // How much larger than its box a collider's fat box is, on every side.
+  static constexpr float kFatMargin = 0.1f;
+
+  static bool Inside(const WorldBox& box, Vector3 fatMin, Vector3 fatMax) {
+    return fatMin.x <= box.min.x && fatMin.y <= box.min.y && fatMin.z <= box.min.z && box.max.x <= fatMax.x &&
+           box.max.y <= fatMax.y && box.max.z <= fatMax.z;
+  }
+  static bool FatOverlap(const ColliderEntry& a, const ColliderEntry& b) {
+    return a.fatMin.x <= b.fatMax.x && b.fatMin.x <= a.fatMax.x && a.fatMin.y <= b.fatMax.y &&
+           b.fatMin.y <= a.fatMax.y && a.fatMin.z <= b.fatMax.z && b.fatMin.z <= a.fatMax.z;
+  }
+  static bool MayPair(const ColliderEntry& a, const ColliderEntry& b) {
+    return (a.body || b.body) && !(a.body && a.body == b.body);
+  }
+
+  // Room for this many kept pairs is made when a slot is first used, so that pairs coming
+  // and going as things move allocate nothing in the frames between.
+  static constexpr std::size_t kNearRoom = 16;
+
+  std::vector<int>& NearOf(int slot) {
+    if (near.size() < colliders.size()) near.resize(colliders.size());
+    return near[static_cast<std::size_t>(slot)];
+  }
+
+  void ForgetNear(int slot) {
+    std::vector<int>& mine = NearOf(slot);
+    for (int other : mine) {
+      std::vector<int>& theirs = NearOf(other);
+      auto it = std::find(theirs.begin(), theirs.end(), slot);
+      if (it != theirs.end()) {
+        *it = theirs.back();
+        theirs.pop_back();
+      }
+    }
+    mine.clear();
+  }
+
+  // The kept pairs of a grid collider, asked of the grid by its fat box. A pair whose other
+  // side changes its fat box or its body later is asked again from that side.
+  void Requery(int slot) {
+    ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+    e.requery = false;
+    ForgetNear(slot);
+    if (!e.inGrid) return;
+    std::vector<int>& mine = NearOf(slot);
+    const std::uint32_t mark = NextStamp();
+    grid.Query(e.range, [&](int other) {
+      if (other == slot || stamps[static_cast<std::size_t>(other)] == mark) return;
+      stamps[static_cast<std::size_t>(other)] = mark;
+      const ColliderEntry& o = colliders[static_cast<std::size_t>(other)];
+      if (!o.inGrid || !FatOverlap(e, o) || !MayPair(e, o)) return;
+      mine.push_back(other);
+      NearOf(other).push_back(slot);
+    });
+  }
+
   void PlaceInBroadphase(int slot) {
     ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
-    CellRange r = grid.RangeOf(e.box);
+    if (e.inGrid && !e.requery && Inside(e.box, e.fatMin, e.fatMax)) return;
+    e.requery = true;
+    WorldBox fat;
+    fat.min = e.box.min - Vector3(kFatMargin);
+    fat.max = e.box.max + Vector3(kFatMargin);
+    e.fatMin = fat.min;
+    e.fatMax = fat.max;
+    CellRange r = grid.RangeOf(fat);
     if (e.inGrid && r == e.range) return;
     if (e.oversize && r.Cells() > Grid::kOversizeCells) return;
     RemoveFromBroadphase(slot);
@@ -529,6 +634,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
     if (body != e.body) {
       e.body = body;
       e.bodyLife = body ? body->LifeRecord() : nullptr;
+      e.requery = true;  // which pairs it may make has changed
     }
     e.reattach = false;
   }
@@ -543,8 +649,9 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       e.listed = false;
       e.moved = true;
       if (e.reattach || (e.body && !e.bodyLife->target)) Reattach(e);
-      e.box = BoxOf(*e.collider);
+      UpdateBox(*e.collider, e.box, e.shape);
       PlaceInBroadphase(slot);
+      if (e.requery) Requery(slot);
       moved.push_back(slot);
     }
     dirty.clear();
@@ -599,12 +706,8 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
           if (colliders[other].collider) visit(static_cast<int>(other));
         continue;
       }
-      const std::uint32_t mark = NextStamp();
-      grid.Query(e.range, [&](int other) {
-        if (stamps[static_cast<std::size_t>(other)] == mark) return;
-        stamps[static_cast<std::size_t>(other)] = mark;
-        visit(other);
-      });
+      // Its box lies within its fat box, so every collider it may touch is a kept pair.
+      for (int other : NearOf(slot)) visit(other);
       for (int other : oversize) visit(other);
     }
     std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
@@ -619,7 +722,9 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       if (!e.collider) continue;
       Reattach(e);
       e.box = BoxOf(*e.collider);
+      e.shape.known = false;
       PlaceInBroadphase(static_cast<int>(s));
+      if (e.requery) Requery(static_cast<int>(s));
       ++boxesComputed;
     }
     for (std::size_t i = 0; i < colliders.size(); ++i) {
@@ -721,6 +826,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   }
 
   void ReleaseCollider(int slot) {
+    ForgetNear(slot);
     RemoveFromBroadphase(slot);
     ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
     if (e.collider && e.life->target) {
@@ -793,6 +899,7 @@ void PhysicsWorld::Register(BoxCollider& collider) {
   }
   ColliderEntry& e = w.colliders[static_cast<std::size_t>(slot)];
   e = ColliderEntry{};
+  if (std::vector<int>& near = w.NearOf(slot); near.capacity() < Impl::kNearRoom) near.reserve(Impl::kNearRoom);
   e.collider = &collider;
   e.life = collider.LifeRecord();
   e.serial = w.nextSerial++;

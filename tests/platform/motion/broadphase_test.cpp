@@ -33,8 +33,9 @@ class StepProbe : public Component {
 
 // A scripted scene of forty boxes, a third with kinematic bodies, some dynamic, some under
 // others; every step the script moves, turns, scales, re-parents, resizes and switches
-// things from its own generator, so both runs see exactly the same world.
-std::vector<std::string> RunScript(bool broadphase, unsigned seed) {
+// things from its own generator, so both runs see exactly the same world. The boxes stand
+// within `spread` of the centre and a move goes up to `stride` each way.
+std::vector<std::string> RunScript(bool broadphase, unsigned seed, float spread = 6, float stride = 1.5f) {
   Engine engine(StrictEngineConfig());
   engine.Physics().useBroadphase = broadphase;
   std::vector<std::string> log;
@@ -47,7 +48,7 @@ std::vector<std::string> RunScript(bool broadphase, unsigned seed) {
   std::vector<Ref<GameObject>> objects;
   for (int i = 0; i < kObjects; ++i) {
     GameObject& o = GameObject::Create("o" + std::to_string(i));
-    o.transform.SetPosition({uniform(-6, 6), uniform(-1, 1), uniform(-6, 6)});
+    o.transform.SetPosition({uniform(-spread, spread), uniform(-1, 1), uniform(-spread, spread)});
     o.transform.SetRotation(Math::Euler({0, uniform(0, 90), 0}));
     o.AddComponent<BoxCollider>().isTrigger = i % 2 == 0;
     if (i % 3 == 0 || i % 7 == 0) {
@@ -68,7 +69,7 @@ std::vector<std::string> RunScript(bool broadphase, unsigned seed) {
       Transform& t = o->transform;
       switch (what) {
         case 0: case 1: case 2:
-          t.SetPosition(t.Position() + Vector3{uniform(-1.5f, 1.5f), 0, uniform(-1.5f, 1.5f)});
+          t.SetPosition(t.Position() + Vector3{uniform(-stride, stride), 0, uniform(-stride, stride)});
           break;
         case 3: t.SetLocalRotation(Math::Euler({0, uniform(0, 360), 0})); break;
         case 4: t.SetLocalScale(Vector3(uniform(0.5f, 2.5f))); break;
@@ -116,6 +117,17 @@ TEST(Broadphase, RaisesTheEventsOfTheReferenceThroughEveryKindOfChange) {
   for (unsigned seed : {1u, 2u, 3u, 4u}) {
     const std::vector<std::string> reference = RunScript(false, seed);
     const std::vector<std::string> broadphase = RunScript(true, seed);
+    ASSERT_GT(reference.size(), 100u) << "the script must make contacts to compare, seed " << seed;
+    EXPECT_EQ(broadphase, reference) << "seed " << seed;
+  }
+}
+
+// Moves smaller than the margin a collider's kept pairs are found with: contacts begin and
+// end while no box leaves the room it was given, and bodies change under them.
+TEST(Broadphase, SmallMovesRaiseTheEventsOfTheReference) {
+  for (unsigned seed : {5u, 6u, 7u}) {
+    const std::vector<std::string> reference = RunScript(false, seed, 2.5f, 0.06f);
+    const std::vector<std::string> broadphase = RunScript(true, seed, 2.5f, 0.06f);
     ASSERT_GT(reference.size(), 100u) << "the script must make contacts to compare, seed " << seed;
     EXPECT_EQ(broadphase, reference) << "seed " << seed;
   }
