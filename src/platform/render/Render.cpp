@@ -182,9 +182,13 @@ void Outline::Fields(FieldVisitor& v) {
 
 void ParticleSystem::Play(bool withChildren) {
   _particles.clear();
-  // Room for two bursts at once from the start, so a looping effect spawned with its
-  // object does not grow its list in the frames after.
-  _particles.reserve(2 * static_cast<std::size_t>(std::max(0, burstCount)));
+  // Room from the start for as many particles as can be alive at once (a looping effect
+  // emits a burst every `duration`, each particle lives `startLifetime`), so that the
+  // frames after a play grow nothing; past a bound the list grows as it must.
+  constexpr double kMostReserved = 4096;
+  const double burst = std::max(0, burstCount);
+  const double bursts = loop ? std::ceil(std::max(0.0f, startLifetime) / std::max(duration, 1e-3f)) + 1 : 1;
+  _particles.reserve(static_cast<std::size_t>(std::min(burst * std::max(bursts, 2.0), kMostReserved)));
   _playTime = 0;
   _stopped = false;
   Emit();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -71,6 +72,25 @@ TEST_F(ParticlesTest, LoopingEffectBurstsAgainEachDurationUntilStopped) {
   EXPECT_EQ(5u, ps.Particles().size());  // in flight, they finish their lives
   Run(1);
   EXPECT_TRUE(ps.Particles().empty());
+}
+
+// A looping effect whose particles outlive its period holds several bursts at once: the
+// room for the most it can hold is made when it plays, so its list never grows (and never
+// takes memory) in the frames after.
+TEST_F(ParticlesTest, ALoopingEffectHasRoomForAllItsBurstsFromThePlay) {
+  ParticleSystem& ps = MakeEffect(10, 1.9f, 0.5f);  // up to five bursts alive at once
+  ps.loop = true;
+  ps.Play();
+  const std::size_t room = ps.Particles().capacity();
+  const auto* storage = ps.Particles().data();
+  std::size_t most = 0;
+  for (int frame = 0; frame < 240; ++frame) {
+    engine.Frame(1.0f / 60);
+    most = std::max(most, ps.Particles().size());
+  }
+  EXPECT_GE(most, 40u) << "the effect must hold four bursts or more for the check to mean anything";
+  EXPECT_EQ(ps.Particles().capacity(), room);
+  EXPECT_EQ(ps.Particles().data(), storage);
 }
 
 TEST_F(ParticlesTest, PlayWithChildrenReachesTheChildEffects) {
