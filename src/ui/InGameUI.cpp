@@ -98,9 +98,11 @@ void InGameUI::CallPerfect() {
 }
 
 void InGameUI::SetProgressBarValue(float value) {
-  Ref<::Slider> slider = _progressbar;
+  // The tween is tied to the slider, so it ends before the slider can go: a plain pointer
+  // is safe, and it keeps the callbacks inside the tween (a frame of play allocates nothing).
+  ::Slider* slider = &*_progressbar;
   Tweens::To([slider] { return slider->value; }, [slider](float v) { slider->value = v; }, value, 1.0f)
-      .SetTarget(*_progressbar);
+      .SetTarget(*slider);
 }
 
 void InGameUI::UpdateDiamondsTween(int eValue) {

@@ -9,6 +9,7 @@
 #include "platform/motion/Tween.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
+#include "ui/InGameUI.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,25 @@ int FoodOnStage(const Engine& engine) {
   return food;
 }
 
+// From the start menu into the first level, until the snake is under way and a second
+// more; returns the next frame, or -1 when the autopilot never got there.
+long long PlayUntilUnderWay(Engine& engine, Autopilot& bot) {
+  engine.LoadSceneNow("StartMenuScene");
+  long long frame = 0;
+  for (; frame < 1200 && FoodOnStage(engine) < 10; ++frame) engine.Frame(kFrame, bot.Next(frame, FrameInput{}));
+  if (frame >= 1200) return -1;
+  auto head = [] {
+    Snake* snake = FindObjectOfType<Snake>();
+    return snake && !snake->SnakeParts().empty() ? snake->GetMainPart().transform.Position() : Vector3(0);
+  };
+  const Vector3 start = head();
+  for (; frame < 2400 && glm::distance(head(), start) < 5; ++frame) engine.Frame(kFrame, bot.Next(frame, FrameInput{}));
+  if (frame >= 2400) return -1;
+  const long long underWay = frame;
+  for (; frame < underWay + 60; ++frame) engine.Frame(kFrame, bot.Next(frame, FrameInput{}));
+  return frame;
+}
+
 TEST(SteadyFrame, APlayedLevelAllocatesNothingInFramesThatCreateNothing) {
   Engine engine(Config(9));
   Autopilot bot(10);
@@ -99,6 +119,21 @@ TEST(SteadyFrame, APlayedLevelAllocatesNothingInFramesThatCreateNothing) {
   EXPECT_GT(steadyFrames, 600);
   EXPECT_GT(eventFrames, 0) << "the autopilot ate nothing; the run checks too little";
   EXPECT_EQ(offending, 0) << offending << " steady frames allocated (first ones:" << offenders.str() << ")";
+}
+
+// The progress bar is eased by a fresh tween whenever the head gets further along, in
+// frames that make no objects: the tween's record and callbacks take no memory of their own.
+TEST(SteadyFrame, EasingTheProgressBarAllocatesNothing) {
+  Engine engine(Config(9));
+  Autopilot bot(10);
+  ASSERT_GE(PlayUntilUnderWay(engine, bot), 0) << "the autopilot never got under way";
+  InGameUI* ui = FindObjectOfType<InGameUI>();
+  ASSERT_NE(ui, nullptr);
+  ui->SetProgressBarValue(0.25f);  // the tween pool has room from here on
+  const unsigned long long before = g_allocations.load();
+  ui->SetProgressBarValue(0.5f);
+  ui->SetProgressBarValue(0.75f);
+  EXPECT_EQ(g_allocations.load() - before, 0u);
 }
 
 }  // namespace
