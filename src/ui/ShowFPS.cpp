@@ -65,10 +65,12 @@ void ShowFPS::OnGUI() {
   style.fontSize = FontSizeFor(h);
   style.textColor = Color{0, 0, 0.5f, 1};
   const Rect rect{0, 0, static_cast<float>(w), static_cast<float>(FontSizeFor(h))};
-  BuildText(_text);
-  // Players see the overlay only in debug mode; expiry goes on either way, so switching
-  // it on shows only what is still current.
-  if (DebugMode::On()) GUI::Label(rect, _text, style);
+  // Players see the overlay only in debug mode, and only then is its text worth
+  // formatting; expiry goes on either way, so switching it on shows only what is current.
+  if (DebugMode::On()) {
+    BuildText(_text);
+    GUI::Label(rect, _text, style);
+  }
 
   // Collected first, removed after: an entry is still drawn in the pass where it expires.
   // Compared in float, the precision the stamps were stored with, so that a line posted at
