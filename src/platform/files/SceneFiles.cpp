@@ -79,6 +79,9 @@ struct TemplateCache::Impl {
   std::set<std::string> checked;  // templates whose trial copy has been built (or is being built)
   /// Templates recorded at their first copy (null: not recordable), by path like `files`.
   std::map<std::string, std::shared_ptr<const engine_detail::Blueprint>> blueprints;
+  /// Scene files whose trial build passed, as they read then, by path: a level loaded
+  /// again from an unchanged file is not built twice (its templates are kept here too).
+  std::map<std::string, std::shared_ptr<const ParsedFile>> validScenes;
 };
 
 namespace {
@@ -97,6 +100,7 @@ void TemplateCache::Clear() {
   _impl->files.clear();
   _impl->checked.clear();
   _impl->blueprints.clear();
+  _impl->validScenes.clear();
 }
 
 namespace {
@@ -608,9 +612,12 @@ void Validate(std::string_view sceneName) {
   // builds the scene dormant (no callback runs) and takes it down again at once. With
   // no scene loaded yet there is nowhere to build; the load itself checks then.
   if (!engine_internal::SOrNull() || SceneManager::LoadedScenes().empty()) return;
+  auto& valid = Cache().validScenes;
+  if (auto it = valid.find(file->path); it != valid.end() && it->second->doc == file->doc) return;
   std::vector<GameObject*> built = LoadInto(*file, SceneManager::GetActiveScene());
   std::erase_if(built, [](GameObject* o) { return o->transform.Parent() != nullptr; });
   engine_detail::DestroyImmediate(built);
+  valid[file->path] = file;
 }
 
 std::vector<GameObject*> LoadDormant(std::string_view sceneName, Scene& scene) {

@@ -122,6 +122,26 @@ TEST_F(SceneTest, BadNamesAndBrokenFilesFailAtTheRequest) {
   EXPECT_TRUE(SceneManager::IsValidSceneName("Level_12"));
 }
 
+// A file that passed its check once is not built twice while it reads the same; one
+// changed on disk since is checked again, and its fault still fails the request.
+TEST_F(SceneTest, AFileChangedSinceItsLastLoadIsCheckedAgain) {
+  const std::filesystem::path assets = MakeAssets();
+  RestartOn(assets);
+  engine.LoadSceneNow("Alpha", LoadSceneMode::Single);
+  for (int load = 0; load < 2; ++load) {
+    SceneManager::LoadScene("Beta");
+    engine.Frame(kStep);
+    SceneManager::LoadScene("Alpha");
+    engine.Frame(kStep);
+  }
+  ASSERT_EQ(SceneManager::GetActiveScene().Name(), "Alpha");
+  std::ofstream(assets / "scenes" / "Beta.json", std::ios::trunc)
+      << R"({"objects": [{"name": "BetaProbe", "components": [{"type": "NoSuchComponent"}]}]})";
+  EXPECT_THROW(SceneManager::LoadScene("Beta"), DataError);
+  engine.Frame(kStep);
+  EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Alpha") << "nothing was queued";
+}
+
 TEST_F(SceneTest, EveryLoadRestartsTheTimeSinceLevelLoad) {
   engine.RunFrames(10, 0.1f);
   EXPECT_NEAR(Time::TimeSinceLevelLoad(), 1.0, 1e-4);
