@@ -438,8 +438,10 @@ void Kill(GameObject& root) {
     for (const auto& c : o->Components()) {
       c->dead = true;
       EngineObjectAccess::MarkDead(*c);
+      st.deadComponents.push_back(c.get());
     }
     EngineObjectAccess::MarkDead(*o);
+    st.deadObjects.push_back(o);
   }
   st.somethingDied = true;
 }
@@ -449,7 +451,10 @@ void Kill(Component& c) {
   DestructionCallbacks(c);
   c.dead = true;
   EngineObjectAccess::MarkDead(c);
-  S().somethingDied = true;
+  World& st = S();
+  st.deadComponents.push_back(&c);
+  st.partlyDead.push_back(&c.gameObject);
+  st.somethingDied = true;
 }
 
 void PurgeDead(bool immediate) {
@@ -457,38 +462,44 @@ void PurgeDead(bool immediate) {
   if (!st.somethingDied) return;
   TALLY_ASSERT(immediate || st.dispatching == 0, "components taken out of the dispatch lists during a dispatch");
   st.somethingDied = false;
-  auto dead = [](Component* c) { return c->dead; };
-  st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(),
-                                        [&](Component* c) {
-                                          if (c->dead) st.typed.NoteDead(*c);
-                                          return c->dead;
-                                        }),
-                         st.allComponents.end());
-  st.typed.Purge();
+  // The lists are told the dead by address: the components that live on are not read.
+  auto& deadComponents = st.deadComponents;
+  std::sort(deadComponents.begin(), deadComponents.end());
+  auto dead = [&](Component* c) { return std::binary_search(deadComponents.begin(), deadComponents.end(), c); };
+  for (Component* c : deadComponents) st.typed.NoteDead(*c);
+  st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(), dead), st.allComponents.end());
+  st.typed.Purge(deadComponents);
   for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart, &st.startBatch})
     Prune(*list, dead, immediate);
   if (immediate) st.listsHaveHoles = true;
 
+  // Dead objects leave the scenes they were in, their components with them.
+  auto& deadObjects = st.deadObjects;
+  std::sort(deadObjects.begin(), deadObjects.end());
   auto sweep = [&](Scene& scene) {
+    if (std::none_of(deadObjects.begin(), deadObjects.end(),
+                     [&](GameObject* o) { return GameObject::Internal::SceneOf(*o) == &scene; }))
+      return;
     auto& objects = Scene::Internal::Objects(scene);
-    bool any = false;
-    for (auto& o : objects) {
-      if (GameObject::Internal::Dead(*o)) {
-        st.graveyard.push_back(std::move(o));
-        any = true;
-        continue;
-      }
-      auto& components = GameObject::Internal::Components(*o);
-      auto firstDead = std::find_if(components.begin(), components.end(), [](auto& c) { return c->dead; });
-      if (firstDead == components.end()) continue;
-      for (auto it = firstDead; it != components.end(); ++it)
-        if ((*it)->dead) st.graveyard.push_back(std::move(*it));
-      components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
-    }
-    if (any) objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (auto& o : objects)
+      if (std::binary_search(deadObjects.begin(), deadObjects.end(), o.get())) st.graveyard.push_back(std::move(o));
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
   };
   for (const auto& s : st.scenes) sweep(*s);
   if (st.keepScene) sweep(*st.keepScene);
+  // Live objects that lost a component (one that died since goes whole, above).
+  for (GameObject* o : st.partlyDead) {
+    if (GameObject::Internal::Dead(*o)) continue;
+    auto& components = GameObject::Internal::Components(*o);
+    auto firstDead = std::find_if(components.begin(), components.end(), [](auto& c) { return c && c->dead; });
+    if (firstDead == components.end()) continue;
+    for (auto it = firstDead; it != components.end(); ++it)
+      if (*it && (*it)->dead) st.graveyard.push_back(std::move(*it));
+    components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
+  }
+  deadComponents.clear();
+  deadObjects.clear();
+  st.partlyDead.clear();
   // Free last, parents' memory and children's together, after no list points at them.
   st.graveyard.clear();
 }
