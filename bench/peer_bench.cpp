@@ -163,6 +163,21 @@ struct OurTriggers {
     for (int b = 0; b < kMovers; ++b) movers[static_cast<std::size_t>(b)]->SetPosition({1e5f + static_cast<float>(b) * 10, 0, 0});
     world.Step(kStep);
   }
+  struct Checked {
+    double seconds;
+    std::pair<std::uint64_t, long long> events;  // hash and count
+  };
+  /// `steps` from a parked start through the broadphase or the reference path, which
+  /// must raise the same events.
+  Checked RunFromParked(PhysicsWorld& world, int steps, bool broadphase) {
+    world.useBroadphase = broadphase;
+    Park(world);
+    PeerEnterHasher::hash = 1469598103934665603ull;
+    PeerEnterHasher::events = 0;
+    const double seconds = Run(world, steps);
+    world.useBroadphase = true;
+    return {seconds, {PeerEnterHasher::hash, PeerEnterHasher::events}};
+  }
   double Run(PhysicsWorld& world, int steps) {
     auto t0 = Clock::now();
     for (int s = 0; s < steps; ++s) {
@@ -362,17 +377,8 @@ void BM_TriggersVsTree(benchmark::State& state) {
   // The same run through the reference path (every pair tested) must raise the same events;
   // with ten thousand bodies that path is slow, so it checks a shorter stretch.
   const int checked = bodies && statics > 2000 ? 20 : kPeriod;
-  auto hashOf = [&](bool broadphase) {
-    world.useBroadphase = broadphase;
-    ours.Park(world);
-    PeerEnterHasher::hash = 1469598103934665603ull;
-    PeerEnterHasher::events = 0;
-    const double seconds = ours.Run(world, checked);
-    world.useBroadphase = true;
-    return std::pair{seconds, std::pair{PeerEnterHasher::hash, PeerEnterHasher::events}};
-  };
-  const auto [bruteSeconds, bruteResult] = hashOf(false);
-  const bool same = hashOf(true).second == bruteResult;
+  const auto [bruteSeconds, bruteResult] = ours.RunFromParked(world, checked, false);
+  const bool same = ours.RunFromParked(world, checked, true).events == bruteResult;
   state.counters["ours_us_per_step"] = oursBest / kPeriod * 1e6;
   state.counters["brute_us_per_step"] = bruteSeconds / checked * 1e6;
   state.counters["events"] = static_cast<double>(events);
@@ -422,17 +428,8 @@ void BM_MovingBoxesVsBroadPhase(benchmark::State& state) {
     }
   }
   const int checked = statics > 2000 ? 20 : kPeriod;
-  auto hashOf = [&](bool broadphase) {
-    world.useBroadphase = broadphase;
-    ours.Park(world);
-    PeerEnterHasher::hash = 1469598103934665603ull;
-    PeerEnterHasher::events = 0;
-    ours.Run(world, checked);
-    world.useBroadphase = true;
-    return std::pair{PeerEnterHasher::hash, PeerEnterHasher::events};
-  };
-  const auto brute = hashOf(false);
-  const bool same = hashOf(true) == brute;
+  const bool same =
+      ours.RunFromParked(world, checked, true).events == ours.RunFromParked(world, checked, false).events;
   state.counters["ours_us_per_step"] = oursBest / kPeriod * 1e6;
   state.counters["events"] = static_cast<double>(events);
   state.counters["event_hash_lo"] = static_cast<double>(hash & 0xFFFFFFu);
