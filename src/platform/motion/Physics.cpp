@@ -114,8 +114,31 @@ WorldBox BoxOf(const BoxCollider& collider) {
 // BoxOf into `box`, reusing the axes, half extents and reach of the last box when the
 // matrix's turn and scale and the collider's size are as they were: the same numbers.
 void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
-  const Matrix4 m = collider.transform.LocalToWorldMatrix();
+  const Transform& t = collider.transform;
   const Vector3 size = collider.size;
+  // A top-level transform's matrix holds its turn times its scale in the first three
+  // columns and its position in the last: the identity's zeros the full product adds can
+  // change no more than the sign of a zero, which no box test can tell. So a moved box
+  // whose turn and scale stay needs neither the product nor the transform's kept matrix.
+  if (shape.known && shape.size == size && !t.Parent()) {
+    const Vector3 p = t.LocalPosition(), s = t.LocalScale(), c = collider.center;
+    const Quaternion q = t.LocalRotation();
+    auto finite = [](std::initializer_list<float> values) {
+      return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+    };
+    if (finite({p.x, p.y, p.z, s.x, s.y, s.z, c.x, c.y, c.z, q.x, q.y, q.z, q.w})) {
+      const glm::mat3 r = glm::mat3_cast(q);
+      const Vector3 c0 = r[0] * s.x, c1 = r[1] * s.y, c2 = r[2] * s.z;
+      if (shape.column[0] == c0 && shape.column[1] == c1 && shape.column[2] == c2) {
+        // In the order of the matrix's product with (c, 1).
+        box.center = (c0 * c.x + c1 * c.y) + (c2 * c.z + p);
+        box.min = box.center - shape.reach;
+        box.max = box.center + shape.reach;
+        return;
+      }
+    }
+  }
+  const Matrix4 m = t.LocalToWorldMatrix();
   if (shape.known && shape.size == size && shape.column[0] == Vector3(m[0]) && shape.column[1] == Vector3(m[1]) &&
       shape.column[2] == Vector3(m[2])) {
     box.center = Vector3(m * Vector4(collider.center, 1));
