@@ -462,13 +462,10 @@ void PurgeDead(bool immediate) {
   if (!st.somethingDied) return;
   TALLY_ASSERT(immediate || st.dispatching == 0, "components taken out of the dispatch lists during a dispatch");
   st.somethingDied = false;
-  // The lists are told the dead by address: the components that live on are not read.
-  auto& deadComponents = st.deadComponents;
-  std::sort(deadComponents.begin(), deadComponents.end());
-  auto dead = [&](Component* c) { return std::binary_search(deadComponents.begin(), deadComponents.end(), c); };
-  for (Component* c : deadComponents) st.typed.NoteDead(*c);
+  auto dead = [](Component* c) { return c->dead; };
+  for (Component* c : st.deadComponents) st.typed.NoteDead(*c);
   st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(), dead), st.allComponents.end());
-  st.typed.Purge(deadComponents);
+  st.typed.Purge();
   for (auto* list : {&st.fixedList, &st.updateList, &st.lateList, &st.guiList, &st.pendingStart, &st.startBatch})
     Prune(*list, dead, immediate);
   if (immediate) st.listsHaveHoles = true;
@@ -497,7 +494,7 @@ void PurgeDead(bool immediate) {
       if (*it && (*it)->dead) st.graveyard.push_back(std::move(*it));
     components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
   }
-  deadComponents.clear();
+  st.deadComponents.clear();
   deadObjects.clear();
   st.partlyDead.clear();
   // Free last, parents' memory and children's together, after no list points at them.

@@ -103,12 +103,10 @@ void Lists::NoteDead(const Component& c) {
   if (std::find(withDead.begin(), withDead.end(), c.typeSlot) == withDead.end()) withDead.push_back(c.typeSlot);
 }
 
-void Lists::Purge(const std::vector<Component*>& deadSorted) {
+void Lists::Purge() {
   for (int slot : withDead) {
     auto& list = bySlot[static_cast<std::size_t>(slot)];
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](Component* c) { return std::binary_search(deadSorted.begin(), deadSorted.end(), c); }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Component* c) { return c->dead; }), list.end());
   }
   withDead.clear();
 }

@@ -135,9 +135,8 @@ struct Lists {
   void Add(Component& c);
   /// Notes that a component of this list is dead (the engine's purge calls it).
   void NoteDead(const Component& c);
-  /// Drops the dead components from the lists noted: those in `deadSorted` (sorted by
-  /// address), the components killed since the last purge.
-  void Purge(const std::vector<Component*>& deadSorted);
+  /// Drops the dead components from the lists noted.
+  void Purge();
 };
 /// The current engine's lists (null without one).
 Lists* Current();

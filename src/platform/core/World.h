@@ -108,9 +108,10 @@ struct World {
   std::vector<Component*> pendingStart, startBatch;
   bool listsHaveHoles = false;
   bool somethingDied = false;
-  // What died since the last purge: the purge takes these out of every list and scene
-  // without reading the objects that live on (a frame with a death costs what it removes).
-  std::vector<Component*> deadComponents;  // sorted by the purge
+  // What died since the last purge: the purge takes the dead objects out of their scenes
+  // by address and sweeps only the objects that lost a component, without reading the
+  // objects that live on (a frame with a death costs what it removes, not the scene).
+  std::vector<Component*> deadComponents;  // their lists are told
   std::vector<GameObject*> deadObjects;    // sorted by the purge
   std::vector<GameObject*> partlyDead;     // live objects that lost a component
   std::vector<GameObject*> destroyQueue;
