@@ -6,6 +6,8 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Compat.h"
+#include "platform/base/JsonText.h"
+#include "platform/base/SmallFile.h"
 #include "platform/core/World.h"
 #include "platform/core/Object.h"
 #include "platform/services/PrefsFile.h"
@@ -13,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -21,11 +24,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -116,70 +117,16 @@ class FilePrefsBackend final : public PrefsBackend {
   }
 
  private:
-  enum class Read { kMissing, kWhole, kUnreadable };
-
-  /// The file's bytes, read whole, or why not. Opened without blocking so that a FIFO or
-  /// a device planted as prefs.json cannot hang the start, and read only up to the cap.
-  Read ReadWhole(std::string& text, std::string& problem) const {
-    auto fault = [&](std::string_view call) { return _ops.readFault ? _ops.readFault(call) : 0; };
-    int error = fault("open");
-    const int fd = error ? -1 : ::open(_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      if (!error) error = errno;
-      if (error == ENOENT) return Read::kMissing;
-      problem = std::string("cannot be opened (") + std::strerror(error) + ")";
-      return Read::kUnreadable;
-    }
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      problem = std::string("cannot be examined (") + std::strerror(errno) + ")";
-      return Read::kUnreadable;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      problem = "is not a regular file";
-      return Read::kUnreadable;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxPrefsFileBytes) {
-      problem = "is " + std::to_string(st.st_size) + " bytes, more than a preferences file can be (" +
-                std::to_string(kMaxPrefsFileBytes) + "); move it away to save progress again";
-      return Read::kUnreadable;
-    }
-    text.clear();
-    char buffer[16384];
-    for (;;) {
-      ssize_t n = -1;
-      if (int injected = fault("read")) {
-        errno = injected;
-      } else {
-        n = ::read(fd, buffer, sizeof buffer);
-      }
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-        return Read::kUnreadable;
-      }
-      if (n == 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-      if (text.size() > kMaxPrefsFileBytes) {
-        problem = "grew past " + std::to_string(kMaxPrefsFileBytes) + " bytes while it was read";
-        return Read::kUnreadable;
-      }
-    }
-    return Read::kWhole;
-  }
-
   void Load() {
     std::string text, problem;
-    Read result = Read::kUnreadable;
+    SmallFileRead result = SmallFileRead::kUnreadable;
     // A read error may pass (an interrupted network mount); two more tries before the
     // file counts as unreadable for this run.
-    for (int attempt = 0; attempt < 3 && result == Read::kUnreadable; ++attempt) result = ReadWhole(text, problem);
-    if (result == Read::kMissing) return;
-    if (result == Read::kUnreadable) {
+    const SmallFileLimits limits{kMaxPrefsFileBytes, "a preferences file", "; move it away to save progress again"};
+    for (int attempt = 0; attempt < 3 && result == SmallFileRead::kUnreadable; ++attempt)
+      result = ReadSmallFile(_file, limits, text, problem, _ops.readFault);
+    if (result == SmallFileRead::kMissing) return;
+    if (result == SmallFileRead::kUnreadable) {
       // What could not be read may be perfectly good: never set it aside, never save over it.
       _blocked = "the save file cannot be read";
       Debug::Log("Preferences file " + _file.string() + " " + problem +
@@ -191,44 +138,63 @@ class FilePrefsBackend final : public PrefsBackend {
 
   /// Fills _values from the text; returns what is wrong with it as a whole, or "" when it
   /// is a JSON object. Keys whose values are not the store's integers are refused one by
-  /// one and kept as they are, so one odd value costs none of the others.
+  /// one and kept as the exact bytes they were, so one odd value costs none of the others
+  /// and a save writes it back unchanged. A value nested deeper than a preferences file
+  /// may be is left out of the next save (the file as it was is kept aside first); the
+  /// nesting is measured before anything is built, so no depth costs the stack.
   std::string Parse(const std::string& text) {
-    nlohmann::json doc;
-    try {
-      doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-      return std::string("is not valid JSON (") + e.what() + ")";
-    }
-    if (!doc.is_object()) return "is not a JSON object";
-    std::string refused;
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (std::optional<int> value = AsInt(it.value())) {
-        _values[it.key()] = *value;
+    const json_text::Shape shape = json_text::Examine(text);
+    if (!shape.damage.empty()) return shape.damage;
+    if (!shape.isObject) return "is not a JSON object";
+    if (shape.byteOrderMark)
+      Debug::Log("Preferences file " + _file.string() +
+                 " starts with a UTF-8 byte order mark; read it as if it had none (saves write none)");
+    std::string refused, tooDeep;
+    auto name = [](std::string& list, const std::string& key) {
+      list += (list.empty() ? "\"" : ", \"") + key + "\"";
+    };
+    for (json_text::Member& member : json_text::Members(text)) {
+      // A key given twice counts as its last value, as a JSON reader takes it.
+      _values.erase(member.key);
+      _kept.erase(member.key);
+      _dropped.erase(member.key);
+      std::optional<int> value;
+      if (member.depth == 0) value = AsInt(nlohmann::json::parse(member.value));
+      if (value) {
+        _values[member.key] = *value;
+      } else if (1 + member.depth > kMaxPrefsNesting) {
+        _dropped.insert(member.key);
+        name(tooDeep, member.key);
       } else {
-        _kept[it.key()] = it.value();
-        refused += (refused.empty() ? "\"" : ", \"") + it.key() + "\"";
+        _kept[member.key] = std::string(member.value);
+        name(refused, member.key);
       }
     }
-    if (!refused.empty()) {
-      _loadedText = text;
+    if (!refused.empty() || !tooDeep.empty()) _loadedText = text;
+    if (!refused.empty())
       Debug::Log("Preferences file " + _file.string() + ": the value of " + refused +
                  " is not a whole number in the range of int; using the default there and keeping the "
                  "other keys (and that value, until the game writes the key)");
-    }
+    if (!tooDeep.empty())
+      Debug::Log("Preferences file " + _file.string() + ": the value of " + tooDeep + " nests more than " +
+                 std::to_string(kMaxPrefsNesting) +
+                 " levels deep, deeper than a preferences file may; using the other keys, and the next save "
+                 "leaves that value out after keeping the file as it was beside it");
     return "";
   }
 
-  /// Before the first value the game could not read is replaced, the file as the player
-  /// had it goes on record beside it, so no write of ours ever loses their bytes.
+  /// Before the first value the game could not read is replaced or left out, the file as
+  /// the player had it goes on record beside it, so no write of ours ever loses their bytes.
   void KeepOriginal() {
     if (_loadedText.empty() || !_blocked.empty()) return;
+    _dropped.clear();
     const std::string text = std::move(_loadedText);
     _loadedText.clear();
     if (const std::optional<fs::path> same = AlreadyKept(text)) return;
     const fs::path aside = FreeCorruptName(_file);
     try {
       if (std::string warning = AtomicFile::Write(aside, text); !warning.empty()) Debug::Log("Preferences: " + warning);
-      Debug::Log("Preferences: kept the file as it was before its odd value was replaced as " + aside.string());
+      Debug::Log("Preferences: kept the file as it was before a value the game could not read was replaced or left out, as " + aside.string());
     } catch (const AtomicFile::Error& e) {
       Debug::Log(std::string("Preferences: could not keep a copy of the file before replacing its odd value: ") +
                  e.what());
@@ -268,15 +234,20 @@ class FilePrefsBackend final : public PrefsBackend {
       Debug::Log("Preferences not saved: " + _blocked + " (" + _file.string() + ")");
       return;
     }
-    nlohmann::json doc = nlohmann::json::object();
-    for (const auto& [key, value] : _kept) doc[key] = value;
-    for (const auto& [key, value] : _values) doc[key] = value;
-    std::string text;
+    if (!_dropped.empty()) KeepOriginal();
+    // Laid out as a two-space JSON dump, keys in order; kept values go in as their bytes.
+    std::vector<std::pair<std::string_view, std::string>> entries;
+    for (const auto& [key, raw] : _kept) entries.emplace_back(key, raw);
+    for (const auto& [key, value] : _values) entries.emplace_back(key, std::to_string(value));
+    std::sort(entries.begin(), entries.end());
+    std::string text = "{";
     try {
-      text = doc.dump(2) + "\n";
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        text += (i ? ",\n  " : "\n  ") + nlohmann::json(std::string(entries[i].first)).dump() + ": " + entries[i].second;
     } catch (const nlohmann::json::exception& e) {
       return SaveFailed(std::string("a key cannot be written (") + e.what() + ")", "a key cannot be written");
     }
+    text += entries.empty() ? "}\n" : "\n}\n";
     // Never write what the next start would refuse to read.
     if (text.size() > kMaxPrefsFileBytes)
       return SaveFailed("it would be " + std::to_string(text.size()) + " bytes, more than a preferences file can be",
@@ -305,7 +276,8 @@ class FilePrefsBackend final : public PrefsBackend {
   fs::path _file;
   PrefsFileOps _ops;
   std::map<std::string, int, std::less<>> _values;
-  std::map<std::string, nlohmann::json, std::less<>> _kept;  // refused values, written back as they were
+  std::map<std::string, std::string, std::less<>> _kept;  // refused values' bytes, written back as they were
+  std::set<std::string, std::less<>> _dropped;  // values nested too deep: left out once the file is on record
   std::string _loadedText;       // the file as read, while it holds values not yet replaced
   std::string _blocked;          // why no save may touch the file this run, in the player's words
   std::string _lastSaveFailure;  // why the last save failed; cleared by the next good one

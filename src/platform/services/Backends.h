@@ -11,11 +11,14 @@
 #include <vector>
 
 /// prefs.json in `folder`: loaded at once; every write rewrites it atomically
-/// (AtomicFile::Write). Bytes read whole that are not a JSON object are logged, renamed to
-/// prefs.json.corrupt, and the store starts empty. A file that cannot be read (an I/O
-/// error, not a regular file, over kMaxPrefsFileBytes) is logged and left alone: the store
-/// starts empty and never saves over it (SaveProblem says so). A key whose value is not an
-/// int is absent but written back as it was.
+/// (AtomicFile::Write). Bytes read whole that are not exactly one JSON object (a NUL byte
+/// or anything after the object counts as damage; a leading UTF-8 byte order mark is
+/// skipped with a log line) are logged, renamed to prefs.json.corrupt, and the store
+/// starts empty. A file that cannot be read (an I/O error, not a regular file, over
+/// kMaxPrefsFileBytes) is logged and left alone: the store starts empty and never saves
+/// over it (SaveProblem says so). A key whose value is not an int is absent but written
+/// back as the bytes it was; one nested deeper than kMaxPrefsNesting is absent and left
+/// out of the next save, which first keeps the file as it was as prefs.json.corrupt.
 std::unique_ptr<PrefsBackend> MakeFilePrefsBackend(const std::filesystem::path& folder);
 std::unique_ptr<PrefsBackend> MakeMemoryPrefsBackend();
 

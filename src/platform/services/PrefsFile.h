@@ -26,3 +26,9 @@ std::unique_ptr<PrefsBackend> MakeFilePrefsBackendWithOps(const std::filesystem:
 /// The largest preferences file that is read. A store of the game's keys takes about a
 /// hundred bytes; the cap bounds what a stray file can cost in memory and in every save.
 inline constexpr std::uintmax_t kMaxPrefsFileBytes = 1u << 20;
+
+/// The deepest a preferences file may nest objects and lists, its own braces counted. The
+/// game writes one level (its integers); a value kept for someone else may nest within
+/// the rest. Deeper values are left out at the next save, after the file as it was is
+/// kept beside it.
+inline constexpr int kMaxPrefsNesting = 64;

@@ -198,6 +198,120 @@ TEST_F(PrefsFileTest, TheEndsOfIntAndUnrelatedKeysAreKept) {
   EXPECT_EQ(nlohmann::json::parse(ReadText(folder / "prefs.json")).at("PlayerName"), "ann");
 }
 
+// A value the game does not read goes back into the file as the very bytes it was, so
+// a save costs nothing of it and the file never grows with its nesting.
+TEST_F(PrefsFileTest, KeptValuesAreWrittenBackByteForByte) {
+  Write(folder / "prefs.json",
+        "{\"Level\": 3, \"Odd\": [1,  2.50, {\"b\" :\"\\u00e9\"}, 1E2],\n \"Name\":\"ann\" , \"Deep\": " +
+            std::string(62, '[') + std::string(62, ']') + "}");
+  auto prefs = MakeFilePrefsBackend(folder);
+  EXPECT_EQ(prefs->Get("Level"), 3);
+  prefs->Set("Diamond", 1);
+  const std::string expected = "{\n  \"Deep\": " + std::string(62, '[') + std::string(62, ']') +
+                               ",\n  \"Diamond\": 1,\n  \"Level\": 3,\n  \"Name\": \"ann\",\n"
+                               "  \"Odd\": [1,  2.50, {\"b\" :\"\\u00e9\"}, 1E2]\n}\n";
+  EXPECT_EQ(ReadText(folder / "prefs.json"), expected);
+  for (int save = 0; save < 3; ++save) MakeFilePrefsBackend(folder)->Set("Diamond", 2 + save);
+  EXPECT_EQ(fs::file_size(folder / "prefs.json"), expected.size()) << "saves do not grow the file";
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"prefs.json"}));
+}
+
+// Nesting deeper than a preferences file may: no crash at the start or at the save, the
+// keys the game reads are kept, and the file as it was goes on record before the next
+// save leaves the deep value out.
+struct DeepFile {
+  const char* what;
+  std::string text;
+  std::optional<int> level;  // what the store reads for "Level"
+  bool dropped;              // the deep value is left out of the save
+};
+
+void PrintTo(const DeepFile& f, std::ostream* os) { *os << f.what; }
+
+std::string Nested(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
+
+class PrefsDeepFile : public PrefsFileTest, public ::testing::WithParamInterface<DeepFile> {};
+
+TEST_P(PrefsDeepFile, CostsNeitherTheStackNorTheKeysTheGameReads) {
+  const DeepFile& f = GetParam();
+  Write(folder / "prefs.json", f.text);
+  auto prefs = MakeFilePrefsBackend(folder);
+  EXPECT_EQ(prefs->Get("Level"), f.level);
+  EXPECT_EQ(LogLinesWith("nests more than 64 levels deep"), f.dropped ? 1 : 0);
+  prefs->Set("Diamond", 1);
+  EXPECT_EQ(prefs->SaveProblem(), "");
+  const std::string saved = ReadText(folder / "prefs.json");
+  if (f.dropped) {
+    EXPECT_EQ(ReadText(folder / "prefs.json.corrupt"), f.text) << "the file as it was, on record";
+    EXPECT_EQ(saved, f.level ? "{\n  \"Diamond\": 1,\n  \"Level\": 3\n}\n" : "{\n  \"Diamond\": 1\n}\n");
+  } else {
+    EXPECT_FALSE(fs::exists(folder / "prefs.json.corrupt"));
+    EXPECT_EQ(saved, "{\n  \"Deep\": " + Nested(63) + ",\n  \"Diamond\": 1,\n  \"Level\": 3\n}\n");
+  }
+  auto later = MakeFilePrefsBackend(folder);
+  EXPECT_EQ(later->Get("Level"), f.level);
+  EXPECT_EQ(later->Get("Diamond"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefsDeepFile,
+    ::testing::Values(
+        DeepFile{"a list 63 deep under a key (64 with the file's braces)", "{\"Level\": 3, \"Deep\": " + Nested(63) + "}", 3, false},
+        DeepFile{"a list 64 deep under a key", "{\"Level\": 3, \"Deep\": " + Nested(64) + "}", 3, true},
+        DeepFile{"a list 800 deep under a key", "{\"Level\": 3, \"Deep\": " + Nested(800) + "}", 3, true},
+        DeepFile{"a list 60000 deep under a key", "{\"Level\": 3, \"Deep\": " + Nested(60000) + "}", 3, true},
+        DeepFile{"objects 60000 deep", [] {
+                   std::string t;
+                   for (int i = 0; i < 60000; ++i) t += "{\"a\":";
+                   return t + "1" + std::string(60000, '}');
+                 }(), std::nullopt, true}));
+
+// The file is one JSON object and nothing else: a NUL byte or bytes after the object are
+// damage (set aside, defaults), while white space is not. A UTF-8 byte order mark is
+// read past, said in the log, and not written back.
+struct WholeText {
+  const char* what;
+  std::string text;
+  bool damaged;
+  const char* log;  // one log line holds this; "": no line about the file
+};
+
+void PrintTo(const WholeText& w, std::ostream* os) { *os << w.what; }
+
+class PrefsWholeText : public PrefsFileTest, public ::testing::WithParamInterface<WholeText> {};
+
+TEST_P(PrefsWholeText, IsOneObjectAndNothingElse) {
+  const WholeText& w = GetParam();
+  Write(folder / "prefs.json", w.text);
+  auto prefs = MakeFilePrefsBackend(folder);
+  EXPECT_EQ(prefs->Get("Level"), w.damaged ? std::nullopt : std::optional<int>(7));
+  if (*w.log) {
+    EXPECT_EQ(LogLinesWith(w.log), 1);
+  } else {
+    EXPECT_EQ(LogLinesWith("Preferences file"), 0);
+  }
+  EXPECT_EQ(fs::exists(folder / "prefs.json.corrupt"), w.damaged);
+  if (w.damaged) {
+    EXPECT_EQ(ReadText(folder / "prefs.json.corrupt"), w.text);
+  }
+  prefs->Set("Diamond", 1);
+  EXPECT_EQ(ReadText(folder / "prefs.json"),
+            w.damaged ? "{\n  \"Diamond\": 1\n}\n" : "{\n  \"Diamond\": 1,\n  \"Level\": 7\n}\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefsWholeText,
+    ::testing::Values(
+        WholeText{"a NUL byte and more after the object", std::string("{\"Level\": 7}\0garbage", 20), true,
+                  "has a NUL byte at byte 12 (line 1, column 13)"},
+        WholeText{"a NUL byte inside the object", std::string("{\"Level\": 7,\0 \"A\": 1}", 22), true,
+                  "has a NUL byte at byte 12"},
+        WholeText{"text after the object", "{\"Level\": 7}\ngarbage", true, "is not valid JSON"},
+        WholeText{"a second object", "{\"Level\": 7}{}", true, "is not valid JSON"},
+        WholeText{"white space after the object", "{\"Level\": 7}\n\t \r\n", false, ""},
+        WholeText{"a UTF-8 byte order mark", "\xEF\xBB\xBF{\"Level\": 7}", false, "starts with a UTF-8 byte order mark"},
+        WholeText{"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF{\"Level\": 7}", true, "is not valid JSON"}));
+
 // --- saves -------------------------------------------------------------------------------
 
 TEST_F(PrefsFileTest, PlantedLinksAreNeverWrittenThroughAndALinkedFileStaysLinked) {
