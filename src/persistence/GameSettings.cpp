@@ -1,14 +1,14 @@
 #include "persistence/GameSettings.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/JsonText.h"
+#include "platform/base/SmallFile.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/services/Services.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -18,6 +18,7 @@ struct State {
   std::filesystem::path folder;  // the data folder the values were read from
   bool sound = true;
   bool haptics = true;
+  bool unreadable = false;  // the file is there but could not be read: never saved over
 };
 
 State& S() { return Engine::Current().Slot<State>(); }
@@ -26,6 +27,8 @@ bool InMemory() { return Engine::HasCurrent() && Engine::Current().Config().inMe
 
 // A missing file is a first run; a broken one is said once in the log and read as the
 // defaults. It stays as it is until the player flips a switch, which rewrites it whole.
+// A file that cannot be read (not a regular file, over the cap, a read error) is never
+// saved over, as with the progress: it may be the player's good file on a bad mount.
 void Load() {
   State& s = S();
   // Asked every frame by the settings panel: compared by reference, not copied.
@@ -36,27 +39,45 @@ void Load() {
   s.folder = folder;
   if (InMemory()) return;
   const std::filesystem::path file = GameSettings::File();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    const nlohmann::json j = nlohmann::json::parse(text.str());
-    if (!j.is_object()) throw std::runtime_error("not a JSON object");
-    for (const auto& [key, target] : {std::pair<const char*, bool*>{"sound", &s.sound}, {"haptics", &s.haptics}}) {
-      if (!j.contains(key)) continue;
-      if (!j.at(key).is_boolean()) throw std::runtime_error(std::string("\"") + key + "\" is not true or false");
-      *target = j.at(key).get<bool>();
+  std::string text, problem;
+  const SmallFileRead read =
+      ReadSmallFile(file, {GameSettings::kMaxFileBytes, "a settings file", "; move it away to save the switches again"},
+                    text, problem);
+  if (read == SmallFileRead::kMissing) return;
+  if (read == SmallFileRead::kUnreadable) {
+    s.unreadable = true;
+    Debug::Log("Settings file " + file.string() + " " + problem + "; sound and haptics stay on and nothing is saved over it");
+    return;
+  }
+  const json_text::Shape shape = json_text::Examine(text);
+  std::string damage = shape.damage;
+  if (damage.empty() && !shape.isObject) damage = "is not a JSON object";
+  if (damage.empty()) {
+    if (shape.byteOrderMark)
+      Debug::Log("Settings file " + file.string() + " starts with a UTF-8 byte order mark; read it as if it had none");
+    for (const json_text::Member& member : json_text::Members(text)) {
+      bool* target = member.key == "sound" ? &s.sound : member.key == "haptics" ? &s.haptics : nullptr;
+      if (!target) continue;
+      if (member.value != "true" && member.value != "false") {
+        damage = "\"" + member.key + "\" is not true or false";
+        break;
+      }
+      *target = member.value == "true";
     }
-  } catch (const std::exception& e) {
+  }
+  if (!damage.empty()) {
     s.sound = s.haptics = true;
-    Debug::Log(file.string() + ": " + e.what() + "; sound and haptics stay on");
+    Debug::Log("Settings file " + file.string() + " " + damage + "; sound and haptics stay on");
   }
 }
 
 void Save() {
   if (InMemory()) return;
   const State& s = S();
+  if (s.unreadable) {
+    Debug::Log("Settings not saved: " + GameSettings::File().string() + " cannot be read, so it is not saved over");
+    return;
+  }
   const std::string bytes = nlohmann::json{{"sound", s.sound}, {"haptics", s.haptics}}.dump(1) + "\n";
   try {
     std::filesystem::create_directories(GameSettings::File().parent_path());

@@ -3,6 +3,7 @@
 // which stay exactly their four keys. Read once per data folder; written at every change.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,8 @@ class GameSettings {
   static void SetSoundOn(bool on);
   static void SetHapticsOn(bool on);
 
+  /// The largest settings file that is read; the game's own is about forty bytes.
+  static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
   /// The settings file of the running engine's data folder.
   static std::filesystem::path File();
   /// Forgets what was read, so the next question reads the file again (tests, a new engine).
