@@ -14,7 +14,8 @@ SnakePartFactory::PrefabNumberAgregator SnakePartFactory::GetPrefabAgregatorByDi
     throw DataError(Describe() + ": field '_moneyModelsPrefabs' is empty; add at least seven wallet rows");
   for (const PrefabNumberAgregator& row : _moneyModelsPrefabs)
     if (row.digit == digit) return row;
-  Debug::Log("not found in agregators!!!! digit: " + std::to_string(digit));
+  // Past the table every spawn of a big digit asks again; once a run says it all.
+  Debug::LogOnce("not found in agregators!!!! digit: " + std::to_string(digit));
   PrefabNumberAgregator fallback = _moneyModelsPrefabs.back();
   fallback.digit = digit;
   fallback.prefab = MagicPrefab(digit);

@@ -24,7 +24,7 @@ class SnakePartFactory : public Component {
   };
 
   /// The first row whose digit matches; otherwise (logging "not found in agregators!!!!
-  /// digit: N") a copy of the last row with this digit and the template of MagicPrefab.
+  /// digit: N", once a run for each digit) a copy of the last row with this digit and the template of MagicPrefab.
   /// Throws DataError when the table is empty.
   PrefabNumberAgregator GetPrefabAgregatorByDigit(int digit) const;
   /// Template for a digit without a row: row 5 + (log2(digit) mod (N - 6)), so rows 5..N-2

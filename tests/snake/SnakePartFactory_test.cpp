@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using Row = SnakePartFactory::PrefabNumberAgregator;
@@ -39,6 +41,7 @@ TEST_F(FactoryTest, MissingDigitsCycleThroughTheMiddleRows) {
   };
   // k = log2(digit); row = 5 + k mod (rows - 6).
   const Case cases[] = {{12, 8192, 6}, {12, 1 << 20, 7}, {7, 1 << 14, 5}, {13, 1 << 14, 5}, {13, 1 << 19, 5 + 19 % 7}};
+  std::set<int> said;
   for (const Case& c : cases) {
     factory.SetRows(NamedRows(c.rows));
     Debug::ClearCapture();
@@ -46,9 +49,26 @@ TEST_F(FactoryTest, MissingDigitsCycleThroughTheMiddleRows) {
     EXPECT_EQ(row.prefab.templateName, "row" + std::to_string(c.expectedRow)) << c.rows << " rows, digit " << c.digit;
     EXPECT_EQ(row.digit, c.digit);
     EXPECT_FLOAT_EQ(row.scaleFactor, static_cast<float>(c.rows));  // the last row's factor
-    ASSERT_FALSE(Debug::Captured().empty());
-    EXPECT_EQ(Debug::Captured().back(), "not found in agregators!!!! digit: " + std::to_string(c.digit));
+    // Said the first time a run meets the digit (16384 comes twice).
+    if (said.insert(c.digit).second) {
+      EXPECT_EQ(Debug::Captured(),
+                std::vector<std::string>{"not found in agregators!!!! digit: " + std::to_string(c.digit)});
+    } else {
+      EXPECT_TRUE(Debug::Captured().empty()) << c.digit;
+    }
   }
+}
+
+// Every spawn of a big digit looks it up again; a long run said the same line thousands
+// of times. Once a run per digit, and a new run says it again.
+TEST_F(FactoryTest, AMissingDigitIsSaidOncePerRun) {
+  factory.SetRows(NamedRows(13));
+  Debug::ClearCapture();
+  for (int digit : {1 << 14, 1 << 15, 1 << 14, 1 << 14, 1 << 15, 1 << 16})
+    EXPECT_EQ(factory.GetPrefabAgregatorByDigit(digit).digit, digit);
+  EXPECT_EQ(Debug::Captured(), (std::vector<std::string>{"not found in agregators!!!! digit: 16384",
+                                                         "not found in agregators!!!! digit: 32768",
+                                                         "not found in agregators!!!! digit: 65536"}));
 }
 
 TEST_F(FactoryTest, AListedDigitLogsNothing) {

@@ -114,14 +114,17 @@ std::string Where(std::string_view text, std::size_t offset) {
   return "byte " + std::to_string(offset) + " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
 }
 
+std::string NulByte(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? "" : "has a NUL byte at " + Where(text, nul);
+}
+
 Shape Examine(std::string_view text) {
   Shape shape;
   const std::string_view body = Body(text);
   shape.byteOrderMark = body.size() != text.size();
-  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    shape.damage = "has a NUL byte at " + Where(text, nul);
-    return shape;
-  }
+  shape.damage = NulByte(text);
+  if (!shape.damage.empty()) return shape;
   Counter counter;
   // The parser itself reads past one byte order mark, as Body does, and no more.
   nlohmann::json::sax_parse(text.begin(), text.end(), &counter);

@@ -26,6 +26,10 @@ struct Shape {
 /// the text; the only memory it takes grows with the nesting, one bit a level.
 Shape Examine(std::string_view text);
 
+/// For readers that build their tree at once: "has a NUL byte at byte 12 (line 1,
+/// column 13)", or "" when the text holds none. Examine checks this too.
+std::string NulByte(std::string_view text);
+
 /// `text` without its leading byte order mark, if it has one.
 std::string_view Body(std::string_view text);
 

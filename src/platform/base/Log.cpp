@@ -28,6 +28,8 @@ LogState& S() {
 
 long long FrameOf(const LogState& s) { return s.frameCounter ? *s.frameCounter : -1; }
 
+std::size_t CaptureCost(const std::string& line) { return sizeof(std::string) + line.size(); }
+
 }  // namespace
 
 void Debug::Log(std::string_view line) {
@@ -38,18 +40,41 @@ void Debug::Log(std::string_view line) {
     return;
   }
   LogState& s = *current;
-  // Long unattended runs log without end; keep the most recent lines only.
-  constexpr std::size_t kKeep = 50000;
-  if (s.captured.size() >= 2 * kKeep) s.captured.erase(s.captured.begin(), s.captured.begin() + kKeep);
   s.captured.emplace_back(line);
+  s.capturedBytes += CaptureCost(s.captured.back());
+  // Over either bound the older half goes at once, so the cost of dropping stays small
+  // per line logged.
+  if (s.capturedBytes > kCaptureBytes || s.captured.size() > kCaptureLines) {
+    std::size_t dropped = 0, bytes = 0;
+    while (dropped < s.captured.size() && (bytes < s.capturedBytes / 2 || dropped < s.captured.size() / 2))
+      bytes += CaptureCost(s.captured[dropped++]);
+    s.captured.erase(s.captured.begin(), s.captured.begin() + static_cast<std::ptrdiff_t>(dropped));
+    s.capturedBytes -= bytes;
+  }
   if (s.echoToStderr) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
 }
 
+void Debug::LogOnce(std::string_view line) {
+  // Without an engine there is no run to say it once in.
+  LogState* current = Current();
+  if (!current) return Log(line);
+  // A bound of its own, in case a run meets a new line without end: it then says each
+  // one again after a while, rather than growing.
+  constexpr std::size_t kRemembered = 4096;
+  if (current->loggedOnce.size() >= kRemembered) current->loggedOnce.clear();
+  if (!current->loggedOnce.emplace(line).second) return;
+  Log(line);
+}
+
 const std::vector<std::string>& Debug::Captured() { return S().captured; }
-void Debug::ClearCapture() { S().captured.clear(); }
+void Debug::ClearCapture() {
+  LogState& s = S();
+  s.captured.clear();
+  s.capturedBytes = 0;
+}
 
 void Debug::DrawLine(Vector3 from, Vector3 to, Color color) {
   LogState& s = S();

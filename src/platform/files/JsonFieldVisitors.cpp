@@ -4,6 +4,8 @@
 #include "platform/files/JsonFieldVisitors.h"
 
 #include "platform/base/Compat.h"
+#include "platform/base/JsonText.h"
+#include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 #include "platform/core/Scene.h"
@@ -28,6 +30,10 @@ std::string Where::Text() const {
 void Fail(const Where& where, const std::string& message) { throw DataError(where.Text() + ": " + message); }
 
 json ParseWithoutDuplicateKeys(const std::string& text, const std::string& source) {
+  // The parser would take a NUL for the end of the text and drop what follows unseen.
+  if (std::string nul = json_text::NulByte(text); !nul.empty()) throw DataError(source + ": " + nul);
+  if (json_text::Body(text).size() != text.size())
+    Debug::LogOnce(source + ": starts with a UTF-8 byte order mark; read it as if it had none");
   struct Open {
     bool isList = false;
     std::string key;  // the key the object or list is the value of (a list's, for its elements)

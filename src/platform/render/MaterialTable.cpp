@@ -4,7 +4,8 @@
 #include "platform/render/MaterialTable.h"
 
 #include "platform/base/Context.h"
-
+#include "platform/base/JsonText.h"
+#include "platform/base/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 
@@ -65,6 +66,10 @@ bool ParseBool(const nlohmann::json& value, const std::string& where) {
 }  // namespace
 
 MaterialTable MaterialTable::Parse(std::string_view text, const std::string& source) {
+  // The parser would take a NUL for the end of the text and drop what follows unseen.
+  if (std::string nul = json_text::NulByte(text); !nul.empty()) throw DataError(source + ": " + nul);
+  if (json_text::Body(text).size() != text.size())
+    Debug::LogOnce(source + ": starts with a UTF-8 byte order mark; read it as if it had none");
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);

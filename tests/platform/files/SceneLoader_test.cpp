@@ -259,13 +259,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {"object 'A'", "unknown key \"colour\""}},
         BrokenFile{"duplicate id", R"({"objects": [{"id": "x", "name": "A"}, {"id": "x", "name": "B"}]})",
                    {"object 'B' (id \"x\")", "used twice"}},
-        BrokenFile{"no objects list", R"({"object": []})", {"unknown top-level key \"object\""}}),
+        BrokenFile{"no objects list", R"({"object": []})", {"unknown top-level key \"object\""}},
+        BrokenFile{"a NUL byte after the JSON value",
+                   std::string("{\"objects\": []}\n\0{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\"}]}]}", 80),
+                   {"has a NUL byte at byte 16 (line 2, column 1)"}},
+        BrokenFile{"bytes after the JSON value",
+                   R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]} {"objects": []})",
+                   {"bad JSON", "expected end of input"}}),
     [](const ::testing::TestParamInfo<BrokenFile>& info) {
       std::string name = info.param.what;
       for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       return name;
     });
+
+TEST_F(FilesFixture, AByteOrderMarkBeforeASceneIsReadPastAndSaid) {
+  Scene("Marked", "\xEF\xBB\xBF{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"count\": 4}]}]}");
+  Start();
+  EXPECT_EQ(LoadError("Marked"), "");
+  ASSERT_EQ(FindObjectsOfType<Probe>(true).size(), 1u);
+  EXPECT_EQ(FindObjectsOfType<Probe>(true)[0]->count, 4);
+  const auto& lines = Debug::Captured();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       (root / "scenes" / "Marked.json").string() +
+                           ": starts with a UTF-8 byte order mark; read it as if it had none"),
+            1);
+}
 
 TEST_F(FilesFixture, RefusesSceneNamesThatAreNotPlainIdentifiers) {
   Start();

@@ -313,6 +313,39 @@ TEST_F(FilesFixture, LogLinesAreCapturedPerEngine) {
   EXPECT_TRUE(Debug::Captured().empty()) << "a new engine starts with an empty capture";
 }
 
+TEST_F(FilesFixture, ALineLoggedOnceIsSaidOncePerEngine) {
+  Start();
+  for (const char* line : {"digit: 16384", "digit: 16384", "digit: 32768", "digit: 16384"}) Debug::LogOnce(line);
+  Debug::Log("digit: 16384");  // a plain line is always said
+  EXPECT_EQ(Debug::Captured(), (std::vector<std::string>{"digit: 16384", "digit: 32768", "digit: 16384"}));
+  Debug::ClearCapture();
+  Debug::LogOnce("digit: 32768");
+  EXPECT_TRUE(Debug::Captured().empty()) << "clearing the capture does not make the run forget what it said";
+  engine.reset();
+  Start();
+  Debug::LogOnce("digit: 32768");
+  EXPECT_EQ(Debug::Captured(), (std::vector<std::string>{"digit: 32768"})) << "a new engine says it again";
+}
+
+// Long lines fill the capture by bytes long before its line count: it keeps the most
+// recent ones within Debug::kCaptureBytes, dropping the older half whenever it is full.
+TEST_F(FilesFixture, TheLogCaptureIsBoundedInBytes) {
+  Start();
+  auto line = [](int i) {
+    std::string text = std::to_string(i);
+    return text + std::string(1000 - text.size(), '.');
+  };
+  for (int i = 0; i < 3000; ++i) Debug::Log(line(i));
+  const auto& kept = Debug::Captured();
+  std::size_t bytes = 0;
+  for (const std::string& l : kept) bytes += sizeof(std::string) + l.size();
+  EXPECT_EQ(bytes, 994848u);
+  EXPECT_LE(bytes, Debug::kCaptureBytes);
+  ASSERT_EQ(kept.size(), 964u);
+  EXPECT_EQ(kept.front(), line(2036));
+  EXPECT_EQ(kept.back(), line(2999));
+}
+
 TEST_F(FilesFixture, DebugLinesLastOneFrame) {
   Start();
   engine->RunFrames(1);
