@@ -18,7 +18,7 @@ void Diamond::OnCollisionEnter(const Collision& collision) { Debug::Log(collisio
 
 void Diamond::PickUpWithUI() {
   PickUp(gameObject, _vfx, transform.Position(), true);
-  PrefsWrapper::SetDiamonds(PrefsWrapper::Diamonds() + 1);
+  PrefsWrapper::SetDiamonds(PrefsWrapper::Offset(PrefsWrapper::Diamonds(), 1));
   UIcontroller::Instance().InGameUI().UpdateDiamondsPrefsWrapper();
   Haptics::Light();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/UI.h"
 #include "snake/SnakeTestBed.h"
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -114,6 +115,20 @@ TEST_F(Diamonds, WithoutAnEffectTemplateTheDiamondStillCountsOnce) {
   EXPECT_EQ(PrefsWrapper::Diamonds(), 42);
   EXPECT_EQ(haptics->light, 1);
   EXPECT_EQ(FindAny("Effects")->transform.ChildCount(), 0);
+}
+
+// The balance is a plain file a player can edit: at the top of int it stays there.
+TEST_F(Diamonds, TheBalanceStopsAtTheLargestInt) {
+  PrefsWrapper::SetDiamonds(std::numeric_limits<int>::max() - 1);
+  GameObject& snake = Body("SnakeRoot", "Snake", true);
+  for (const char* diamond : {"WithEffect", "NoEffect"}) {
+    Visit(snake, diamond);
+    EXPECT_EQ(FindAny(diamond), nullptr);
+    EXPECT_EQ(PrefsWrapper::Diamonds(), 2147483647) << diamond;
+    EXPECT_EQ(Prefs::GetInt("Diamond", -1), 2147483647) << diamond;
+    EXPECT_EQ(Counter(), "2147483647") << diamond;
+  }
+  EXPECT_EQ(haptics->light, 2);
 }
 
 TEST_F(Diamonds, ABodyThatCollidesIsLoggedByName) {
