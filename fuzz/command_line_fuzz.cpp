@@ -1,6 +1,7 @@
 // Fuzz target for the tallysnake command line: the input is split at newlines into
 // arguments. Any arguments give options or one UsageError; options that parse hold only
 // values the run can use (scene names that reach the file system are plain identifiers).
+// The seeds include each mode: a played run, --check-scenes and --verify-levels.
 #include "FuzzFolder.h"
 
 #include "app/CommandLine.h"
@@ -28,7 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const UsageError&) {
     return 0;
   }
-  if (cl.scenes.empty() || cl.fps < 1 || cl.fps > 1000) std::abort();
+  // The checks run on their own: --check-scenes takes every file, --verify-levels the
+  // levels its --scene options name (none: every level). A played run always has a scene.
+  if (cl.checkScenes && (cl.verifyLevels || !cl.scenes.empty() || cl.bot)) std::abort();
+  if (cl.verifyLevels && (cl.seeds < 1 || cl.seeds > 1000 || cl.carried < 2 || (cl.carried & (cl.carried - 1)) != 0))
+    std::abort();
+  if (!cl.checkScenes && !cl.verifyLevels && cl.scenes.empty()) std::abort();
+  if (cl.fps < 1 || cl.fps > 1000) std::abort();
   for (const std::string& scene : cl.scenes)
     if (!SceneManager::IsValidSceneName(scene)) std::abort();
   if (cl.screenWidth && (*cl.screenWidth < 1 || *cl.screenWidth > 16384 || !cl.screenHeight)) std::abort();

@@ -1,12 +1,14 @@
 // Fuzz target for the preference file: any bytes as prefs.json must load, each key an int
-// or refused on its own (kept in the file as it was), or, when the bytes are not a JSON
-// object, be set aside as prefs.json.corrupt with an empty store; and a write afterwards
-// must leave a file that loads again with every value the store held. It holds a
-// player's progress. Run it with -max_len=65536.
+// or refused on its own (kept in the file as it was, or left out when it nests deeper than
+// a preferences file may), or, when the bytes are not exactly one JSON object (a NUL byte
+// is damage), be set aside as prefs.json.corrupt with an empty store; and a write
+// afterwards must leave a file that loads again with every value the store held. It holds
+// a player's progress. Run it with -max_len=65536.
 #include "FuzzFolder.h"
 #include "QuietEngine.h"
 
 #include "platform/services/Backends.h"
+#include "platform/services/PrefsFile.h"
 #include "platform/services/Services.h"
 
 #include <nlohmann/json.hpp>
@@ -16,9 +18,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +54,20 @@ std::optional<int> StoreInt(const nlohmann::json& v) {
   return std::nullopt;
 }
 
+/// Levels of objects and lists in `v` (a scalar: 0), counted without recursion.
+int Depth(const nlohmann::json& v) {
+  int deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, int>> work{{&v, 0}};
+  while (!work.empty()) {
+    auto [node, depth] = work.back();
+    work.pop_back();
+    if (!node->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const auto& child : *node) work.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::QuietEngine();
   const fs::path folder = fuzz::ScratchFolder() / "prefs";
@@ -61,12 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the file holds, as the store should read it: whole-file damage (not a JSON
   // object) sets it aside; otherwise each key is an int or refused on its own.
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  const bool damaged = doc.is_discarded() || !doc.is_object();
+  const bool damaged = text.find('\0') != std::string::npos || doc.is_discarded() || !doc.is_object();
   std::map<std::string, int> held;
   std::map<std::string, nlohmann::json> odd;
+  std::set<std::string> tooDeep;
   if (!damaged)
     for (const auto& [key, value] : doc.items()) {
       if (auto v = StoreInt(value)) held[key] = *v;
+      else if (1 + Depth(value) > kMaxPrefsNesting) tooDeep.insert(key);
       else odd[key] = value;
     }
 
@@ -83,13 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (store->Get(key) != value) std::abort();
   for (const auto& [key, value] : odd)
     if (store->Get(key).has_value()) std::abort();  // refused, not wrapped or rounded
+  for (const std::string& key : tooDeep)
+    if (store->Get(key).has_value()) std::abort();
 
   store->Set("FuzzKey", 7);
   if (store->Get("FuzzKey") != 7) std::abort();
   store->Delete("Level");
   store.reset();
-  // Replacing a value the store could not read first puts the player's file on record.
-  const bool replacedOdd = odd.count("FuzzKey") || odd.count("Level");
+  // Replacing a value the store could not read, or leaving one out, first puts the
+  // player's file on record.
+  const bool replacedOdd = odd.count("FuzzKey") || odd.count("Level") || !tooDeep.empty();
   if (!damaged && fs::exists(folder / "prefs.json.corrupt") != replacedOdd) std::abort();
   if (replacedOdd && fuzz::AsText(data, size) != ReadAll(folder / "prefs.json.corrupt")) std::abort();
 
@@ -102,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const nlohmann::json saved = nlohmann::json::parse(ReadAll(folder / "prefs.json"));
   for (const auto& [key, value] : odd)
     if (key != "Level" && key != "FuzzKey" && saved.at(key) != value) std::abort();
+  for (const std::string& key : tooDeep)
+    if (key != "FuzzKey" && saved.contains(key)) std::abort();
   if (fs::exists(folder / "prefs.json.corrupt.2")) std::abort();
   return 0;
 }
