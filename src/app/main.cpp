@@ -11,6 +11,7 @@
 #include "platform/services/Services.h"
 
 #ifdef TALLY_HAVE_SDL
+#include "platform/sdl/HeadlessSound.h"
 #include "platform/sdl/SdlRunner.h"
 #endif
 
@@ -65,6 +66,13 @@ int Run(const CommandLine& given) {
   GameRun run(given);
   const CommandLine& cl = run.Options();
   if (cl.headless) {
+#ifdef TALLY_HAVE_SDL
+    // SDL_AUDIODRIVER=disk records the run's sound, in step with its frames.
+    if (HeadlessSoundAsked()) {
+      HeadlessSoundPlatform sound(cl.fps);
+      return RunOn(run, sound, true);
+    }
+#endif
     HeadlessPlatform headless(run.FixedSeconds());
     return RunOn(run, headless, true);
   }

@@ -71,3 +71,10 @@ tally_app_test(replay_of_a_directory EXIT nonzero ONE_LINE STDERR "records: is a
 add_test(NAME app_callback_error_exits_one_after_the_dump
          COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> -DASSETS=${_app_assets}
                  -DWORK=${_app_work}/faulty -P ${_app_dir}/LateErrorRun.cmake)
+
+# SDL_AUDIODRIVER=disk records a headless run's sound (the window backend plays it).
+if(TALLY_BUILD_SDL)
+  add_test(NAME app_disk_sound_recording
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:tallysnake> -DWORK=${_app_work}/disk-sound
+                   -P ${_app_dir}/DiskSoundRun.cmake)
+endif()

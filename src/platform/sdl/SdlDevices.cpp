@@ -105,10 +105,9 @@ class SdlHapticsBackend final : public HapticsBackend {
 
 std::unique_ptr<AudioBackend> MakeSdlAudioBackend() {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) return nullptr;
-  const char* driver = SDL_GetCurrentAudioDriver();
-  // The dummy and disk drivers run a real-time thread for nothing (or write files): the
-  // silent backend does the same job without one.
-  if (!driver || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") return nullptr;
+  // SDL uses its dummy and disk drivers only when SDL_AUDIODRIVER names them, so one in
+  // use was asked for (disk: to record the sound, as SDL_DISKAUDIOFILE says): honoured.
+  if (!SDL_GetCurrentAudioDriver()) return nullptr;
   auto state = std::make_unique<MixState>();
   SDL_AudioSpec want, have;
   std::memset(&want, 0, sizeof want);

@@ -11,8 +11,9 @@
 #include <vector>
 
 /// Opens the default audio device (SDL's audio subsystem must be initialised) and mixes
-/// the engine's voices into it. Returns nullptr when there is no usable device or the
-/// driver is "dummy"; the caller then falls back to the silent backend.
+/// the engine's voices into it, in real time. Returns nullptr when there is no usable
+/// device; the game then runs silent. A driver SDL_AUDIODRIVER names is used, "disk" and
+/// "dummy" included (disk writes the samples to SDL_DISKAUDIOFILE).
 std::unique_ptr<AudioBackend> MakeSdlAudioBackend();
 
 /// Rumbles the first game controller that can; does nothing when there is none. Needs

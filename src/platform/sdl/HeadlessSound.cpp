@@ -1,0 +1,193 @@
+#include "platform/sdl/HeadlessSound.h"
+
+#include "platform/sdl/AudioMixer.h"
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+bool HeadlessSoundAsked() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  return driver && std::string_view(driver) == "disk";
+}
+
+namespace {
+constexpr int kChannels = 2;
+}  // namespace
+
+struct HeadlessSoundPlatform::Impl {
+  int fps = 60;
+  SDL_AudioDeviceID device = 0;
+  bool audioStarted = false;
+  int exitCode = 0;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  struct Frame {
+    long long firstSample;
+    std::vector<AudioCommand> commands;
+  };
+  std::deque<Frame> frames;      // presented, their commands not yet applied by the mixer
+  long long presented = 0;       // frames presented
+  long long presentedEnd = 0;    // the sample just past the last presented frame
+  long long mixed = 0;           // samples the callback has handed to the driver
+  long long callbacks = 0;       // callbacks entered
+  bool draining = false;         // no more frames come: mix past the last one
+  bool closing = false;          // the device goes: return at once
+
+  // The audio thread's own (under `mutex` while it mixes).
+  AudioMixer mixer{kRate};
+  std::unordered_map<int, int> voices;  // the engine's voice -> the mixer's
+  bool suspended = false;
+
+  long long FirstSample(long long frame) const { return frame * kRate / fps; }
+
+  void Apply(const std::vector<AudioCommand>& commands) {
+    for (const AudioCommand& c : commands) {
+      switch (c.kind) {
+        case AudioCommand::Kind::Start: voices[c.voice] = mixer.Start(c.clip, c.loop, c.volume, c.pitch); break;
+        case AudioCommand::Kind::Stop:
+          if (auto it = voices.find(c.voice); it != voices.end()) {
+            mixer.Stop(it->second);
+            voices.erase(it);
+          }
+          break;
+        case AudioCommand::Kind::Params:
+          if (auto it = voices.find(c.voice); it != voices.end()) mixer.SetParams(it->second, c.volume, c.pitch, c.loop);
+          break;
+        case AudioCommand::Kind::Suspend: suspended = true; break;
+        case AudioCommand::Kind::Resume: suspended = false; break;
+      }
+    }
+    if (voices.size() > 256)
+      for (auto it = voices.begin(); it != voices.end();) it = mixer.IsPlaying(it->second) ? std::next(it) : voices.erase(it);
+  }
+
+  void Mix(float* out, int count) {
+    std::unique_lock lock(mutex);
+    ++callbacks;
+    changed.notify_all();
+    const long long from = mixed, to = mixed + count;
+    changed.wait(lock, [&] { return presentedEnd >= to || draining || closing; });
+    if (closing) {
+      std::memset(out, 0, sizeof(float) * kChannels * static_cast<std::size_t>(count));
+      return;
+    }
+    // Frames start inside the buffer: mix up to each one, then apply its commands.
+    long long at = from;
+    while (at < to) {
+      while (!frames.empty() && frames.front().firstSample <= at) {
+        Apply(frames.front().commands);
+        frames.pop_front();
+      }
+      const long long next = frames.empty() ? to : std::min(to, frames.front().firstSample);
+      float* part = out + (at - from) * kChannels;
+      const int n = static_cast<int>(next - at);
+      if (suspended)
+        std::memset(part, 0, sizeof(float) * kChannels * static_cast<std::size_t>(n));
+      else
+        mixer.Mix(part, n, kChannels);
+      at = next;
+    }
+    mixed = to;
+    changed.notify_all();
+  }
+};
+
+HeadlessSoundPlatform::HeadlessSoundPlatform(int fps) : _impl(std::make_unique<Impl>()) {
+  _impl->fps = fps > 0 ? fps : 60;
+}
+
+HeadlessSoundPlatform::~HeadlessSoundPlatform() { Close(); }
+
+float HeadlessSoundPlatform::FrameSeconds() { return 1.0f / static_cast<float>(_impl->fps); }
+int HeadlessSoundPlatform::ExitCode() const { return _impl->exitCode; }
+long long HeadlessSoundPlatform::FirstSample(long long frame) const { return _impl->FirstSample(frame); }
+
+bool HeadlessSoundPlatform::Open() {
+  Impl& m = *_impl;
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "tallysnake: SDL_AUDIODRIVER=%s: the sound driver cannot start: %s\n", driver ? driver : "",
+                 SDL_GetError());
+    m.exitCode = 1;
+    return false;
+  }
+  m.audioStarted = true;
+  SDL_AudioSpec want, have;
+  std::memset(&want, 0, sizeof want);
+  want.freq = kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = kChannels;
+  want.samples = 1024;
+  want.callback = [](void* user, Uint8* stream, int length) {
+    static_cast<Impl*>(user)->Mix(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float) * kChannels));
+  };
+  want.userdata = &m;
+  m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (m.device == 0) {
+    const char* file = std::getenv("SDL_DISKAUDIOFILE");
+    std::fprintf(stderr, "tallysnake: SDL_AUDIODRIVER=%s (SDL_DISKAUDIOFILE=%s): the sound device cannot be opened: %s\n",
+                 driver ? driver : "", file ? file : "sdlaudio.raw", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m.audioStarted = false;
+    m.exitCode = 1;
+    return false;
+  }
+  SDL_PauseAudioDevice(m.device, 0);
+  return true;
+}
+
+void HeadlessSoundPlatform::Present(const FrameOutput& output, bool) {
+  Impl& m = *_impl;
+  if (!m.device) return;
+  std::unique_lock lock(m.mutex);
+  m.frames.push_back({m.FirstSample(m.presented), output.audio});
+  ++m.presented;
+  m.presentedEnd = m.FirstSample(m.presented);
+  m.changed.notify_all();
+  // Bounded: a run much faster than the driver waits for it.
+  m.changed.wait(lock, [&] { return m.presentedEnd - m.mixed <= kRate; });
+}
+
+void HeadlessSoundPlatform::Close() {
+  Impl& m = *_impl;
+  if (m.device) {
+    {
+      std::unique_lock lock(m.mutex);
+      m.draining = true;
+      m.changed.notify_all();
+      m.changed.wait(lock, [&] { return m.mixed >= m.presentedEnd; });
+      // The driver writes a buffer after its callback returns: once the next callback is
+      // entered, the buffer holding the last frame's samples is in the file.
+      const long long after = m.callbacks;
+      m.changed.wait(lock, [&] { return m.callbacks > after; });
+      m.closing = true;
+      m.changed.notify_all();
+    }
+    SDL_CloseAudioDevice(m.device);
+    m.device = 0;
+    // The driver goes on writing buffers of silence until it stops; the file is cut back
+    // to the frames' own samples, so its length says how many frames the run had.
+    if (HeadlessSoundAsked()) {
+      const char* named = std::getenv("SDL_DISKAUDIOFILE");
+      const std::filesystem::path file = named && *named ? named : "sdlaudio.raw";
+      const auto bytes = static_cast<std::uintmax_t>(m.presentedEnd) * kChannels * sizeof(float);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > bytes)
+        std::filesystem::resize_file(file, bytes, ec);
+    }
+  }
+  if (m.audioStarted) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m.audioStarted = false;
+  }
+}
