@@ -1,6 +1,7 @@
 #include "platform/sdl/HeadlessSound.h"
 
 #include "platform/sdl/AudioMixer.h"
+#include "platform/sdl/SdlAudioOpen.h"
 
 #include <SDL.h>
 
@@ -14,14 +15,14 @@
 #include <string_view>
 #include <unordered_map>
 
+static_assert(HeadlessSoundPlatform::kRate == sdl_audio::kRate);
+
 bool HeadlessSoundAsked() {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   return driver && std::string_view(driver) == "disk";
 }
 
-namespace {
-constexpr int kChannels = 2;
-}  // namespace
+using sdl_audio::kChannels;
 
 struct HeadlessSoundPlatform::Impl {
   int fps = 60;
@@ -122,17 +123,12 @@ bool HeadlessSoundPlatform::Open() {
     return false;
   }
   m.audioStarted = true;
-  SDL_AudioSpec want, have;
-  std::memset(&want, 0, sizeof want);
-  want.freq = kRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = kChannels;
-  want.samples = 1024;
-  want.callback = [](void* user, Uint8* stream, int length) {
-    static_cast<Impl*>(user)->Mix(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float) * kChannels));
-  };
-  want.userdata = &m;
-  m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  m.device = sdl_audio::OpenMixDevice(
+      [](void* user, Uint8* stream, int length) {
+        static_cast<Impl*>(user)->Mix(reinterpret_cast<float*>(stream),
+                                      length / static_cast<int>(sizeof(float) * kChannels));
+      },
+      &m);
   if (m.device == 0) {
     const char* file = std::getenv("SDL_DISKAUDIOFILE");
     std::fprintf(stderr, "tallysnake: SDL_AUDIODRIVER=%s (SDL_DISKAUDIOFILE=%s): the sound device cannot be opened: %s\n",

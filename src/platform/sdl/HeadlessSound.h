@@ -15,7 +15,7 @@ bool HeadlessSoundAsked();
 
 class HeadlessSoundPlatform final : public Platform {
  public:
-  static constexpr int kRate = 44100;  ///< samples per second; 32-bit float, two channels
+  static constexpr int kRate = 44100;  ///< samples per second (sdl_audio::kRate); 32-bit float, two channels
   explicit HeadlessSoundPlatform(int fps);
   ~HeadlessSoundPlatform() override;
 

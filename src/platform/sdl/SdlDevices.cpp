@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlDevices.h"
 
 #include "platform/sdl/AudioMixer.h"
+#include "platform/sdl/SdlAudioOpen.h"
 
 #include <SDL.h>
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kChannels = 2;
+using sdl_audio::kChannels;
+using sdl_audio::kRate;
 
 /// What the audio thread touches; lives on the heap so its address is known before the
 /// device opens.
@@ -109,18 +110,22 @@ std::unique_ptr<AudioBackend> MakeSdlAudioBackend() {
   // use was asked for (disk: to record the sound, as SDL_DISKAUDIOFILE says): honoured.
   if (!SDL_GetCurrentAudioDriver()) return nullptr;
   auto state = std::make_unique<MixState>();
+  SDL_AudioDeviceID device = sdl_audio::OpenMixDevice(&MixCallback, state.get());
+  if (device == 0) return nullptr;
+  return std::make_unique<SdlAudioBackend>(device, std::move(state));
+}
+
+SDL_AudioDeviceID sdl_audio::OpenMixDevice(SDL_AudioCallback callback, void* user) {
   SDL_AudioSpec want, have;
   std::memset(&want, 0, sizeof want);
   want.freq = kRate;
   want.format = AUDIO_F32SYS;
   want.channels = kChannels;
   want.samples = 1024;
-  want.callback = &MixCallback;
-  want.userdata = state.get();
+  want.callback = callback;
+  want.userdata = user;
   // No allowed changes: SDL converts to whatever the device wants.
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) return nullptr;
-  return std::make_unique<SdlAudioBackend>(device, std::move(state));
+  return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
 std::unique_ptr<HapticsBackend> MakeSdlHapticsBackend() { return std::make_unique<SdlHapticsBackend>(); }
