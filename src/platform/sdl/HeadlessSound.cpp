@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ struct HeadlessSoundPlatform::Impl {
   long long callbacks = 0;       // callbacks entered
   bool draining = false;         // no more frames come: mix past the last one
   bool closing = false;          // the device goes: return at once
+  bool stalled = false;          // the driver stopped taking samples: the frames go on without it
 
   // The audio thread's own (under `mutex` while it mixes).
   AudioMixer mixer{kRate};
@@ -103,6 +105,21 @@ struct HeadlessSoundPlatform::Impl {
   }
 };
 
+namespace {
+
+/// How long the frames wait for a driver that takes no samples before they go on without it.
+constexpr std::chrono::seconds kStalled{10};
+
+void Stalled(HeadlessSoundPlatform::Impl& m) {
+  if (m.stalled) return;
+  m.stalled = true;
+  m.exitCode = 1;
+  std::fprintf(stderr, "tallysnake: the sound driver took no samples for %lld s; the recording is cut short\n",
+               static_cast<long long>(kStalled.count()));
+}
+
+}  // namespace
+
 HeadlessSoundPlatform::HeadlessSoundPlatform(int fps) : _impl(std::make_unique<Impl>()) {
   _impl->fps = fps > 0 ? fps : 60;
 }
@@ -146,12 +163,14 @@ void HeadlessSoundPlatform::Present(const FrameOutput& output, bool) {
   Impl& m = *_impl;
   if (!m.device) return;
   std::unique_lock lock(m.mutex);
+  if (m.stalled) return;
   m.frames.push_back({m.FirstSample(m.presented), output.audio});
   ++m.presented;
   m.presentedEnd = m.FirstSample(m.presented);
   m.changed.notify_all();
-  // Bounded: a run much faster than the driver waits for it.
-  m.changed.wait(lock, [&] { return m.presentedEnd - m.mixed <= kRate; });
+  // Bounded: a run much faster than the driver waits for it, but not for a driver that
+  // stopped taking samples.
+  if (!m.changed.wait_for(lock, kStalled, [&] { return m.presentedEnd - m.mixed <= kRate; })) Stalled(m);
 }
 
 void HeadlessSoundPlatform::Close() {
@@ -161,11 +180,14 @@ void HeadlessSoundPlatform::Close() {
       std::unique_lock lock(m.mutex);
       m.draining = true;
       m.changed.notify_all();
-      m.changed.wait(lock, [&] { return m.mixed >= m.presentedEnd; });
       // The driver writes a buffer after its callback returns: once the next callback is
       // entered, the buffer holding the last frame's samples is in the file.
-      const long long after = m.callbacks;
-      m.changed.wait(lock, [&] { return m.callbacks > after; });
+      if (!m.changed.wait_for(lock, kStalled, [&] { return m.mixed >= m.presentedEnd; })) {
+        Stalled(m);
+      } else {
+        const long long after = m.callbacks;
+        if (!m.changed.wait_for(lock, kStalled, [&] { return m.callbacks > after; })) Stalled(m);
+      }
       m.closing = true;
       m.changed.notify_all();
     }

@@ -33,7 +33,8 @@ class HeadlessSoundPlatform final : public Platform {
   /// The first sample of frame `frame` (0 first).
   long long FirstSample(long long frame) const;
 
+ struct Impl;
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> _impl;
 };
