@@ -177,7 +177,8 @@ Component& GameObject::AddComponent(std::string_view typeName) {
 Component* GameObject::GetComponent(std::string_view typeName) const {
   for (const auto& component : _components) {
     if (!component || component->destroyMarked) continue;
-    const ComponentType* type = ComponentRegistry::Find(typeid(*component));
+    const Component& each = *component;  // clang refuses a typeid of a call
+    const ComponentType* type = ComponentRegistry::Find(typeid(each));
     if (type && type->name == typeName) return component.get();
   }
   return nullptr;
