@@ -54,7 +54,9 @@ struct Pools {
   Pools(const Pools&) = delete;
   Pools& operator=(const Pools&) = delete;
   ~Pools() {
-    for (void* slab : slabs) ::operator delete(slab);
+    // Allocated aligned, so freed aligned: a plain delete of an aligned allocation is
+    // undefined (the fuzz build's address sanitizer stops at it).
+    for (void* slab : slabs) ::operator delete(slab, std::align_val_t{kGrain});
   }
 };
 
