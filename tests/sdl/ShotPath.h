@@ -1,5 +1,6 @@
-// Where a picture test keeps its screenshot: in the build folder, one file per test and per
-// context, since the same tests also run through OpenGL ES (TALLY_GLES=1), at the same time.
+// Where a picture test keeps its screenshot: in the build folder, one file per test, per
+// context and per run, since the same tests also run through OpenGL ES (TALLY_GLES=1) and
+// once more with their whole binary (TALLY_SHOT_TAG names that run), all at the same time.
 #pragma once
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 inline std::string ShotPath(const std::string& name) {
   const char* gles = std::getenv("TALLY_GLES");
-  const std::string suffix = gles && std::string(gles) == "1" ? "_gles" : "";
+  std::string suffix = gles && std::string(gles) == "1" ? "_gles" : "";
+  if (const char* tag = std::getenv("TALLY_SHOT_TAG"); tag && *tag) suffix += std::string("_") + tag;
   return (std::filesystem::path(TALLY_BINARY_DIR) / (name + suffix + ".png")).string();
 }

@@ -1,6 +1,7 @@
 // The head's crown is drawn: level 1 rendered offscreen with and without the marker, and
 // the gold of the crown counted where the crown stands on screen.
 #include "TestEngine.h"
+#include "sdl/ShotPath.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Render.h"
@@ -72,9 +73,8 @@ Count GoldAtTheCrown(bool withMarker, const std::string& png) {
 TEST(HeadMarkerRender, TheCrownIsDrawnOverTheHead) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const auto dir = std::filesystem::path(TALLY_BINARY_DIR);
-  const Count with = GoldAtTheCrown(true, (dir / "head_marker_on.png").string());
-  const Count without = GoldAtTheCrown(false, (dir / "head_marker_off.png").string());
+  const Count with = GoldAtTheCrown(true, ShotPath("head_marker_on"));
+  const Count without = GoldAtTheCrown(false, ShotPath("head_marker_off"));
   ASSERT_TRUE(with.found);
   EXPECT_GT(with.gold, 40) << "gold pixels where the crown stands";
   EXPECT_LT(without.gold, 5) << "nothing gold there without it";

@@ -1,6 +1,7 @@
 // The road drawn is the road ridden: a straight road whose randomizer bends points 3 to 5
 // one frame after the start is drawn bent, seen from straight above.
 #include "TestEngine.h"
+#include "sdl/ShotPath.h"
 #include "movement/SplineRoadRandomizer.h"
 #include "platform/core/GameObject.h"
 #include "platform/engine/Engine.h"
@@ -53,7 +54,7 @@ TEST(RoadRender, TheRibbonIsDrawnWhereTheRandomizerMovedThePoints) {
 
   WindowOptions options;
   options.frames = 4;
-  options.screenshotPath = (std::filesystem::path(TALLY_BINARY_DIR) / "road_render_test.png").string();
+  options.screenshotPath = ShotPath("road_render_test");
   std::filesystem::remove(options.screenshotPath);
   ASSERT_EQ(RunWindowed(engine, options, {}), 0);
   ASSERT_NEAR(spline.GetPointPosition(4).x, static_cast<float>(bend), 1e-4f);
