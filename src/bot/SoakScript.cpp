@@ -20,7 +20,7 @@ struct Plan {
 
 constexpr Plan kWin{Key::W, {"WinMenu.NextLevel", nullptr, nullptr}};
 constexpr Plan kFail{Key::F, {"FailMenu.Restart", nullptr, nullptr}};
-constexpr Plan kHudRestart{Key::Count, {"InGameUI.Restart", nullptr, nullptr}};
+constexpr Plan kHudRestart{Key::Count, {"RestartConfirm.Open", "RestartConfirm.Confirm", nullptr}};
 constexpr Plan kMenu{Key::Count, {"InGameUI.Pause", "PauseMenu.MainMenu", "StartMenuButtons.LoadLevel"}};
 
 // Frames a new level is left to settle (its Start calls, the first physics steps) before

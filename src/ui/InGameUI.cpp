@@ -41,6 +41,7 @@ void InGameUI::Start() {
   _progressbar->value = 0;
   UpdateDiamondsPrefsWrapper();
   UpdaTeLevelText();
+  _diamondsAtLevelStart = PrefsWrapper::Diamonds();
 }
 
 void InGameUI::UpdaTeLevelText() {
@@ -64,6 +65,12 @@ void InGameUI::Reload() {
   _progressbar->value = 0;
   SetActiveJoystick(true);
   _tutorHandTap->SetActive(false);
+  _diamondsAtLevelStart = PrefsWrapper::Diamonds();
+}
+
+int InGameUI::DiamondsThisLevel() const {
+  const long long earned = static_cast<long long>(PrefsWrapper::Diamonds()) - _diamondsAtLevelStart;
+  return earned < 0 ? 0 : static_cast<int>(earned);
 }
 
 void InGameUI::Pause() {

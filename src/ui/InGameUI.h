@@ -45,6 +45,10 @@ class InGameUI : public Component {
   /// `eValue` is not used. Throws DataError when the label does not show a number.
   void UpdateDiamondsTween(int eValue);
 
+  /// Diamonds picked up since this level (or its last restart) began; never below 0, so a
+  /// debug reset of the balance reads as none earned.
+  int DiamondsThisLevel() const;
+
   /// The perfect popup alive now, or an empty handle.
   Ref<GameObject> CurrentPerfect() const { return _currentPerfect; }
   /// Seconds a perfect popup lives and animates.
@@ -67,4 +71,5 @@ class InGameUI : public Component {
   Ref<Text> _saveWarning;  // optional: says when progress is not being saved
   float _perfectsDuration = 1.35f;  // not a scene field: fixed by design
   Ref<GameObject> _currentPerfect;
+  int _diamondsAtLevelStart = 0;  // the balance when the level began
 };

@@ -7,6 +7,7 @@
 #include "platform/core/Fields.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
+#include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 
 #include <string>
@@ -14,6 +15,7 @@
 void WinMenu::Fields(FieldVisitor& v) {
   v("_levelText", _levelText);
   v("_diamondText", _diamondText);
+  v("_earnedText", _earnedText);
   v("_startPos", _startPos);
   v("_rect", _rect);
   v("_isOpened", _isOpened);
@@ -35,6 +37,7 @@ void WinMenu::Open() {
   // After a win the store already holds the next level; the panel names the one just won.
   _levelText->text = std::to_string(static_cast<long long>(PrefsWrapper::Level()) - 1);
   _diamondText->text = std::to_string(PrefsWrapper::Diamonds());
+  if (_earnedText) _earnedText->text = EarnedLine(UIcontroller::Instance().InGameUI().DiamondsThisLevel());
   Tweens::AnchorPos(*_rect, {0, 0}, 0);
   auto* popup = GetComponent<Popup>();
   if (!popup) throw MissingReferenceError(Describe() + " needs a Popup on its object");
@@ -46,6 +49,10 @@ void WinMenu::Close() {
   Tweens::AnchorPos(*_rect, _startPos, 0);
   UIcontroller::Instance().ShowIngameUI();
   UIcontroller::Instance().HideBackGround();
+}
+
+std::string WinMenu::EarnedLine(int earned) {
+  return "+" + std::to_string(earned) + (earned == 1 ? " diamond" : " diamonds") + " this level";
 }
 
 void WinMenu::NextLevel() {

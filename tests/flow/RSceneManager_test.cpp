@@ -203,7 +203,9 @@ TEST(SceneManager, RestartBeforeAnyLevelLoadsTheStoredOne) {
   PrefsWrapper::SetLevel(4);
   kit.EnterMain();
   ASSERT_EQ(kit.Loaded(), Names{"Main"});
+  // The HUD's button asks first; the answer Restart is what loads the level.
   flowkit::FindAny("restartButton")->GetComponent<Button>()->Click();
+  flowkit::FindAny("restartConfirmButton")->GetComponent<Button>()->Click();
   kit.Frames(3);
   EXPECT_EQ(kit.Loaded(), (Names{"Main", "Level4"}));
   EXPECT_EQ(Active(), "Level4");

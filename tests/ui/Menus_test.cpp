@@ -13,6 +13,8 @@
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/PauseMenu.h"
+#include "ui/RestartConfirm.h"
+#include "flow/RSceneManager.h"
 #include "ui/UI.h"
 #include "ui/UIcontroller.h"
 #include "ui/WinMenu.h"
@@ -144,6 +146,44 @@ TEST_F(Menus, WinPanelShowsTheLevelJustWonAndTheBalance) {
   EXPECT_EQ(PrefsWrapper::Diamonds(), 17);
 }
 
+// The balance at the level's start is what the panel counts from; a debug reset of the
+// balance during the level reads as none earned, not as a negative count.
+TEST(WinPanelEarnings, CountsTheDiamondsOfThisLevelBesideTheTotal) {
+  struct Case {
+    int atStart, atWin;
+    const char* earned;
+    const char* total;
+  };
+  for (const Case& c : {Case{17, 20, "+3 diamonds this level", "20"}, Case{4, 5, "+1 diamond this level", "5"},
+                        Case{9, 9, "+0 diamonds this level", "9"}, Case{30, 2, "+0 diamonds this level", "2"}}) {
+    SCOPED_TRACE(c.earned);
+    Kit kit;
+    kit.Start();
+    PrefsWrapper::SetDiamonds(c.atStart);
+    kit.EnterMain();
+    PrefsWrapper::SetDiamonds(c.atWin);  // as the pickups on the road would
+    kit.Key(Key::W);
+    kit.Frames(1);
+    EXPECT_EQ(FindAny("winEarnedText")->GetComponent<Text>()->text, c.earned);
+    EXPECT_EQ(FindAny("winDiamondText")->GetComponent<Text>()->text, c.total);
+  }
+}
+
+TEST(WinPanelEarnings, ARestartCountsFromTheBalanceItFinds) {
+  Kit kit;
+  kit.Start();
+  PrefsWrapper::SetDiamonds(10);
+  kit.EnterMain();
+  PrefsWrapper::SetDiamonds(12);
+  kit.Key(Key::F);
+  UIcontroller::Instance().FailMenu().Restart();
+  kit.Frames(4);
+  PrefsWrapper::SetDiamonds(15);
+  kit.Key(Key::W);
+  kit.Frames(1);
+  EXPECT_EQ(FindAny("winEarnedText")->GetComponent<Text>()->text, "+3 diamonds this level");
+}
+
 TEST_F(Menus, PausePanelStopsTheClockAtOnceAndSlidesOnRealTime) {
   auto& pauseButton = *FindAny("pauseButton")->GetComponent<Button>();
   pauseButton.Click();
@@ -180,6 +220,54 @@ TEST_F(Menus, MainMenuButtonLeavesTheClockStoppedUntilMainStartsAgain) {
   EXPECT_EQ(Time::TimeScale(), 0.0f);
   FindAny("playButton")->GetComponent<Button>()->Click();
   kit.Frames(3);
+  EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+
+// The HUD's restart button sits next to pause: one tap only asks, and the run stands
+// still until the answer. Cancel goes on where the run stood; Restart plays the level again.
+TEST(RestartQuestion, AsksFirstAndCancelKeepsTheRun) {
+  struct Case {
+    const char* answer;
+    bool reloads;
+  };
+  for (const Case& c : {Case{"restartCancelButton", false}, Case{"restartConfirmButton", true}}) {
+    SCOPED_TRACE(c.answer);
+    Kit fresh;
+    fresh.Start();
+    fresh.EnterMain();
+    Ref<GameObject> marker(FindAny("Level1Marker"));
+    const Vector2 rest = AnchoredOf("RestartConfirm");
+    EXPECT_NE(rest, Vector2(0, 0));
+    FindAny("restartButton")->GetComponent<Button>()->Click();
+    RestartConfirm& ask = *FindObjectOfType<RestartConfirm>(true);
+    EXPECT_TRUE(ask.IsOpened());
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_FALSE(RSceneManager::Instance().Reloading());
+    fresh.Frames(2);
+    EXPECT_EQ(AnchoredOf("RestartConfirm"), Vector2(0, 0));
+    EXPECT_EQ(FindAny("restartConfirmTitle")->GetComponent<Text>()->text, "Restart level?");
+    EXPECT_FALSE(HudShown());
+    EXPECT_TRUE(BackdropShown());
+    EXPECT_TRUE(marker);
+
+    FindAny(c.answer)->GetComponent<Button>()->Click();
+    EXPECT_FALSE(ask.IsOpened());
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    fresh.Frames(4);
+    EXPECT_EQ(AnchoredOf("RestartConfirm"), rest);
+    EXPECT_EQ(static_cast<bool>(marker), !c.reloads);
+    EXPECT_TRUE(FindAny("Level1Marker"));
+    EXPECT_TRUE(HudShown());
+    EXPECT_FALSE(BackdropShown());
+  }
+}
+
+TEST_F(Menus, RestartQuestionStaysAwayFromAnEndedLevel) {
+  kit.Key(Key::F);
+  FindAny("restartButton")->GetComponent<Button>()->Click();
+  EXPECT_FALSE(FindObjectOfType<RestartConfirm>(true)->IsOpened());
+  EXPECT_TRUE(UIcontroller::Instance().FailMenu().IsOpened());
   EXPECT_EQ(Time::TimeScale(), 1.0f);
 }
 
