@@ -71,7 +71,10 @@ Vector2 OffscreenPointer::ToScreen(const Camera& camera, Vector3 world, float w,
   const float aspect = h > 0 ? w / h : 1;
   // Behind the camera the projection flips; the far side of the view is where it lies.
   const float z = inFront ? p.z : std::max(-p.z, 0.01f);
-  const float x = p.x / z / (tanHalf * aspect), y = p.y / z / tanHalf;
+  // The camera's picture sits below its reserved top strip, scaled down as the renderer
+  // draws it (CameraView).
+  const float squeeze = h > 0 ? 1 - std::clamp(camera.reservedTop, 0.0f, h * 0.5f) / h : 1;
+  const float x = squeeze * p.x / z / (tanHalf * aspect), y = squeeze * p.y / z / tanHalf + squeeze - 1;
   Vector2 screen{(x + 1) / 2 * w, (1 - y) / 2 * h};
   if (!inFront) screen = Vector2{w, h} - screen;
   return screen;
@@ -104,8 +107,9 @@ void OffscreenPointer::Update() {
   const Vector2 at = ToScreen(*camera, target, w, h, inFront);
   const Rect area = UiLayout::CanvasRect(*canvas);
   const float scale = canvas->ScaleFactor();
-  const Rect inner{area.x + margin * scale, area.y + topInset * scale, area.width - 2 * margin * scale,
-                   area.height - (topInset + margin) * scale};
+  // A target under the HUD's band is as hidden as one off the screen.
+  const float top = std::max(area.y + topInset * scale, camera->reservedTop);
+  const Rect inner{area.x + margin * scale, top, area.width - 2 * margin * scale, area.y + area.height - margin * scale - top};
   if (inFront && inner.Contains(at)) return hide();
   if (!arrow.ActiveSelf()) arrow.SetActive(true);
 

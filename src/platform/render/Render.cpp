@@ -60,6 +60,7 @@ void Camera::Fields(FieldVisitor& v) {
   v("nearClip", nearClip);
   v("farClip", farClip);
   v("backgroundColor", backgroundColor);
+  v("reservedTop", reservedTop);
 }
 
 // --- meshes and materials ----------------------------------------------------------------

@@ -23,6 +23,10 @@ class Camera : public Component {
   float nearClip = 0.3f;
   float farClip = 500;
   Color backgroundColor{0.55f, 0.8f, 0.95f, 1};
+  /// Screen pixels at the top that something else (a HUD band) holds: the whole view is
+  /// framed into the screen below them, a little smaller, and the strip above shows only
+  /// the far distance. 0 frames into the whole screen.
+  float reservedTop = 0;
   static Camera* Main();
   void Fields(FieldVisitor& v) override;
 };

@@ -6,6 +6,9 @@
 // [SECTION] look rules   [SECTION] view   [SECTION] world   [SECTION] canvas
 #include "platform/render/RenderList.h"
 
+#include "platform/render/CameraView.h"
+#include "platform/ui/UiCover.h"
+
 #include "platform/base/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -222,30 +225,22 @@ struct RenderListBuilder::Impl {
 
   void SetView(const Camera* camera, int w, int h) {
     RenderView& v = out->view;
-    v.width = std::max(w, 1);
-    v.height = std::max(h, 1);
-    float aspect = h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1;
+    cameraView = CameraView::Of(camera, w, h);
+    v.width = cameraView.width;
+    v.height = cameraView.height;
     v.fromCamera = camera != nullptr;
+    v.position = cameraView.position;
+    v.forward = cameraView.forward;
+    v.viewProj = cameraView.viewProj;
     if (!camera) {
-      v.position = {0, 10, -10};
-      v.viewProj = glm::perspectiveLH_NO(glm::radians(50.0f), aspect, 0.3f, 500.0f) *
-                   glm::lookAtLH(v.position, Vector3{0, 0, 0}, Vector3{0, 1, 0});
-      v.forward = glm::normalize(-v.position);
       v.background = Color{0.55f, 0.8f, 0.95f, 1};
       return;  // right and up stay as the last camera left them
     }
-    Quaternion rotation = camera->transform.Rotation();
-    v.position = camera->transform.Position();
-    v.right = rotation * Vector3{1, 0, 0};
-    v.up = rotation * Vector3{0, 1, 0};
-    v.forward = rotation * Vector3{0, 0, 1};
+    v.right = cameraView.right;
+    v.up = cameraView.up;
     v.background = camera->backgroundColor;
-    Matrix4 view = glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(Matrix4{1}, -v.position);
-    float nearClip = std::max(camera->nearClip, 0.01f);
-    float farClip = std::max(camera->farClip, nearClip + 0.1f);
-    float fov = std::clamp(camera->fieldOfView, 1.0f, 179.0f);
-    v.viewProj = glm::perspectiveLH_NO(glm::radians(fov), aspect, nearClip, farClip) * view;
   }
+  CameraView cameraView;  // the frame's view, for asking where a label lands
 
   void SetLight(const Light* light) {
     RenderLight l;
@@ -405,10 +400,14 @@ struct RenderListBuilder::Impl {
   std::vector<ParticleSystem*> confetti;
 
   void GatherLabels() {
+    // The screen canvases are drawn over the world: a digit under a HUD pill or a panel
+    // would show through it as a stray number ("02"), so it is left out whole.
+    const std::vector<Rect> covers = UiCover::Rects();
     typed_registry::ForEach<Text>([&](Text* text) {
       if (text->destroyMarked || !text->IsActiveAndEnabled()) return;
       Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
       if (canvas && !canvas->worldSpace) return;
+      if (!covers.empty() && cameraView.LabelUnderCanvas(*text, covers)) return;
       Vector3 at = text->transform.Position();
       float reach = text->fontSize * (canvas ? canvas->worldUnitsPerUnit : 0.01f) * 3;
       if (!Visible(WorldBox{at - Vector3{reach, reach, reach}, at + Vector3{reach, reach, reach}})) return;

@@ -52,6 +52,7 @@ void Image::Fields(FieldVisitor& v) {
   v("shape", shape);
   v("cornerRadius", cornerRadius);
   v("raycastTarget", raycastTarget);
+  v("coversWorldLabels", coversWorldLabels);
 }
 
 float Slider::Normalized() const {

@@ -86,6 +86,9 @@ class Image : public Component {
   std::string shape = "rounded";
   float cornerRadius = 24;  ///< canvas units
   bool raycastTarget = true;
+  /// World labels under the image are left out (a pill or panel); false for pointers and
+  /// hints that point at the world and must leave the digits they point at readable.
+  bool coversWorldLabels = true;
   void Fields(FieldVisitor& v) override;
 };
 

@@ -1,0 +1,213 @@
+// The HUD stays over the world and the world keeps out from under it: every shipped level
+// played by the autopilot at four screen shapes and on a phone with a notch and a home bar,
+// checked from what the renderer is handed (camera, labels, canvas rectangles), not from
+// pixels. No world label that would be drawn lies over a HUD element or an open panel; the
+// head, the key as it shows and the robbers are framed below the HUD's top band.
+#include "TestEngine.h"
+#include "app/FrameLoop.h"
+#include "bot/Autopilot.h"
+#include "finish/Robber.h"
+#include "flow/LevelSystem.h"
+#include "level/Gate.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/CameraView.h"
+#include "platform/render/Render.h"
+#include "platform/services/Services.h"
+#include "platform/ui/UI.h"
+#include "platform/ui/UiCover.h"
+#include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
+#include "ui/HudFraming.h"
+#include "ui/IMenu.h"
+#include "ui/FailMenu.h"
+#include "ui/PauseMenu.h"
+#include "ui/RestartConfirm.h"
+#include "ui/WinMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Shape {
+  const char* name;
+  int width, height;
+  ScreenInsets insets;
+};
+
+const Shape kShapes[] = {
+    {"540x960", 540, 960, {}},
+    {"1080x2400", 1080, 2400, {}},
+    {"1536x2048", 1536, 2048, {}},
+    {"1920x1080", 1920, 1080, {}},
+    {"1080x2400 notch", 1080, 2400, {132, 0, 96, 0}},
+};
+
+const char* const kHudElements[] = {"DiamondCounter", "LevelPill", "restartButton", "pauseButton", "Progressbar",
+                                    "NextLevelBadge"};
+const char* const kPanels[] = {"WinMenu", "FailMenu", "PauseMenu", "RestartConfirm"};
+
+GameObject* Find(const std::string& name) {
+  for (Scene* scene : SceneManager::LoadedScenes()) {
+    std::vector<GameObject*> stack = scene->RootObjects();
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (o->name == name) return o;
+      for (Transform* c : o->transform.Children()) stack.push_back(&c->gameObject);
+    }
+  }
+  return nullptr;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.width > 0 && a.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+         b.y < a.y + a.height;
+}
+
+/// What was seen wrong in one run (empty: nothing), and what was checked at all.
+struct Findings {
+  std::vector<std::string> faults;
+  long long keyUnderBandSince = -1;  // the frame the key came out under the band, until the arrow shows
+  int labelChecks = 0, keyReveals = 0, keyChecks = 0, robberChecks = 0, headChecks = 0;
+  void Add(long long frame, const std::string& what) {
+    if (faults.size() < 5) faults.push_back("frame " + std::to_string(frame) + ": " + what);
+  }
+};
+
+void CheckFrame(long long frame, const Shape& shape, bool& keyWasShown, Findings& out) {
+  const Camera* camera = Camera::Main();
+  const HudFraming* framing = FindObjectOfType<HudFraming>();
+  if (!camera || !framing) return;
+  const CameraView view = CameraView::Of(camera, shape.width, shape.height);
+  const float band = framing->BandBottom();
+  const Rect screen{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
+
+  // What lies over the world now: the HUD's elements while the HUD shows, open panels.
+  std::vector<std::pair<std::string, Rect>> over;
+  if (GameObject* hud = Find("InGameUI"); hud && hud->ActiveInHierarchy())
+    for (const char* name : kHudElements)
+      if (GameObject* o = Find(name); o && o->ActiveInHierarchy())
+        over.emplace_back(name, UiLayout::ScreenRect(*o->GetComponent<RectTransform>()));
+  for (const char* name : kPanels)
+    if (GameObject* o = Find(name)) {
+      bool open = false;
+      for (const auto& c : o->Components())
+        if (auto* menu = dynamic_cast<IMenu*>(c.get())) open = menu->IsOpened();
+      if (open) over.emplace_back(name, UiLayout::ScreenRect(*o->GetComponent<RectTransform>()));
+    }
+
+  const std::vector<Rect> covers = UiCover::Rects();
+  for (Text* text : FindObjectsOfType<Text>()) {
+    const Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
+    if (!canvas || !canvas->worldSpace || text->text.empty()) continue;
+    if (view.LabelUnderCanvas(*text, covers)) continue;  // left out by the renderer
+    const Rect box = view.LabelBox(*text);
+    if (!Overlap(box, screen)) continue;
+    ++out.labelChecks;
+    for (const auto& [name, rect] : over)
+      if (Overlap(box, rect)) out.Add(frame, "the world label \"" + text->text + "\" is drawn over " + name);
+  }
+
+  // True when the point is framed under the band; counts the points seen on the screen.
+  auto under = [&](Vector3 at, int& checks) {
+    const auto p = view.ToScreen(at);
+    if (!p || p->x < 0 || p->x > shape.width || p->y < 0 || p->y > shape.height) return false;
+    ++checks;
+    return p->y < band;
+  };
+  auto below = [&](Vector3 at, const char* what, int& checks) {
+    if (under(at, checks)) out.Add(frame, std::string(what) + " framed under the HUD band (to " + std::to_string(int(band)) + ")");
+  };
+  if (Snake* snake = FindObjectOfType<Snake>(); snake && snake->gameObject.ActiveInHierarchy())
+    below(snake->GetMainPart().transform.Position(), "the head", out.headChecks);
+  // The key where it first shows: that is where the player's eye must find it.
+  if (FindObjectOfType<Gate>(true)) {
+    GameObject* key = Find("Key");
+    const bool shown = key && key->ActiveInHierarchy();
+    // Where the level's time brings the key out above the framed picture, the arrow at
+    // the band's lower edge points up at it, as it does for a key off the screen.
+    if (shown && !keyWasShown) {
+      ++out.keyReveals;
+      if (under(key->transform.Position(), out.keyChecks)) out.keyUnderBandSince = frame;
+    }
+    // The arrow takes its aim in the frame after the key comes out.
+    if (out.keyUnderBandSince >= 0) {
+      GameObject* arrow = Find("OffscreenArrow");
+      if (arrow && arrow->ActiveInHierarchy()) {
+        out.keyUnderBandSince = -1;
+      } else if (frame - out.keyUnderBandSince >= 2) {
+        out.Add(frame, "the key shows under the HUD band and nothing points at it");
+        out.keyUnderBandSince = -1;
+      }
+    }
+    keyWasShown = shown;
+  }
+  // A robber's feet and the top of its head (it stands about 1.8 units tall).
+  for (Robber* robber : FindObjectsOfType<Robber>()) {
+    below(robber->transform.Position(), "a robber's feet", out.robberChecks);
+    below(robber->transform.Position() + Vector3{0, 1.8f, 0}, "a robber's head", out.robberChecks);
+  }
+}
+
+Findings PlayAt(const std::string& scene, int level, const Shape& shape) {
+  EngineConfig config = StrictEngineConfig(1);
+  config.strict = false;  // a level's own faults are other tests' business
+  Engine engine(config);
+  engine.SetScreenSize(shape.width, shape.height);
+  engine.SetSafeInsets(shape.insets);
+  Prefs::SetInt("Level", level);
+  Prefs::SetInt("MaxLevelReached", level);
+  engine.LoadSceneNow("Main", LoadSceneMode::Single, [&](const std::vector<GameObject*>& made) {
+    for (GameObject* o : made)
+      if (auto* selection = o->GetComponent<LevelSystem>()) {
+        LevelSystem::GroupItem only;
+        only.lowerRange = -1000000;
+        only.upperRange = 1000000;
+        only.randomSelection = true;
+        only.levels = {LevelSystem::LevelItem{scene, 1}};
+        selection->groups = {only};
+      }
+  });
+  Autopilot bot(2);
+  Findings findings;
+  bool keyWasShown = false;
+  bool robbersCame = false;
+  for (long long frame = 0; frame < 60 * 150; ++frame) {
+    engine.Frame(1.0f / 60.0f, bot.Next(frame, FrameInput{}));
+    if (frame % 3 == 0 || !keyWasShown || findings.keyUnderBandSince >= 0) CheckFrame(frame, shape, keyWasShown, findings);
+    const bool robbers = !FindObjectsOfType<Robber>().empty();
+    robbersCame = robbersCame || robbers;
+    if (robbersCame && !robbers) break;  // the shoot-out is over
+  }
+  return findings;
+}
+
+class HudOverTheWorld : public ::testing::TestWithParam<int> {};
+
+TEST_P(HudOverTheWorld, NothingThatMattersIsFramedUnderTheHud) {
+  const int level = GetParam();
+  const std::string scene = "Level" + std::to_string(level);
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const Findings f = PlayAt(scene, level, shape);
+    std::ostringstream faults;
+    for (const std::string& line : f.faults) faults << "\n  " << line;
+    EXPECT_TRUE(f.faults.empty()) << faults.str();
+    // The run got to every stage the checks are about.
+    EXPECT_GT(f.labelChecks, 100);
+    EXPECT_GT(f.headChecks, 100);
+    EXPECT_EQ(f.keyReveals, 1) << "the key was seen coming out once";
+    EXPECT_GT(f.robberChecks, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, HudOverTheWorld, ::testing::Range(1, 16),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+}  // namespace
