@@ -1,13 +1,10 @@
 #include "ui/HudFraming.h"
 
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 
 #include <algorithm>
-
-REGISTER_COMPONENT(HudFraming);
 
 void HudFraming::Fields(FieldVisitor& v) {
   v("margin", margin);

@@ -2,17 +2,10 @@
 
 #include "flow/GameMonitor.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Registry.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
-
-REGISTER_COMPONENT(RestartConfirm);
-REGISTER_ACTION(RestartConfirm, Open);
-REGISTER_ACTION(RestartConfirm, Close);
-REGISTER_ACTION(RestartConfirm, Confirm);
-REGISTER_ACTION(RestartConfirm, Cancel);
 
 void RestartConfirm::Fields(FieldVisitor& v) {
   v("_startPos", _startPos);

@@ -33,11 +33,13 @@
 #include "ui/FailMenu.h"
 #include "ui/GameFeedback.h"
 #include "ui/HeadMarker.h"
+#include "ui/HudFraming.h"
 #include "ui/InGameButtons.h"
 #include "ui/InGameUI.h"
 #include "ui/LevelHelpers.h"
 #include "ui/PauseMenu.h"
 #include "ui/ResolutionFix.h"
+#include "ui/RestartConfirm.h"
 #include "ui/SetTargetFrameRate.h"
 #include "ui/SettingsToggles.h"
 #include "ui/ShowFPS.h"
@@ -64,6 +66,7 @@ void RegisterUiTypes() {
   ComponentRegistry::RegisterAction<FailMenu>("FailMenu", "Open", &FailMenu::Open);
   ComponentRegistry::RegisterAction<FailMenu>("FailMenu", "Close", &FailMenu::Close);
   ComponentRegistry::Register<HeadMarker>("HeadMarker");
+  ComponentRegistry::Register<HudFraming>("HudFraming");
   ComponentRegistry::Register<InGameButtons>("InGameButtons");
   ComponentRegistry::RegisterAction<InGameButtons>("InGameButtons", "NextLevel", &InGameButtons::NextLevel);
   ComponentRegistry::RegisterAction<InGameButtons>("InGameButtons", "PreviousLevel", &InGameButtons::PreviousLevel);
@@ -84,6 +87,11 @@ void RegisterUiTypes() {
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "Resume", &PauseMenu::Resume);
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "MainMenu", &PauseMenu::MainMenu);
   ComponentRegistry::Register<ResolutionFix>("ResolutionFix");
+  ComponentRegistry::Register<RestartConfirm>("RestartConfirm");
+  ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Open", &RestartConfirm::Open);
+  ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Close", &RestartConfirm::Close);
+  ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Confirm", &RestartConfirm::Confirm);
+  ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Cancel", &RestartConfirm::Cancel);
   ComponentRegistry::Register<SetTargetFrameRate>("SetTargetFrameRate");
   ComponentRegistry::Register<SettingsToggles>("SettingsToggles");
   ComponentRegistry::RegisterAction<SettingsToggles>("SettingsToggles", "ToggleSound", &SettingsToggles::ToggleSound);
