@@ -13,6 +13,8 @@
 #include "platform/services/Services.h"
 #include "snake/Death.h"
 #include "snake/Snake.h"
+#include "snake/SnakePartEntity.h"
+#include "util/GameEvents.h"
 #include "flow/GameSounds.h"
 
 void Robber::Fields(FieldVisitor& v) {
@@ -74,6 +76,7 @@ void Robber::CatchSnake(GameObject& snakeRoot) {
   if (!rig) throw MissingReferenceError(camera.gameObject.Describe() + ": the snake's camera has no CameraController");
   rig->OnDeathByRobber(_onPlayerDeathCameraTransform);
   Death& death = *snakeRoot.GetComponent<Death>();
+  GameEvent<game_events::KilledBy>::Raise({0, snake->GetMainPart().PartDigit()});
   death.StartRoutine(death.DeathFailCour(2.5f));
   SDKwarapper::DesignEventVexo("DeathByThief", static_cast<float>(PrefsWrapper::Level()));
   if (auto* animator = GetComponent<AnimatorController>()) animator->Play(Animations::Dance);

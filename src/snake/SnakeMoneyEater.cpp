@@ -40,6 +40,7 @@ void SnakeMoneyEater::OnTriggerEnter(BoxCollider& other) {
     throw DataError(other.gameObject.Describe() + " is on the layer \"SnakeFood\" but has no SnakePartEntity");
   if (food->PartDigit() > _snake->GetMainPart().PartDigit()) {
     SDKwarapper::DesignEventVexo("DeathByBiggerWallet", static_cast<float>(PrefsWrapper::Level()));
+    GameEvent<game_events::KilledBy>::Raise({food->PartDigit(), _snake->GetMainPart().PartDigit()});
     auto* death = GetComponent<Death>();
     if (!death) throw MissingReferenceError(Describe() + ": the snake has no Death component");
     death->DeathFail(1.0f);

@@ -57,6 +57,7 @@
 
 void RegisterUiTypes() {
   GameFeedback::HearGameplay();
+  FailMenu::HearGameplay();
   ComponentRegistry::Register<AppLifecycle>("AppLifecycle");
   ComponentRegistry::Register<AudioListenerFix>("AudioListenerFix");
   ComponentRegistry::Register<DebugModeSwitch>("DebugModeSwitch");

@@ -20,6 +20,12 @@ struct FoodEaten {
 };
 struct Merged {};
 struct SnakeDied {};
+/// What killed the snake, raised just before its death: a wallet worth `wallet` against a
+/// head of `head`, or (wallet 0) a robber that reached it.
+struct KilledBy {
+  int wallet = 0;
+  int head = 0;
+};
 struct KeyTaken {};
 struct GateOpened {};
 struct LevelWon {};

@@ -1,7 +1,12 @@
 // Robbers: how many come and where, hits and the fall, and the catch.
 #include "FinishBed.h"
 
+#include "util/GameEvents.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include <set>
 
@@ -138,6 +143,9 @@ TEST(Robber, ACoinPushedIntoItDealsItsDamageAndIsUsedUp) {
 }
 
 TEST(Robber, ReachingTheSnakeCatchesItOnceAndTheOthersVanish) {
+  static std::vector<std::pair<int, int>> killedBy;
+  killedBy.clear();
+  GameEvent<game_events::KilledBy>::Listen([](const game_events::KilledBy& k) { killedBy.emplace_back(k.wallet, k.head); });
   FinishBed bed(Level(3, 64));
   auto& log = bed.root->AddComponent<ContactLog>();
   Random::InitState(12);  // draws more than two robbers
@@ -159,6 +167,11 @@ TEST(Robber, ReachingTheSnakeCatchesItOnceAndTheOthersVanish) {
   const auto& event = *std::find_if(bed.analytics->events.begin(), bed.analytics->events.end(),
                                     [](const auto& e) { return e.name == "DeathByThief"; });
   EXPECT_FLOAT_EQ(event.value, 3.0f);
+  // A robber, not a wallet, for the fail panel; the head as it stood when caught.
+  ASSERT_EQ(killedBy.size(), 1u);
+  EXPECT_EQ(killedBy[0].first, 0);
+  EXPECT_EQ(killedBy[0].second, bed.Head().PartDigit());
+  killedBy.clear();
   EXPECT_TRUE(bed.Logged("1 onDeathCalled"));
   EXPECT_NE(std::find(log.others.begin(), log.others.end(), "Robber(Clone)"), log.others.end())
       << "the snake's side hears of the robber too";

@@ -1,7 +1,12 @@
 // The head's mouth: which contacts count as food, when food kills, and the death sequence.
 #include "snake/SnakeTestBed.h"
 
+#include "util/GameEvents.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +78,21 @@ TEST(Death, ABiggerWalletKillsAndFailsTheLevelOneSecondLater) {
   std::vector<std::string> order;
   for (const auto& e : bed.analytics->events) order.push_back(e.name);
   EXPECT_EQ(order, (std::vector<std::string>{"DeathByBiggerWallet", "LevelFailed"}));
+}
+
+// The fail panel names the killer from this event: the wallet's digit and the head's.
+TEST(Death, ABiggerWalletTellsWhatKilledTheHead) {
+  static std::vector<std::pair<int, int>> heard;
+  heard.clear();
+  GameEvent<game_events::KilledBy>::Listen([](const game_events::KilledBy& k) { heard.emplace_back(k.wallet, k.head); });
+  Bed bed(Level(2, 8));
+  bed.Touch();
+  bed.Stick({1, 0});
+  bed.Step(5);
+  bed.Food(16, bed.root->transform.Position() + bed.root->transform.Forward() * 0.2f);
+  bed.Step();
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{16, 8}}));
+  heard.clear();
 }
 
 TEST(Death, AMergeInFlightDoesNotBringTheHiddenChainBack) {

@@ -18,6 +18,7 @@
 #include "ui/UI.h"
 #include "ui/UIcontroller.h"
 #include "ui/WinMenu.h"
+#include "util/GameEvents.h"
 
 using flowkit::FindAny;
 using flowkit::Kit;
@@ -182,6 +183,38 @@ TEST(WinPanelEarnings, ARestartCountsFromTheBalanceItFinds) {
   kit.Key(Key::W);
   kit.Frames(1);
   EXPECT_EQ(FindAny("winEarnedText")->GetComponent<Text>()->text, "+3 diamonds this level");
+}
+
+// The line under the title says what killed the snake; a level lost any other way (the
+// debug key) keeps the panel's own words, and the next level forgets the last cause.
+TEST(FailPanelCause, NamesWhatKilledTheSnake) {
+  struct Case {
+    bool killed;
+    game_events::KilledBy by;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, {16, 8}, "A 16 is bigger than your 8"},
+      {true, {4096, 2048}, "A 4096 is bigger than your 2048"},
+      {true, {0, 32}, "The robber got away with the cash"},
+      {false, {}, "Out of luck this time.\nTry again!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Kit kit;
+    kit.Start();
+    kit.EnterMain();
+    if (c.killed) GameEvent<game_events::KilledBy>::Raise(c.by);
+    kit.Key(Key::F);
+    kit.Frames(1);
+    EXPECT_TRUE(UIcontroller::Instance().FailMenu().IsOpened());
+    EXPECT_EQ(FindAny("failHint")->GetComponent<Text>()->text, c.line);
+    UIcontroller::Instance().FailMenu().Restart();
+    kit.Frames(4);
+    kit.Key(Key::F);
+    kit.Frames(1);
+    EXPECT_EQ(FindAny("failHint")->GetComponent<Text>()->text, "Out of luck this time.\nTry again!");
+  }
 }
 
 TEST_F(Menus, PausePanelStopsTheClockAtOnceAndSlidesOnRealTime) {
