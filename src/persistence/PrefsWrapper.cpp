@@ -25,6 +25,10 @@ void PrefsWrapper::SetLastLevelDigit(int value) { Prefs::SetInt("LastLevelDigit"
 int PrefsWrapper::Diamonds() { return Prefs::GetInt("Diamond", 0); }
 void PrefsWrapper::SetDiamonds(int value) { Prefs::SetInt("Diamond", value); }
 
+// Any value but 0 counts as shown: a hand-edited 2 must not bring the warning back.
+bool PrefsWrapper::BiggerWarningShown() { return Prefs::GetInt("BiggerWarningShown", 0) != 0; }
+void PrefsWrapper::SetBiggerWarningShown(bool shown) { Prefs::SetInt("BiggerWarningShown", shown ? 1 : 0); }
+
 int PrefsWrapper::Offset(int value, int delta) {
   const long long sum = static_cast<long long>(value) + delta;
   if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();

@@ -24,6 +24,11 @@ class PrefsWrapper {
   static int Diamonds();
   static void SetDiamonds(int value);
 
+  /// "BiggerWarningShown", default 0: 1 once the player has been warned, at a bigger
+  /// wallet coming near, that bigger numbers kill. Shown once per install.
+  static bool BiggerWarningShown();
+  static void SetBiggerWarningShown(bool shown);
+
   /// `value + delta`, held at the ends of the int range instead of overflowing: the store
   /// is a plain file a player can edit, so any int may come back from it.
   static int Offset(int value, int delta);

@@ -8,6 +8,7 @@
 #include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
+#include "platform/core/Input.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Spline.h"
 #include "platform/render/Render.h"
@@ -134,27 +135,107 @@ void TapHint::Fields(FieldVisitor& v) {
   v("margin", margin);
 }
 
+std::optional<Vector2> CanvasPointAt(const Canvas& canvas, Vector3 world, Vector2 offset, Vector2 size, float margin) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return std::nullopt;
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  bool inFront = true;
+  const Vector2 p = OffscreenPointer::ToScreen(*camera, world, w, h, inFront);
+  if (!inFront) return std::nullopt;
+  const Rect area = UiLayout::CanvasRect(canvas);
+  const float scale = canvas.ScaleFactor();
+  if (scale <= 0) return std::nullopt;
+  // Canvas units from the canvas centre, y up, as centre anchors measure.
+  const Vector2 centre{area.x + area.width / 2, area.y + area.height / 2};
+  Vector2 at = Vector2{p.x - centre.x, centre.y - p.y} / scale + offset;
+  const Vector2 half = Vector2{area.width, area.height} / (2 * scale) - size / 2.0f - Vector2{margin, margin};
+  at.x = std::clamp(at.x, -std::max(half.x, 0.0f), std::max(half.x, 0.0f));
+  at.y = std::clamp(at.y, -std::max(half.y, 0.0f), std::max(half.y, 0.0f));
+  return at;
+}
+
 // After the frame's moves and the camera's glide, so that the hand stands by this frame's head.
 void TapHint::LateUpdate() {
   if (!_hand || !_hand->gameObject.ActiveInHierarchy()) return;
-  const Camera* camera = Camera::Main();
   const Canvas* canvas = UiLayout::CanvasOf(*_hand);
   Snake* snake = FindObjectOfType<Snake>();
-  if (!camera || !canvas || !snake || snake->SnakeParts().empty()) return;
-  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-  bool inFront = true;
-  const Vector2 head = OffscreenPointer::ToScreen(*camera, snake->GetMainPart().transform.Position(), w, h, inFront);
-  if (!inFront) return;
-  const Rect area = UiLayout::CanvasRect(*canvas);
-  const float scale = canvas->ScaleFactor();
-  if (scale <= 0) return;
-  // Canvas units from the canvas centre, y up, as the hand's centre anchors measure.
-  const Vector2 centre{area.x + area.width / 2, area.y + area.height / 2};
-  Vector2 at = Vector2{head.x - centre.x, centre.y - head.y} / scale + offset;
-  const Vector2 half = Vector2{area.width, area.height} / (2 * scale) - _hand->sizeDelta / 2.0f - Vector2{margin, margin};
-  at.x = std::clamp(at.x, -std::max(half.x, 0.0f), std::max(half.x, 0.0f));
-  at.y = std::clamp(at.y, -std::max(half.y, 0.0f), std::max(half.y, 0.0f));
-  _hand->anchoredPosition = at;
+  if (!canvas || !snake || snake->SnakeParts().empty()) return;
+  if (auto at = CanvasPointAt(*canvas, snake->GetMainPart().transform.Position(), offset, _hand->sizeDelta, margin))
+    _hand->anchoredPosition = *at;
+}
+
+// [SECTION] danger warning -----------------------------------------------------------------
+
+void DangerWarning::Fields(FieldVisitor& v) {
+  v("_label", _label);
+  v("nearDistance", nearDistance);
+  v("showSeconds", showSeconds);
+  v("lastLevel", lastLevel);
+  v("offset", offset);
+  v("margin", margin);
+}
+
+void DangerWarning::Update() {
+  if (!_label) return;
+  GameObject& label = _label->gameObject;
+  auto hide = [&] {
+    _wallet = {};
+    if (label.ActiveSelf()) label.SetActive(false);
+  };
+  Snake* snake = FindObjectOfType<Snake>();
+  const HeadSnakeMovement* movement = FindObjectOfType<HeadSnakeMovement>();
+  if (!Playing() || !snake || snake->SnakeParts().empty()) return hide();
+  const SnakePartEntity& head = snake->GetMainPart();
+
+  if (!_wallet) {
+    if (label.ActiveSelf()) label.SetActive(false);
+    const int level = PrefsWrapper::Level();
+    if (level < 1 || level > lastLevel || PrefsWrapper::BiggerWarningShown()) return;
+    if (!movement || !movement->IsRunning()) return;
+    const Vector3 at = head.transform.Position();
+    ScratchList<SnakePartEntity*> parts;
+    FindObjectsOfType(*parts);
+    for (SnakePartEntity* part : *parts) {
+      if (part->gameObject.LayerName() != "SnakeFood" || !part->gameObject.ActiveInHierarchy() ||
+          part->PartDigit() <= head.PartDigit())
+        continue;
+      const Vector3 d = part->transform.Position() - at;
+      if (d.x * d.x + d.z * d.z > nearDistance * nearDistance) continue;
+      _wallet = Ref<GameObject>(&part->gameObject);
+      _left = showSeconds;
+      // Stored at once: a crash or a death right after still counts it as taught.
+      PrefsWrapper::SetBiggerWarningShown(true);
+      label.SetActive(true);
+      break;
+    }
+    if (!_wallet) return;
+  }
+  _left -= static_cast<float>(Time::UnscaledDeltaTime());
+  if (_left <= 0) return hide();
+  const Canvas* canvas = UiLayout::CanvasOf(*_label);
+  if (!canvas) return;
+  if (auto place = CanvasPointAt(*canvas, _wallet->transform.Position(), offset, _label->sizeDelta, margin))
+    _label->anchoredPosition = *place;
+}
+
+// [SECTION] tap coach ----------------------------------------------------------------------
+
+void TapCoach::Fields(FieldVisitor& v) {
+  v("_text", _text);
+  v("holdSeconds", holdSeconds);
+  v("tapLine", tapLine);
+  v("heldLine", heldLine);
+}
+
+void TapCoach::Update() {
+  if (!_text) return;
+  // A press that went down this frame is a tap in the making, not a held finger.
+  if (Input::GetMouseButton(0) && !Input::GetMouseButtonDown(0))
+    _held += static_cast<float>(Time::UnscaledDeltaTime());
+  else
+    _held = 0;
+  const std::string& line = _held >= holdSeconds ? heldLine : tapLine;
+  if (_text->text != line) _text->text = line;
 }
 
 // [SECTION] level progress -----------------------------------------------------------------

@@ -1,7 +1,8 @@
 // The HUD's guides for a first-time player, where the rules leave the screen silent: a hand
 // that swings with "drag to steer" on the first level until the first touch, an arrow at
 // the screen's edge towards the key (then the gate) while it is out of view, and the
-// progress bar following the head towards the finish. Each reads the level in play and
+// progress bar following the head towards the finish, the warning at the first bigger
+// wallet that comes near, and the words beside the finish's tap hand. Each reads the level in play and
 // changes nothing of it.
 #pragma once
 
@@ -9,9 +10,14 @@
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 
+#include <optional>
+#include <string>
+
 class GameObject;
 class RectTransform;
 class Camera;
+class Canvas;
+class Text;
 
 /// Shows `_hint` on level `onLevel` while the snake stands waiting for its first touch;
 /// `_hand` swings left and right under it.
@@ -64,6 +70,52 @@ class TapHint : public Component {
 
  private:
   Ref<RectTransform> _hand;
+};
+
+/// Where a world point is on a screen canvas: canvas units from its centre (x right, y
+/// up), `offset` added, kept inside the canvas by `margin` for an element of `size`.
+/// Nothing when there is no main camera or the point lies behind it.
+std::optional<Vector2> CanvasPointAt(const Canvas& canvas, Vector3 world, Vector2 offset, Vector2 size, float margin);
+
+/// The first time a wallet worth more than the head comes within `nearDistance` of it on
+/// the levels up to `lastLevel`, `_label` (a screen text) stands over that wallet for
+/// `showSeconds` of real time: the rule is taught at the moment it matters, once per
+/// install (PrefsWrapper::BiggerWarningShown).
+class DangerWarning : public Component {
+ public:
+  float nearDistance = 4.5f;  ///< world units between the head and the wallet
+  float showSeconds = 2.6f;
+  int lastLevel = 2;
+  Vector2 offset{0, 170};  ///< canvas units from the wallet, y up
+  float margin = 30;
+
+  /// The wallet warned about now, or an empty handle.
+  Ref<GameObject> Warned() const { return _wallet; }
+
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  Ref<RectTransform> _label;
+  Ref<GameObject> _wallet;
+  float _left = 0;
+};
+
+/// The finish's tap hint says what to do in words ("TAP TO SHOOT!") and, when a finger
+/// stays down for `holdSeconds` (kept from the road, say), tells it to lift and tap:
+/// only a press fires.
+class TapCoach : public Component {
+ public:
+  float holdSeconds = 0.5f;  ///< real time a press may last before it counts as held
+  std::string tapLine = "TAP TO SHOOT!";
+  std::string heldLine = "Lift your finger and TAP!";
+
+  void Update() override;
+  void Fields(FieldVisitor& v) override;
+
+ private:
+  Ref<Text> _text;
+  float _held = 0;
 };
 
 /// Moves the HUD's progress bar with the head, from where the snake started to the end of

@@ -82,6 +82,8 @@ void RegisterUiTypes() {
   ComponentRegistry::Register<OffscreenPointer>("OffscreenPointer");
   ComponentRegistry::Register<LevelProgress>("LevelProgress");
   ComponentRegistry::Register<TapHint>("TapHint");
+  ComponentRegistry::Register<DangerWarning>("DangerWarning");
+  ComponentRegistry::Register<TapCoach>("TapCoach");
   ComponentRegistry::Register<PauseMenu>("PauseMenu");
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "Open", &PauseMenu::Open);
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "Close", &PauseMenu::Close);

@@ -4,6 +4,7 @@
 // pixels. No world label that would be drawn lies over a HUD element or an open panel; the
 // head, the key as it shows and the robbers are framed below the HUD's top band.
 #include "TestEngine.h"
+#include "app/LevelRun.h"
 #include "app/FrameLoop.h"
 #include "bot/Autopilot.h"
 #include "finish/Robber.h"
@@ -52,18 +53,7 @@ const char* const kHudElements[] = {"DiamondCounter", "LevelPill", "restartButto
                                     "NextLevelBadge"};
 const char* const kPanels[] = {"WinMenu", "FailMenu", "PauseMenu", "RestartConfirm"};
 
-GameObject* Find(const std::string& name) {
-  for (Scene* scene : SceneManager::LoadedScenes()) {
-    std::vector<GameObject*> stack = scene->RootObjects();
-    while (!stack.empty()) {
-      GameObject* o = stack.back();
-      stack.pop_back();
-      if (o->name == name) return o;
-      for (Transform* c : o->transform.Children()) stack.push_back(&c->gameObject);
-    }
-  }
-  return nullptr;
-}
+using levelrun::Find;
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.width > 0 && a.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
@@ -161,19 +151,7 @@ Findings PlayAt(const std::string& scene, int level, const Shape& shape) {
   Engine engine(config);
   engine.SetScreenSize(shape.width, shape.height);
   engine.SetSafeInsets(shape.insets);
-  Prefs::SetInt("Level", level);
-  Prefs::SetInt("MaxLevelReached", level);
-  engine.LoadSceneNow("Main", LoadSceneMode::Single, [&](const std::vector<GameObject*>& made) {
-    for (GameObject* o : made)
-      if (auto* selection = o->GetComponent<LevelSystem>()) {
-        LevelSystem::GroupItem only;
-        only.lowerRange = -1000000;
-        only.upperRange = 1000000;
-        only.randomSelection = true;
-        only.levels = {LevelSystem::LevelItem{scene, 1}};
-        selection->groups = {only};
-      }
-  });
+  levelrun::Enter(engine, scene, level);
   Autopilot bot(2);
   Findings findings;
   bool keyWasShown = false;
