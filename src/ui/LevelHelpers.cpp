@@ -221,6 +221,7 @@ void DangerWarning::Update() {
 // [SECTION] tap coach ----------------------------------------------------------------------
 
 void TapCoach::Fields(FieldVisitor& v) {
+  v("_hand", _hand);
   v("_text", _text);
   v("holdSeconds", holdSeconds);
   v("tapLine", tapLine);
@@ -228,7 +229,9 @@ void TapCoach::Fields(FieldVisitor& v) {
 }
 
 void TapCoach::Update() {
-  if (!_text) return;
+  if (!_text || !_hand) return;
+  const bool shown = _hand->ActiveInHierarchy();
+  if (_text->gameObject.ActiveSelf() != shown) _text->gameObject.SetActive(shown);
   // A press that went down this frame is a tap in the making, not a held finger.
   if (Input::GetMouseButton(0) && !Input::GetMouseButtonDown(0))
     _held += static_cast<float>(Time::UnscaledDeltaTime());

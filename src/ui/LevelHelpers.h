@@ -101,9 +101,9 @@ class DangerWarning : public Component {
   float _left = 0;
 };
 
-/// The finish's tap hint says what to do in words ("TAP TO SHOOT!") and, when a finger
-/// stays down for `holdSeconds` (kept from the road, say), tells it to lift and tap:
-/// only a press fires.
+/// While the finish's tap hand (`_hand`) shows, `_text` says what to do in words ("TAP TO
+/// SHOOT!") and, when a finger stays down for `holdSeconds` (kept from the road, say),
+/// tells it to lift and tap: only a press fires. Hidden with the hand.
 class TapCoach : public Component {
  public:
   float holdSeconds = 0.5f;  ///< real time a press may last before it counts as held
@@ -114,6 +114,7 @@ class TapCoach : public Component {
   void Fields(FieldVisitor& v) override;
 
  private:
+  Ref<GameObject> _hand;
   Ref<Text> _text;
   float _held = 0;
 };

@@ -118,9 +118,11 @@ TEST(Teaching, TheFinishHandSaysTapAndAHeldFingerIsToldToLift) {
   engine.SetScreenSize(1080, 1920);
   levelrun::Enter(engine, "Level1", 1);
   for (int i = 0; i < 10; ++i) engine.Frame(1.0f / 60.0f);
+  EXPECT_FALSE(Shown("TapHintText"));
   // The hand as the finish shows it.
   Find("TutorHand")->SetActive(true);
   engine.Frame(1.0f / 60.0f);
+  EXPECT_TRUE(Shown("TapHintText"));
   EXPECT_EQ(TextOf("TapHintText"), "TAP TO SHOOT!");
   FrameInput held;
   held.pointerHeld = true;
@@ -134,6 +136,9 @@ TEST(Teaching, TheFinishHandSaysTapAndAHeldFingerIsToldToLift) {
   up.pointerPosition = {540, 1500};
   engine.Frame(1.0f / 60.0f, up);
   EXPECT_EQ(TextOf("TapHintText"), "TAP TO SHOOT!");
+  Find("TutorHand")->SetActive(false);
+  engine.Frame(1.0f / 60.0f);
+  EXPECT_FALSE(Shown("TapHintText"));
 }
 
 }  // namespace
