@@ -5,7 +5,11 @@
 
 #include "app/FrameLoop.h"
 #include "bot/Autopilot.h"
+#include "finish/ShootSystemOnFinish.h"
 #include "flow/LevelSystem.h"
+#include "movement/HeadSnakeMovement.h"
+#include "platform/motion/Spline.h"
+#include "snake/Snake.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
@@ -88,6 +92,13 @@ float LevelVerdict::MedianSeconds() const {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+float LevelVerdict::Median(std::vector<float> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 int LevelVerdict::MedianDigit() const {
   if (finishDigits.empty()) return 0;
   std::vector<int> v = finishDigits;
@@ -165,7 +176,17 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
     frame = f;
     return bot.Next(f, device);
   };
+  // The stages of the run, by what the level shows: the head starts running at the first
+  // touch, the road's follower takes a spline at the road's entry.
+  std::optional<long long> touchFrame, roadFrame, endFrame;
   loop.done = [&] {
+    if (!touchFrame)
+      if (const HeadSnakeMovement* movement = FindObjectOfType<HeadSnakeMovement>(); movement && movement->IsRunning())
+        touchFrame = frame;
+    if (!roadFrame)
+      if (const Snake* snake = FindObjectOfType<Snake>())
+        if (const auto* follower = snake->GetComponent<SplineFollower>(); follower && follower->spline) roadFrame = frame;
+    if (!endFrame && (events.won || events.failed)) endFrame = frame;
     // The main scene asks for the level at once; a broken file is only logged there.
     if (frame == 5 && !SceneManager::IsLoaded(scene))
       throw DataError("the level \"" + scene + "\" did not load (run --check-scenes for its error)");
@@ -182,6 +203,13 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
   if (store.arrivalFrame) {
     into.finishSeconds.push_back(static_cast<float>(*store.arrivalFrame) * kFrameTime);
     into.finishDigits.push_back(store.arrivalDigit);
+    const long long touch = touchFrame.value_or(0);
+    const long long road = roadFrame.value_or(*store.arrivalFrame);
+    into.stageSeconds.push_back(static_cast<float>(road - touch) * kFrameTime);
+    into.roadSeconds.push_back(static_cast<float>(*store.arrivalFrame - road) * kFrameTime);
+    into.shootoutSeconds.push_back(static_cast<float>(endFrame.value_or(frame) - *store.arrivalFrame) * kFrameTime);
+    const ShootSystemOnFinish* shooter = FindObjectOfType<ShootSystemOnFinish>(true);
+    into.shots.push_back(shooter ? shooter->ShotsFired() : 0);
   }
 }
 
@@ -205,8 +233,8 @@ int VerifyLevels(const VerifyOptions& options, std::ostream& out) {
   const std::vector<std::string> scenes = options.scenes.empty() ? LevelScenes(options.assetsFolder) : options.scenes;
   std::vector<LevelVerdict> verdicts;
   char line[256];
-  std::snprintf(line, sizeof line, "%-10s %6s %6s %9s %7s %7s %7s %8s\n", "level", "number", "wins", "finish_s",
-                "digit", "wallet", "robber", "timeout");
+  std::snprintf(line, sizeof line, "%-10s %6s %6s %9s %7s %7s %7s %8s %8s %7s %7s %6s\n", "level", "number", "wins",
+                "finish_s", "digit", "wallet", "robber", "timeout", "stage_s", "road_s", "shoot_s", "shots");
   out << line;
   for (const std::string& scene : scenes) {
     LevelVerdict v;
@@ -214,13 +242,18 @@ int VerifyLevels(const VerifyOptions& options, std::ostream& out) {
     v.levelNumber = LevelNumberOf(scene);
     for (int k = 0; k < options.seeds; ++k) PlayLevelOnce(options, scene, options.firstSeed + static_cast<std::uint64_t>(k), v);
     const std::string wins = std::to_string(v.wins) + "/" + std::to_string(v.runs);
-    char seconds[32] = "-", digit[32] = "-";
+    char seconds[32] = "-", digit[32] = "-", stage[32] = "-", road[32] = "-", shoot[32] = "-", shots[32] = "-";
     if (!v.finishSeconds.empty()) {
       std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(v.MedianSeconds()));
       std::snprintf(digit, sizeof digit, "%d", v.MedianDigit());
+      std::snprintf(stage, sizeof stage, "%.1f", static_cast<double>(LevelVerdict::Median(v.stageSeconds)));
+      std::snprintf(road, sizeof road, "%.1f", static_cast<double>(LevelVerdict::Median(v.roadSeconds)));
+      std::snprintf(shoot, sizeof shoot, "%.1f", static_cast<double>(LevelVerdict::Median(v.shootoutSeconds)));
+      std::snprintf(shots, sizeof shots, "%.0f",
+                    static_cast<double>(LevelVerdict::Median(std::vector<float>(v.shots.begin(), v.shots.end()))));
     }
-    std::snprintf(line, sizeof line, "%-10s %6d %6s %9s %7s %7d %7d %8d\n", scene.c_str(), v.levelNumber, wins.c_str(),
-                  seconds, digit, v.deathsByWallet, v.deathsByRobber, v.timeouts);
+    std::snprintf(line, sizeof line, "%-10s %6d %6s %9s %7s %7d %7d %8d %8s %7s %7s %6s\n", scene.c_str(), v.levelNumber,
+                  wins.c_str(), seconds, digit, v.deathsByWallet, v.deathsByRobber, v.timeouts, stage, road, shoot, shots);
     out << line << std::flush;
     verdicts.push_back(std::move(v));
   }

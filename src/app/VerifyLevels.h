@@ -15,8 +15,15 @@ struct LevelVerdict {
   int deathsByWallet = 0, deathsByRobber = 0, timeouts = 0;
   std::vector<float> finishSeconds;  ///< game seconds from the start to the finish, per run that got there
   std::vector<int> finishDigits;     ///< the head's digit on arrival at the finish, same runs
+  /// Per run that reached the finish: game seconds from the first touch to the road's
+  /// entry (the stage), from there to the finish (the road), and from the finish to the
+  /// win or the loss (the shoot-out); and the shots fired there.
+  std::vector<float> stageSeconds, roadSeconds, shootoutSeconds;
+  std::vector<int> shots;
   float MedianSeconds() const;       ///< -1 without a run that reached the finish
   int MedianDigit() const;           ///< 0 without one
+  /// The median of `values` (0 when empty): the table's figure for a column.
+  static float Median(std::vector<float> values);
 };
 
 struct VerifyOptions {

@@ -17,6 +17,8 @@
 #include "util/GameEvents.h"
 #include "flow/GameSounds.h"
 
+#include <algorithm>
+
 void Robber::Fields(FieldVisitor& v) {
   v("_hp", _hp);
   v("_damageVfx", _damageVfx);
@@ -31,10 +33,19 @@ void Robber::Awake() {
   // The sequence goes with the robber; a body left lying has already killed it.
   _mySequence.SetTarget(gameObject);
   SetActiveCash(false);
+  _maxHp = _hp;
+}
+
+float Robber::RunLeft() const {
+  const float whole = glm::length(_runTo - _runFrom);
+  if (whole < 1e-4f) return 0;
+  return std::clamp(glm::length(_runTo - transform.Position()) / whole, 0.0f, 1.0f);
 }
 
 void Robber::RunToTarget(Vector3 target, float time) {
   Transform& self = transform;
+  _runFrom = self.Position();
+  _runTo = target;
   _mySequence.Append(Tweens::Move(self, target, time).OnUpdate([&self, target] {
     const Vector3 ahead = target - self.Position();
     // On the spot itself there is no direction left to face.
@@ -49,7 +60,10 @@ void Robber::SetActiveCash(bool active) {
 void Robber::TakeDamage(float amount) {
   GameObject& vfx = Instantiate(_damageVfx, transform.Position() + Vector3{0, 0.5f, 0}, Random::RotationUniform());
   Destroy(vfx, 2.0f);
+  const float before = _hp;
   _hp -= amount;
+  GameEvent<game_events::RobberHit>::Raise(
+      {std::min(amount, std::max(before, 0.0f)), transform.Position() + Vector3{0, 2.4f, 0}, _hp <= 0});
   GameSounds::Play(_hp <= 0 ? "RobberDown" : "RobberHit");
   if (_hp <= 0) {
     _death->Death();

@@ -28,6 +28,15 @@ class Robber : public Component {
   void TakeDamage(float amount);
 
   float Hp() const { return _hp; }
+  /// The hit points it came out with.
+  float MaxHp() const { return _maxHp; }
+  /// Sets the hit points it comes out with (the spawner's toughness for the level).
+  void SetHp(float hp) { _hp = _maxHp = hp; }
+  /// How much of its run is still ahead: 1 where it set out, 0 at the run's end (0 too
+  /// when it has no run).
+  float RunLeft() const;
+  /// World units of its whole run.
+  float RunLength() const { return glm::length(_runTo - _runFrom); }
   const Tween& MovementSequence() const { return _mySequence; }
 
   void Awake() override;
@@ -39,6 +48,8 @@ class Robber : public Component {
   void CatchSnake(GameObject& snakeRoot);
 
   float _hp = 10;
+  float _maxHp = 10;  // _hp as the robber came out
+  Vector3 _runFrom{0, 0, 0}, _runTo{0, 0, 0};
   Prefab _damageVfx;                          // shown at every hit
   Ref<Transform> _onPlayerDeathCameraTransform;  // the camera's view point for a catch
   std::vector<Ref<GameObject>> _cash;         // hidden until the catch

@@ -7,6 +7,8 @@
 #include "platform/core/Fields.h"
 #include "platform/services/Services.h"
 
+#include <algorithm>
+
 namespace {
 constexpr float kRobberSpacing = 1.0f;  // world units along X
 constexpr float kShortestRun = 8, kLongestRun = 15;  // seconds
@@ -17,6 +19,13 @@ void RobberSpawner::Fields(FieldVisitor& v) {
   v("_robber", _robber);
   v("_robberRunToPoint", _robberRunToPoint);
   v("_spawnVfx", _spawnVfx);
+  v("hpPerLevel", hpPerLevel);
+  v("lastRampLevel", lastRampLevel);
+}
+
+float RobberSpawner::HpForLevel(float templateHp, int level) const {
+  if (level > lastRampLevel) return templateHp;
+  return templateHp + hpPerLevel * static_cast<float>(std::max(level - 1, 0));
 }
 
 int RobberSpawner::RobberCountForLevel(int level) {
@@ -33,6 +42,7 @@ void RobberSpawner::SpawnRobbers(ShootSystemOnFinish& shootSys) {
     GameObject& copy = Instantiate(_robber, position, noRotation);
     auto* robber = copy.GetComponent<Robber>();
     if (!robber) throw MissingReferenceError(Describe() + ": '_robber' must be a template with a Robber component");
+    robber->SetHp(HpForLevel(robber->MaxHp(), PrefsWrapper::Level()));
     robber->RunToTarget(_robberRunToPoint->Position(), Random::Range(kShortestRun, kLongestRun));
     robber->SetShootingSystem(Ref<ShootSystemOnFinish>(&shootSys));
     copy.transform.SetParent(transform.Parent(), true);

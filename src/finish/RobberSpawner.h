@@ -14,6 +14,13 @@ class RobberSpawner : public Component {
   void SpawnRobbers(ShootSystemOnFinish& shootSys);
   /// How many robbers the stored level gets: 1 at level 1, 2 at level 2, else 2 to 4.
   static int RobberCountForLevel(int level);
+  /// The hit points a robber of `templateHp` comes out with on `level`: `hpPerLevel` more
+  /// for every level past the first up to `lastRampLevel`, so the shoot-out asks more taps
+  /// as the heads grow; later levels bring tougher robbers of their own.
+  float HpForLevel(float templateHp, int level) const;
+
+  float hpPerLevel = 0;    ///< extra hit points per level past the first
+  int lastRampLevel = 0;   ///< the last level that gets them
 
   void Fields(FieldVisitor& v) override;
 

@@ -77,6 +77,7 @@ void ShootSystemOnFinish::ShotToNearestTarget() {
   body->AddForce(copy.transform.Forward() * kShotImpulse, ForceMode::Impulse);
   _mainPart->OnShoot();
   _shotTimer = 0;
+  ++_shotsFired;
 }
 
 void ShootSystemOnFinish::CheckForWin() {

@@ -32,6 +32,8 @@ class ShootSystemOnFinish : public Component {
   const std::vector<Ref<GameObject>>& Targets() const { return _targets; }
   Ref<GameObject> NearestTarget() const { return _nearestTarget; }
   float ShotTimer() const { return _shotTimer; }
+  /// Shots fired since the shoot-out began.
+  int ShotsFired() const { return _shotsFired; }
 
   void Update() override;
   void Fields(FieldVisitor& v) override;
@@ -45,6 +47,7 @@ class ShootSystemOnFinish : public Component {
   std::vector<Ref<GameObject>> _targets; // the robbers still standing
   float _pauseBetweenShots = 0.1f;       // seconds
   float _shotTimer = 0;                  // seconds since the last shot
+  int _shotsFired = 0;
   Ref<GameObject> _nearestTarget;        // aimed at by the last shot
   Ref<SnakePartEntity> _mainPart;
 };

@@ -11,6 +11,7 @@
 #include "ui/UIcontroller.h"
 #include "util/GameEvents.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -29,24 +30,38 @@ void GameFeedback::HearGameplay() {
   GameEvent<e::FoodEaten>::Listen([](const e::FoodEaten& eaten) { FoodEaten(eaten.digit, eaten.where); });
   GameEvent<e::Merged>::Listen([](const e::Merged&) { Merged(); });
   GameEvent<e::SnakeDied>::Listen([](const e::SnakeDied&) { SnakeDied(); });
+  GameEvent<e::RobberHit>::Listen([](const e::RobberHit& hit) { RobberHit(hit.lost, hit.where); });
   GameEvent<e::KeyTaken>::Listen([](const e::KeyTaken&) { KeyTaken(); });
   GameEvent<e::GateOpened>::Listen([](const e::GateOpened&) { GateOpened(); });
   GameEvent<e::LevelWon>::Listen([](const e::LevelWon&) { LevelWon(); });
   GameEvent<e::LevelFailed>::Listen([](const e::LevelFailed&) { LevelFailed(); });
 }
 
+void GameFeedback::Float(const std::string& line, Vector3 where, Color colour, float rise) {
+  GameObject& floater = Instantiate(Prefab::FromTemplate("FloatingNumber"), where, Quaternion{1, 0, 0, 0});
+  Ref<Text> text(floater.GetComponentInChildren<Text>());
+  if (text) {
+    text->text = line;
+    text->color = colour;
+  }
+  Tweens::Move(floater.transform, where + Vector3{0, rise, 0}, 0.7f);
+  if (text)
+    Tweens::To([text] { return text->color.a; }, [text](float a) { text->color.a = a; }, 0.0f, 0.7f).SetTarget(*text);
+  Destroy(floater, 0.75f);
+}
+
 void GameFeedback::FoodEaten(int digit, Vector3 where) {
   GameSounds::Play("Eat");
   // A "+N" that rises from the eaten wallet and fades: the player sees what was gained
   // where the eye already is.
-  GameObject& floater = Instantiate(Prefab::FromTemplate("FloatingNumber"), where + Vector3{0, 1.2f, 0},
-                                    Quaternion{1, 0, 0, 0});
-  Ref<Text> text(floater.GetComponentInChildren<Text>());
-  if (text) text->text = "+" + std::to_string(digit);
-  Tweens::Move(floater.transform, where + Vector3{0, 2.6f, 0}, 0.7f);
-  if (text)
-    Tweens::To([text] { return text->color.a; }, [text](float a) { text->color.a = a; }, 0.0f, 0.7f).SetTarget(*text);
-  Destroy(floater, 0.75f);
+  Float("+" + std::to_string(digit), where + Vector3{0, 1.2f, 0}, Color{1, 0.882f, 0.302f, 1});
+}
+
+// Every hit's damage beside the robber, below its health bar (which would hide it): the
+// player reads how many more it takes.
+void GameFeedback::RobberHit(float lost, Vector3 where) {
+  Float("-" + std::to_string(static_cast<long long>(std::lround(lost))), where + Vector3{1.1f, -1.2f, 0},
+        Color{1, 0.3f, 0.3f, 1}, 0.6f);
 }
 
 void GameFeedback::Merged() {

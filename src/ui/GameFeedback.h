@@ -7,6 +7,8 @@
 
 #include "platform/base/Math.h"
 
+#include <string>
+
 class SnakePartEntity;
 
 class GameFeedback {
@@ -17,6 +19,10 @@ class GameFeedback {
   /// cascade: each sounds higher than the one before, and the third calls a perfect popup.
   static void Merged();
   static void SnakeDied();
+  /// A robber lost `lost` hit points: a red "-N" rises from its head.
+  static void RobberHit(float lost, Vector3 where);
+  /// A floating text at `where` that rises `rise` world units and fades over 0.7 s.
+  static void Float(const std::string& text, Vector3 where, Color colour, float rise = 1.4f);
   static void KeyTaken();
   static void GateOpened();
   static void LevelWon();

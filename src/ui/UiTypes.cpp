@@ -40,6 +40,7 @@
 #include "ui/PauseMenu.h"
 #include "ui/ResolutionFix.h"
 #include "ui/RestartConfirm.h"
+#include "ui/RobberBars.h"
 #include "ui/SetTargetFrameRate.h"
 #include "ui/SettingsToggles.h"
 #include "ui/ShowFPS.h"
@@ -91,6 +92,7 @@ void RegisterUiTypes() {
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "MainMenu", &PauseMenu::MainMenu);
   ComponentRegistry::Register<ResolutionFix>("ResolutionFix");
   ComponentRegistry::Register<RestartConfirm>("RestartConfirm");
+  ComponentRegistry::Register<RobberBars>("RobberBars");
   ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Open", &RestartConfirm::Open);
   ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Close", &RestartConfirm::Close);
   ComponentRegistry::RegisterAction<RestartConfirm>("RestartConfirm", "Confirm", &RestartConfirm::Confirm);

@@ -20,6 +20,13 @@ struct FoodEaten {
 };
 struct Merged {};
 struct SnakeDied {};
+/// A robber was hit: the hit points it lost (no more than it had), where its head is, and
+/// whether the hit felled it.
+struct RobberHit {
+  float lost = 0;
+  Vector3 where{0, 0, 0};
+  bool felled = false;
+};
 /// What killed the snake, raised just before its death: a wallet worth `wallet` against a
 /// head of `head`, or (wallet 0) a robber that reached it.
 struct KilledBy {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
 TEST(VerifyLevels, MediansOfTheRunsThatReachedTheFinish) {
   LevelVerdict v;
@@ -79,4 +81,43 @@ TEST(VerifyLevels, ALevelStartsWithTheCarriedDigit) {
   for (std::uint64_t seed : {1u, 2u}) PlayLevelOnce(options, "Level1", seed, verdict);
   ASSERT_FALSE(verdict.finishDigits.empty()) << "no run reached the finish";
   for (int digit : verdict.finishDigits) EXPECT_GE(digit, 256);
+}
+
+// The road is the ride between the stage and the shoot-out, not half the level: with the
+// autopilot it takes at most a third of the time from the first touch to the finish, and
+// level 1's stage and road together at most 30 s. The table reports the three stages and
+// the shots fired at the finish.
+TEST(VerifyLevels, TheRoadTakesAtMostAThirdOfTheWayToTheFinish) {
+  VerifyOptions options;
+  for (int n = 1; n <= 15; ++n) {
+    const std::string scene = "Level" + std::to_string(n);
+    SCOPED_TRACE(scene);
+    LevelVerdict v;
+    PlayLevelOnce(options, scene, 1, v);
+    ASSERT_EQ(v.roadSeconds.size(), 1u) << "the run reached the finish";
+    const float stage = v.stageSeconds[0], road = v.roadSeconds[0];
+    EXPECT_GT(road, 3.0f) << "a ride, not a jump";
+    EXPECT_LE(road * 3, stage + road);
+    if (n == 1) {
+      EXPECT_LE(stage + road, 30.0f);
+    }
+    EXPECT_GT(v.shootoutSeconds[0], 1.5f) << "the win comes 1.5 s after the last robber falls";
+    EXPECT_GT(v.shots[0], 0);
+  }
+}
+
+TEST(VerifyLevels, TheTableShowsTheStagesAndTheShotsOfEachLevel) {
+  VerifyOptions options;
+  options.scenes = {"Level1"};
+  options.seeds = 1;
+  std::ostringstream out;
+  VerifyLevels(options, out);
+  const std::string table = out.str();
+  EXPECT_NE(table.find("stage_s  road_s shoot_s  shots"), std::string::npos) << table;
+  LevelVerdict v;
+  PlayLevelOnce(options, "Level1", 1, v);
+  char row[128];
+  std::snprintf(row, sizeof row, "%8.1f %7.1f %7.1f %6d\n", static_cast<double>(v.stageSeconds[0]),
+                static_cast<double>(v.roadSeconds[0]), static_cast<double>(v.shootoutSeconds[0]), v.shots[0]);
+  EXPECT_NE(table.find(row), std::string::npos) << table << "\nwanted the end of a row: " << row;
 }

@@ -36,6 +36,23 @@ TEST(RobberSpawner, OneRobberAtLevel1TwoAtLevel2AndTwoToFourLater) {
   }
 }
 
+// Robbers get tougher level by level until the late levels' own tougher robbers take over.
+TEST(RobberSpawner, ToughnessRisesWithTheLevelUpToTheLastRampLevel) {
+  struct Case {
+    float templateHp;
+    int level;
+    float hp;
+  };
+  Engine engine(StrictEngineConfig());
+  RobberSpawner& spawner = GameObject::Create("Spawner").AddComponent<RobberSpawner>();
+  spawner.hpPerLevel = 1.5f;
+  spawner.lastRampLevel = 7;
+  for (const Case& c : {Case{10, 1, 10}, Case{10, 2, 11.5f}, Case{10, 7, 19}, Case{20, 8, 20}, Case{40, 15, 40},
+                        Case{10, 0, 10}, Case{10, -3, 10}}) {
+    EXPECT_EQ(spawner.HpForLevel(c.templateHp, c.level), c.hp) << "level " << c.level;
+  }
+}
+
 TEST(RobberSpawner, RobbersStandOneApartAlongXAndRunAtTheParkedSnake) {
   FinishBed bed(Level(2, 8));
   bed.ArriveAndArm();
@@ -50,7 +67,9 @@ TEST(RobberSpawner, RobbersStandOneApartAlongXAndRunAtTheParkedSnake) {
     runs.push_back(robber.MovementSequence().Duration());
     EXPECT_GE(runs.back(), 8.0f);
     EXPECT_LE(runs.back(), 15.0f);
-    EXPECT_EQ(robber.Hp(), 10.0f);
+    // The template's 10 and the shipped finish's 1.5 for the one level past the first.
+    EXPECT_EQ(robber.Hp(), 11.5f);
+    EXPECT_EQ(robber.MaxHp(), 11.5f);
   }
   EXPECT_NE(runs[0], runs[1]) << "each robber draws its own time";
   // Spawned at the spawner and 1.0 along world X; after 0.02 s of running they are a hair
