@@ -1,7 +1,7 @@
 // The HUD stays over the world and the world keeps out from under it: every shipped level
 // played by the autopilot at four screen shapes and on a phone with a notch and a home bar,
-// checked from what the renderer is handed (camera, labels, canvas rectangles), not from
-// pixels. No world label that would be drawn lies over a HUD element or an open panel; the
+// checked from the frame's render list (its view and world labels) and the canvas
+// rectangles, not from pixels. No world label that would be drawn lies over a HUD element or an open panel; the
 // head, the key as it shows and the robbers are framed below the HUD's top band.
 #include "TestEngine.h"
 #include "app/LevelRun.h"
@@ -13,11 +13,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/CameraView.h"
+#include "platform/engine/FrameOutput.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
 #include "platform/ui/UI.h"
-#include "platform/ui/UiCover.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
 #include "ui/HudFraming.h"
@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,11 +72,33 @@ struct Findings {
   }
 };
 
-void CheckFrame(long long frame, const Shape& shape, bool& keyWasShown, Findings& out) {
-  const Camera* camera = Camera::Main();
+/// Pixels (y down) of a world point through the list's view, or nothing behind the eye.
+std::optional<Vector2> OnScreen(const RenderView& view, Vector3 world) {
+  const Vector4 clip = view.viewProj * Vector4(world, 1);
+  if (clip.w <= 1e-4f) return std::nullopt;
+  return Vector2{(clip.x / clip.w + 1) * 0.5f * static_cast<float>(view.width),
+                 (1 - clip.y / clip.w) * 0.5f * static_cast<float>(view.height)};
+}
+
+/// The screen rectangle of a listed world label's whole box.
+Rect OnScreen(const RenderView& view, const WorldLabel& label) {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  const Rect& b = label.box;
+  for (Vector2 c : {Vector2{b.x, b.y}, Vector2{b.x + b.width, b.y}, Vector2{b.x, b.y + b.height},
+                    Vector2{b.x + b.width, b.y + b.height}}) {
+    const auto p = OnScreen(view, Vector3(label.toWorld * Vector4(c.x, -c.y, 0, 1)));
+    if (!p) return {};
+    x0 = std::min(x0, p->x), x1 = std::max(x1, p->x), y0 = std::min(y0, p->y), y1 = std::max(y1, p->y);
+  }
+  return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void CheckFrame(const RenderList& list, long long frame, const Shape& shape, bool& keyWasShown, Findings& out) {
   const HudFraming* framing = FindObjectOfType<HudFraming>();
-  if (!camera || !framing) return;
-  const CameraView view = CameraView::Of(camera, shape.width, shape.height);
+  if (!list.view.fromCamera || !framing) return;
+  const RenderView& view = list.view;
+  EXPECT_EQ(view.width, shape.width);
+  EXPECT_EQ(view.height, shape.height);
   const float band = framing->BandBottom();
   const Rect screen{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)};
 
@@ -92,21 +116,17 @@ void CheckFrame(long long frame, const Shape& shape, bool& keyWasShown, Findings
       if (open) over.emplace_back(name, UiLayout::ScreenRect(*o->GetComponent<RectTransform>()));
     }
 
-  const std::vector<Rect> covers = UiCover::Rects();
-  for (Text* text : FindObjectsOfType<Text>()) {
-    const Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
-    if (!canvas || !canvas->worldSpace || text->text.empty()) continue;
-    if (view.LabelUnderCanvas(*text, covers)) continue;  // left out by the renderer
-    const Rect box = view.LabelBox(*text);
-    if (!Overlap(box, screen)) continue;
+  for (const WorldLabel& label : list.labels) {
+    const Rect box = OnScreen(view, label);
+    if (!Overlap(box, screen) || label.text.empty()) continue;
     ++out.labelChecks;
     for (const auto& [name, rect] : over)
-      if (Overlap(box, rect)) out.Add(frame, "the world label \"" + text->text + "\" is drawn over " + name);
+      if (Overlap(box, rect)) out.Add(frame, "the world label \"" + label.text + "\" is drawn over " + name);
   }
 
   // True when the point is framed under the band; counts the points seen on the screen.
   auto under = [&](Vector3 at, int& checks) {
-    const auto p = view.ToScreen(at);
+    const auto p = OnScreen(view, at);
     if (!p || p->x < 0 || p->x > shape.width || p->y < 0 || p->y > shape.height) return false;
     ++checks;
     return p->y < band;
@@ -149,6 +169,7 @@ Findings PlayAt(const std::string& scene, int level, const Shape& shape) {
   EngineConfig config = StrictEngineConfig(1);
   config.strict = false;  // a level's own faults are other tests' business
   Engine engine(config);
+  engine.SetRenderListWanted(true);
   engine.SetScreenSize(shape.width, shape.height);
   engine.SetSafeInsets(shape.insets);
   levelrun::Enter(engine, scene, level);
@@ -157,8 +178,9 @@ Findings PlayAt(const std::string& scene, int level, const Shape& shape) {
   bool keyWasShown = false;
   bool robbersCame = false;
   for (long long frame = 0; frame < 60 * 150; ++frame) {
-    engine.Frame(1.0f / 60.0f, bot.Next(frame, FrameInput{}));
-    if (frame % 3 == 0 || !keyWasShown || findings.keyUnderBandSince >= 0) CheckFrame(frame, shape, keyWasShown, findings);
+    const FrameOutput& output = engine.Frame(1.0f / 60.0f, bot.Next(frame, FrameInput{}));
+    if (frame % 3 == 0 || !keyWasShown || findings.keyUnderBandSince >= 0)
+      CheckFrame(output.render, frame, shape, keyWasShown, findings);
     const bool robbers = !FindObjectsOfType<Robber>().empty();
     robbersCame = robbersCame || robbers;
     if (robbersCame && !robbers) break;  // the shoot-out is over
