@@ -20,6 +20,6 @@ shot() {  # name size frames [extra args...]
 for size in 540x960 1080x2400; do
   shot menu "$size" 90 --scene StartMenuScene
   shot stage "$size" 420 --bot
-  shot road "$size" 1500 --bot
-  shot shootout "$size" 2130 --bot
+  shot road "$size" 1200 --bot
+  shot shootout "$size" 1650 --bot
 done
