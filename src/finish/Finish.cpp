@@ -1,5 +1,8 @@
 #include "finish/Finish.h"
 
+#include "snake/SnakePartEntity.h"
+#include "util/GameEvents.h"
+
 #include "finish/RobberSpawner.h"
 #include "finish/ShootSystemOnFinish.h"
 #include "movement/CameraController.h"
@@ -33,6 +36,7 @@ Routine Finish::FinishCour(Ref<BoxCollider> other) {
   Snake* snake = other->gameObject.GetComponent<Snake>();
   if (!snake) co_return;
 
+  GameEvent<game_events::FinishReached>::Raise({snake->GetMainPart().transform.Position()});
   InGameUI& hud = UIcontroller::Instance().InGameUI();
   hud.SetActiveJoystick(false);
   hud.TutorHandTapSetActive(true);

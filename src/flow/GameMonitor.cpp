@@ -91,5 +91,6 @@ void GameMonitor::Reload() {
   _isGameEnded = false;
   _isGameWinned = false;
   _isOnPause = false;
+  if (_uiEffects) _uiEffects->ClearConfeti();
   _ui->ReloadUI();
 }

@@ -22,8 +22,10 @@ void GameSounds::Fields(FieldVisitor& v) {
 }
 
 const std::vector<std::string_view>& GameSounds::EventNames() {
-  static const std::vector<std::string_view> names = {"Eat",       "Merge",      "Key",   "Gate", "RoadEnter", "Shot",
-                                                      "RobberHit", "RobberDown", "Death", "Win",  "Fail"};
+  static const std::vector<std::string_view> names = {"Eat",       "Merge",      "Key",    "Gate",   "RoadEnter",
+                                                      "Shot",      "RobberHit",  "RobberDown", "Death", "Win",
+                                                      "Fail",      "Diamond",    "Button", "Finish", "LevelStart",
+                                                      "TailTaken"};
   return names;
 }
 

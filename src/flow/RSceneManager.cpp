@@ -1,5 +1,7 @@
 #include "flow/RSceneManager.h"
 
+#include "util/GameEvents.h"
+
 #include "flow/GameMonitor.h"
 #include "flow/LevelSystem.h"
 #include "flow/SDKwarapper.h"
@@ -65,7 +67,10 @@ Routine RSceneManager::LoadAppropriateScene() {
       GameMonitor::Instance().Reload();
     }
   }
-  if (!_reloading) StartRoutine(SDKwarapper::TryToLogLevelStartEventVEXO(PrefsWrapper::Level()));
+  if (!_reloading) {
+    StartRoutine(SDKwarapper::TryToLogLevelStartEventVEXO(PrefsWrapper::Level()));
+    GameEvent<game_events::LevelStarted>::Raise({PrefsWrapper::Level()});
+  }
   _reloading = false;
 
   while (!SceneManager::IsLoaded(_nextSceneName)) co_await NextFrame{};

@@ -86,7 +86,8 @@ void Arpeggio(Clip& c, float root, std::initializer_list<float> steps, float gap
 const std::vector<std::string_view>& SfxSynthesizer::ClipNames() {
   static const std::vector<std::string_view> names = {"SfxEat",  "SfxMerge",     "SfxKey",        "SfxGate",
                                                       "SfxRoadEnter", "SfxShot", "SfxRobberHit", "SfxRobberDown",
-                                                      "SfxDeath", "SfxWin",      "SfxFail"};
+                                                      "SfxDeath", "SfxWin",      "SfxFail",       "SfxDiamond",
+                                                      "SfxButton", "SfxFinish", "SfxLevelStart", "SfxTailTaken"};
   return names;
 }
 
@@ -155,6 +156,40 @@ std::shared_ptr<const AudioClip> SfxSynthesizer::Render(std::string_view name, i
     Clip c(name, 0.9f, rate);
     c.Add({0, 0.3f, Semitone(3), Semitone(3), 0.35f, 4, 0.4f, 0});
     c.Add({0.3f, 0.58f, Semitone(-2), Semitone(-4), 0.35f, 3, 0.4f, 0});
+    return c.Done();
+  }
+  if (name == "SfxDiamond") {
+    // A glassy two-note ting, higher than the eat: a small treasure.
+    Clip c(name, 0.22f, rate);
+    c.Add({0, 0.1f, Semitone(27), Semitone(27), 0.3f, 18, 0.15f, 0});
+    c.Add({0.05f, 0.16f, Semitone(34), Semitone(34), 0.3f, 16, 0.15f, 0});
+    return c.Done();
+  }
+  if (name == "SfxButton") {
+    // A soft, short click: the press is answered, nothing more.
+    Clip c(name, 0.06f, rate);
+    c.Add({0, 0.05f, Semitone(7), Semitone(2), 0.3f, 60, 0.3f, 0.15f});
+    return c.Done();
+  }
+  if (name == "SfxFinish") {
+    // A braking swoosh that lands on a low chord: the ride is over, the stand-off begins.
+    Clip c(name, 0.7f, rate);
+    c.Add({0, 0.3f, Semitone(7), Semitone(-10), 0.3f, 6, 0.2f, 0.4f});
+    c.Add({0.25f, 0.44f, Semitone(-9), Semitone(-9), 0.3f, 4, 0.5f, 0});
+    c.Add({0.25f, 0.44f, Semitone(-2), Semitone(-2), 0.2f, 4, 0.3f, 0});
+    return c.Done();
+  }
+  if (name == "SfxLevelStart") {
+    // Three quick rising notes: ready, set, go.
+    Clip c(name, 0.5f, rate);
+    Arpeggio(c, 7, {0, 5, 12}, 0.09f, 0.2f, 0.28f);
+    return c.Done();
+  }
+  if (name == "SfxTailTaken") {
+    // A falling shimmer of noise and bells: the body goes to the road's safe.
+    Clip c(name, 0.5f, rate);
+    c.Add({0, 0.45f, Semitone(24), Semitone(12), 0.25f, 6, 0.3f, 0.2f});
+    c.Add({0.08f, 0.35f, Semitone(31), Semitone(19), 0.2f, 8, 0.2f, 0});
     return c.Done();
   }
   throw std::invalid_argument("SfxSynthesizer: no effect named \"" + std::string(name) + "\"");

@@ -8,6 +8,7 @@
 #include "platform/services/Services.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
+#include "util/GameEvents.h"
 
 void Diamond::OnTriggerEnter(BoxCollider& other) {
   if (other.gameObject.LayerName() != "Snake") return;
@@ -17,6 +18,7 @@ void Diamond::OnTriggerEnter(BoxCollider& other) {
 void Diamond::OnCollisionEnter(const Collision& collision) { Debug::Log(collision.gameObject.name); }
 
 void Diamond::PickUpWithUI() {
+  GameEvent<game_events::DiamondTaken>::Raise({transform.Position()});
   PickUp(gameObject, _vfx, transform.Position(), true);
   PrefsWrapper::SetDiamonds(PrefsWrapper::Offset(PrefsWrapper::Diamonds(), 1));
   UIcontroller::Instance().InGameUI().UpdateDiamondsPrefsWrapper();

@@ -1,6 +1,9 @@
 // The road switch. The head's digit plays no part in it: any head may ride the road.
 #include "movement/RoadEneter.h"
 
+#include "snake/SnakePartEntity.h"
+#include "util/GameEvents.h"
+
 #include "movement/CameraController.h"
 #include "movement/MoveControllerSwitcher.h"
 #include "platform/core/GameObject.h"
@@ -22,7 +25,11 @@ void RoadEneter::OnTriggerEnter(BoxCollider& other) {
   if (!snake) return;
 
   GameSounds::Play("RoadEnter");
+  game_events::TailTaken taken;
+  for (const Ref<SnakePartEntity>& part : snake->SnakeParts())
+    if (part && !part->IsHeadPart() && part->gameObject.ActiveSelf()) taken.parts.push_back(part->transform.Position());
   snake->DestroyTail();
+  GameEvent<game_events::TailTaken>::Raise(taken);
   auto* follower = body.GetComponent<SplineFollower>();
   if (!follower)
     throw MissingReferenceError(Describe() + ": the snake '" + body.name +

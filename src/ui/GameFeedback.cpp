@@ -32,6 +32,10 @@ void GameFeedback::HearGameplay() {
   GameEvent<e::SnakeDied>::Listen([](const e::SnakeDied&) { SnakeDied(); });
   GameEvent<e::RobberHit>::Listen([](const e::RobberHit& hit) { RobberHit(hit.lost, hit.where); });
   GameEvent<e::KeyTaken>::Listen([](const e::KeyTaken&) { KeyTaken(); });
+  GameEvent<e::DiamondTaken>::Listen([](const e::DiamondTaken& taken) { DiamondTaken(taken.where); });
+  GameEvent<e::TailTaken>::Listen([](const e::TailTaken& taken) { TailTaken(taken.parts); });
+  GameEvent<e::FinishReached>::Listen([](const e::FinishReached& reached) { FinishReached(reached.where); });
+  GameEvent<e::LevelStarted>::Listen([](const e::LevelStarted&) { LevelStarted(); });
   GameEvent<e::GateOpened>::Listen([](const e::GateOpened&) { GateOpened(); });
   GameEvent<e::LevelWon>::Listen([](const e::LevelWon&) { LevelWon(); });
   GameEvent<e::LevelFailed>::Listen([](const e::LevelFailed&) { LevelFailed(); });
@@ -81,6 +85,33 @@ void GameFeedback::SnakeDied() {
 }
 
 void GameFeedback::KeyTaken() { GameSounds::Play("Key"); }
+
+void GameFeedback::Burst(const char* effect, Vector3 where) {
+  GameObject& burst = Instantiate(Prefab::FromTemplate(effect), where, Quaternion{1, 0, 0, 0});
+  if (auto* particles = burst.GetComponent<ParticleSystem>()) particles->Play();
+  Destroy(burst, 2.0f);
+}
+
+void GameFeedback::DiamondTaken(Vector3 where) {
+  GameSounds::Play("Diamond");
+  if (UIcontroller* ui = UIcontroller::InstanceOrNull()) ui->InGameUI().FlyDiamond(where);
+}
+
+// The body the player built does not just vanish: each part goes in a sparkle.
+void GameFeedback::TailTaken(const std::vector<Vector3>& parts) {
+  GameSounds::Play("TailTaken");
+  for (const Vector3& at : parts) Burst("AppendVfx", at + Vector3{0, 0.5f, 0});
+}
+
+void GameFeedback::FinishReached(Vector3 where) {
+  GameSounds::Play("Finish");
+  Burst("GrowUpVfx", where + Vector3{0, 0.8f, 0});
+}
+
+void GameFeedback::LevelStarted() {
+  GameSounds::Play("LevelStart");
+  if (UIcontroller* ui = UIcontroller::InstanceOrNull()) ui->InGameUI().PunchLevelPill();
+}
 void GameFeedback::GateOpened() { GameSounds::Play("Gate"); }
 void GameFeedback::LevelWon() { GameSounds::Play("Win"); }
 void GameFeedback::LevelFailed() { GameSounds::Play("Fail"); }

@@ -8,6 +8,7 @@
 #include "platform/base/Math.h"
 
 #include <string>
+#include <vector>
 
 class SnakePartEntity;
 
@@ -24,6 +25,16 @@ class GameFeedback {
   /// A floating text at `where` that rises `rise` world units and fades over 0.7 s.
   static void Float(const std::string& text, Vector3 where, Color colour, float rise = 1.4f);
   static void KeyTaken();
+  /// A diamond: its ting, and a "+1" flying from it to the HUD's counter.
+  static void DiamondTaken(Vector3 where);
+  /// The road took the tail: a sparkle where each hidden part stood, and a shimmer.
+  static void TailTaken(const std::vector<Vector3>& parts);
+  /// The head reached the finish: a burst at it and the finish's sound.
+  static void FinishReached(Vector3 where);
+  /// A level came into play: its chime and a punch of the HUD's level pill.
+  static void LevelStarted();
+  /// Plays `effect` (a template with a particle system) at `where` for 2 s.
+  static void Burst(const char* effect, Vector3 where);
   static void GateOpened();
   static void LevelWon();
   static void LevelFailed();

@@ -8,6 +8,7 @@
 #include "platform/services/Services.h"
 #include "platform/motion/Tween.h"
 #include "platform/ui/UI.h"
+#include "ui/LevelHelpers.h"
 #include "ui/PauseMenu.h"
 #include "ui/UIcontroller.h"
 
@@ -24,6 +25,7 @@ void InGameUI::Fields(FieldVisitor& v) {
   v("_progressbar", _progressbar);
   v("_joystick", _joystick);
   v("_saveWarning", _saveWarning);
+  v("_diamondFly", _diamondFly);
 }
 
 ::Joystick& InGameUI::Joystick() const { return *_joystick; }
@@ -65,7 +67,37 @@ void InGameUI::Reload() {
   _progressbar->value = 0;
   SetActiveJoystick(true);
   _tutorHandTap->SetActive(false);
+  // Praise for the last level does not carry into this one.
+  if (_currentPerfect) Destroy(*_currentPerfect);
+  _currentPerfect = {};
   _diamondsAtLevelStart = PrefsWrapper::Diamonds();
+}
+
+void InGameUI::FlyDiamond(Vector3 where) {
+  if (!_diamondFly || !_diamonds) return;
+  const Canvas* canvas = UiLayout::CanvasOf(*_diamondFly);
+  if (!canvas) return;
+  const auto from = CanvasPointAt(*canvas, where, {0, 0}, _diamondFly->sizeDelta, 0);
+  if (!from) return;
+  // The counter's centre in the same units: canvas units from the canvas centre, y up.
+  const Rect area = UiLayout::CanvasRect(*canvas);
+  const Rect counter = UiLayout::ScreenRect(*_diamonds->gameObject.GetComponent<RectTransform>());
+  const float scale = canvas->ScaleFactor();
+  if (scale <= 0) return;
+  const Vector2 to{(counter.x + counter.width / 2 - (area.x + area.width / 2)) / scale,
+                   ((area.y + area.height / 2) - (counter.y + counter.height / 2)) / scale};
+  GameObject& copy = Instantiate(_diamondFly->gameObject, _diamondFly->transform.Position(), Quaternion{1, 0, 0, 0},
+                                 _diamondFly->transform.Parent());
+  copy.SetActive(true);
+  auto* rect = copy.GetComponent<RectTransform>();
+  rect->anchoredPosition = *from;
+  Tweens::AnchorPos(*rect, to, kFlySeconds);
+  Destroy(copy, kFlySeconds);
+}
+
+void InGameUI::PunchLevelPill() {
+  Transform* pill = _levelText->transform.Parent();
+  Tweens::PunchScale(pill ? *pill : _levelText->transform, {0.25f, 0.25f, 0}, 0.45f, 8, 1);
 }
 
 int InGameUI::DiamondsThisLevel() const {

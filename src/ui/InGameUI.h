@@ -45,6 +45,14 @@ class InGameUI : public Component {
   /// `eValue` is not used. Throws DataError when the label does not show a number.
   void UpdateDiamondsTween(int eValue);
 
+  /// A "+1" that flies from the world point `where` to the diamond counter in 0.6 s (a
+  /// copy of the hidden `_diamondFly`; nothing without one).
+  void FlyDiamond(Vector3 where);
+  /// A short punch of the level pill: a new level is here.
+  void PunchLevelPill();
+  /// Seconds a "+1" takes to reach the counter.
+  static constexpr float kFlySeconds = 0.6f;
+
   /// Diamonds picked up since this level (or its last restart) began; never below 0, so a
   /// debug reset of the balance reads as none earned.
   int DiamondsThisLevel() const;
@@ -69,6 +77,7 @@ class InGameUI : public Component {
   Ref<::Slider> _progressbar;
   Ref<::Joystick> _joystick;
   Ref<Text> _saveWarning;  // optional: says when progress is not being saved
+  Ref<RectTransform> _diamondFly;  // optional: the hidden "+1" that FlyDiamond copies
   float _perfectsDuration = 1.35f;  // not a scene field: fixed by design
   Ref<GameObject> _currentPerfect;
   int _diamondsAtLevelStart = 0;  // the balance when the level began

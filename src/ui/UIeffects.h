@@ -8,4 +8,7 @@ class UIeffects : public Component {
   /// Plays every particle effect on this object and on its active children (each with its
   /// own children).
   void FireConfeti();
+  /// Stops every effect here, active or not, and drops its particles in flight: the next
+  /// level opens on a clean screen however quickly Next was tapped.
+  void ClearConfeti();
 };

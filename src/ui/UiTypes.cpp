@@ -29,6 +29,7 @@
 #include "snake/SnakePartEntity.h"
 #include "ui/AppLifecycle.h"
 #include "ui/AudioListenerFix.h"
+#include "ui/ClickSound.h"
 #include "ui/DebugMode.h"
 #include "ui/FailMenu.h"
 #include "ui/GameFeedback.h"
@@ -61,6 +62,8 @@ void RegisterUiTypes() {
   FailMenu::HearGameplay();
   ComponentRegistry::Register<AppLifecycle>("AppLifecycle");
   ComponentRegistry::Register<AudioListenerFix>("AudioListenerFix");
+  ComponentRegistry::Register<ClickSound>("ClickSound");
+  ComponentRegistry::RegisterAction<ClickSound>("ClickSound", "Play", &ClickSound::Play);
   ComponentRegistry::Register<DebugModeSwitch>("DebugModeSwitch");
   ComponentRegistry::RegisterAction<DebugModeSwitch>("DebugModeSwitch", "CountTap", &DebugModeSwitch::CountTap);
   ComponentRegistry::Register<FailMenu>("FailMenu");

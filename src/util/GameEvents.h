@@ -10,6 +10,7 @@
 #include "platform/base/Math.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace game_events {
@@ -34,6 +35,22 @@ struct KilledBy {
   int head = 0;
 };
 struct KeyTaken {};
+/// A diamond was picked up at `where` (world).
+struct DiamondTaken {
+  Vector3 where{0, 0, 0};
+};
+/// The road's entry took the tail: where its parts stood as they were hidden (world).
+struct TailTaken {
+  std::vector<Vector3> parts;
+};
+/// The head reached the finish at `where` (world), before it is parked.
+struct FinishReached {
+  Vector3 where{0, 0, 0};
+};
+/// A level came into play (not a restart of the same level).
+struct LevelStarted {
+  int level = 0;
+};
 struct GateOpened {};
 struct LevelWon {};
 struct LevelFailed {};

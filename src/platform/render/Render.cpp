@@ -207,6 +207,14 @@ void ParticleSystem::Stop(bool withChildren) {
     if (child != this) child->Stop(false);
 }
 
+void ParticleSystem::Clear(bool withChildren) {
+  Stop(false);
+  _particles.clear();
+  if (!withChildren) return;
+  for (ParticleSystem* child : gameObject.GetComponentsInChildren<ParticleSystem>(true))
+    if (child != this) child->Clear(false);
+}
+
 bool ParticleSystem::IsPlaying() const { return !_stopped && (_playTime >= 0 || !_particles.empty()); }
 
 void ParticleSystem::Emit() {

@@ -196,6 +196,8 @@ class ParticleSystem : public Component {
   void Play(bool withChildren = true);
   /// Ends emission; particles in flight live out their lifetime but no longer count.
   void Stop(bool withChildren = true);
+  /// Stop, and the particles in flight are gone at once (a screen that moves on).
+  void Clear(bool withChildren = true);
   /// From Play until its duration has passed and its particles have died (a looping
   /// effect until Stop); false once stopped.
   bool IsPlaying() const;
