@@ -7,6 +7,17 @@
 
 #include <string>
 
-void StartMenuUI::Fields(FieldVisitor& v) { v("_levelText", _levelText); }
-void StartMenuUI::Start() { UpdateLevelText(); }
+void StartMenuUI::Fields(FieldVisitor& v) {
+  v("_levelText", _levelText);
+  v("_diamondText", _diamondText);
+}
+
+void StartMenuUI::Start() {
+  UpdateLevelText();
+  UpdateDiamondText();
+}
+
+void StartMenuUI::UpdateDiamondText() {
+  if (_diamondText) _diamondText->text = std::to_string(PrefsWrapper::Diamonds());
+}
 void StartMenuUI::UpdateLevelText() { _levelText->text = std::to_string(PrefsWrapper::Level()); }

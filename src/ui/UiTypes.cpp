@@ -38,6 +38,7 @@
 #include "ui/InGameButtons.h"
 #include "ui/InGameUI.h"
 #include "ui/LevelHelpers.h"
+#include "ui/MenuParade.h"
 #include "ui/PauseMenu.h"
 #include "ui/ResolutionFix.h"
 #include "ui/RestartConfirm.h"
@@ -88,6 +89,7 @@ void RegisterUiTypes() {
   ComponentRegistry::Register<TapHint>("TapHint");
   ComponentRegistry::Register<DangerWarning>("DangerWarning");
   ComponentRegistry::Register<TapCoach>("TapCoach");
+  ComponentRegistry::Register<MenuParade>("MenuParade");
   ComponentRegistry::Register<PauseMenu>("PauseMenu");
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "Open", &PauseMenu::Open);
   ComponentRegistry::RegisterAction<PauseMenu>("PauseMenu", "Close", &PauseMenu::Close);

@@ -6,6 +6,8 @@
 #include "bot/Autopilot.h"
 #include "finish/Robber.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameOutput.h"
+#include "platform/render/RenderList.h"
 #include "platform/ui/UI.h"
 #include "ui/RobberBars.h"
 
@@ -51,6 +53,25 @@ TEST(ShootoutReadout, EveryRobberCarriesItsHealthAndItsRunAndEveryHitShowsItsDam
   EXPECT_EQ(floated, std::set<std::string>{"-2"});
   // Level 2: two robbers, both down in the end.
   EXPECT_TRUE(FindObjectsOfType<Robber>().empty());
+}
+
+// The robbers come out of a bank, and its sign says so: a world label "BANK" is drawn in
+// the shoot-out's view.
+TEST(ShootoutReadout, TheBanksSignReadsBank) {
+  Engine engine(StrictEngineConfig(2));
+  engine.SetRenderListWanted(true);
+  engine.SetScreenSize(540, 960);
+  levelrun::Enter(engine, "Level1", 1);
+  Autopilot bot(3);
+  bool robbers = false, signed_ = false;
+  for (long long f = 0; f < 60 * 90 && !robbers; ++f) {
+    const FrameOutput& out = engine.Frame(1.0f / 60.0f, bot.Next(f, FrameInput{}));
+    robbers = !FindObjectsOfType<Robber>().empty();
+    if (robbers)
+      for (const WorldLabel& label : out.render.labels) signed_ = signed_ || label.text == "BANK";
+  }
+  ASSERT_TRUE(robbers);
+  EXPECT_TRUE(signed_);
 }
 
 TEST(ShootoutReadout, TheRunReadsInWholeMetresStillToGo) {
