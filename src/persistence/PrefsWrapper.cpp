@@ -29,6 +29,11 @@ void PrefsWrapper::SetDiamonds(int value) { Prefs::SetInt("Diamond", value); }
 bool PrefsWrapper::BiggerWarningShown() { return Prefs::GetInt("BiggerWarningShown", 0) != 0; }
 void PrefsWrapper::SetBiggerWarningShown(bool shown) { Prefs::SetInt("BiggerWarningShown", shown ? 1 : 0); }
 
+int PrefsWrapper::LooksOwned() { return Prefs::GetInt("LooksOwned", 1) | 1; }
+void PrefsWrapper::SetLooksOwned(int bits) { Prefs::SetInt("LooksOwned", bits | 1); }
+int PrefsWrapper::LookChosen() { return Prefs::GetInt("LookChosen", 0); }
+void PrefsWrapper::SetLookChosen(int index) { Prefs::SetInt("LookChosen", index); }
+
 int PrefsWrapper::Offset(int value, int delta) {
   const long long sum = static_cast<long long>(value) + delta;
   if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();

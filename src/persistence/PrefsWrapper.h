@@ -29,6 +29,14 @@ class PrefsWrapper {
   static bool BiggerWarningShown();
   static void SetBiggerWarningShown(bool shown);
 
+  /// "LooksOwned", default 1: the snake looks bought, one bit per look of the shop's table
+  /// (bit 0, the game's own look, always counts as owned).
+  static int LooksOwned();
+  static void SetLooksOwned(int bits);
+  /// "LookChosen", default 0: the look the snake wears, by its place in the shop's table.
+  static int LookChosen();
+  static void SetLookChosen(int index);
+
   /// `value + delta`, held at the ends of the int range instead of overflowing: the store
   /// is a plain file a player can edit, so any int may come back from it.
   static int Offset(int value, int delta);

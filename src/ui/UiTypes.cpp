@@ -38,6 +38,7 @@
 #include "ui/InGameButtons.h"
 #include "ui/InGameUI.h"
 #include "ui/LevelHelpers.h"
+#include "ui/LookWearer.h"
 #include "ui/MenuParade.h"
 #include "ui/PauseMenu.h"
 #include "ui/ResolutionFix.h"
@@ -45,6 +46,7 @@
 #include "ui/RobberBars.h"
 #include "ui/SetTargetFrameRate.h"
 #include "ui/SettingsToggles.h"
+#include "ui/Shop.h"
 #include "ui/ShowFPS.h"
 #include "ui/StartMenuButtons.h"
 #include "ui/StartMenuUI.h"
@@ -107,6 +109,12 @@ void RegisterUiTypes() {
   ComponentRegistry::RegisterAction<SettingsToggles>("SettingsToggles", "ToggleSound", &SettingsToggles::ToggleSound);
   ComponentRegistry::RegisterAction<SettingsToggles>("SettingsToggles", "ToggleHaptics", &SettingsToggles::ToggleHaptics);
   ComponentRegistry::Register<ShowFPS>("ShowFPS");
+  ComponentRegistry::Register<Shop>("Shop");
+  ComponentRegistry::RegisterAction<Shop>("Shop", "Open", &Shop::Open);
+  ComponentRegistry::RegisterAction<Shop>("Shop", "Close", &Shop::Close);
+  ComponentRegistry::Register<ShopRow>("ShopRow");
+  ComponentRegistry::RegisterAction<ShopRow>("ShopRow", "Press", &ShopRow::Press);
+  ComponentRegistry::Register<LookWearer>("LookWearer");
   ComponentRegistry::Register<StartMenuButtons>("StartMenuButtons");
   ComponentRegistry::RegisterAction<StartMenuButtons>("StartMenuButtons", "LoadLevel", &StartMenuButtons::LoadLevel);
   ComponentRegistry::RegisterAction<StartMenuButtons>("StartMenuButtons", "ResetProgress", &StartMenuButtons::ResetProgress);
