@@ -4,6 +4,7 @@
 
 #include "level/DestroyAfter.h"
 #include "level/Diamond.h"
+#include "level/RoadDiamonds.h"
 #include "level/Food.h"
 #include "level/FoodOnSpawnFixer.h"
 #include "level/FoodSpawner.h"
@@ -36,6 +37,7 @@
 void RegisterLevelTypes() {
   ComponentRegistry::Register<DestroyAfter>("DestroyAfter");
   ComponentRegistry::Register<Diamond>("Diamond");
+  ComponentRegistry::Register<RoadDiamonds>("RoadDiamonds");
   ComponentRegistry::Register<Food>("Food");
   ComponentRegistry::Register<FoodOnSpawnFixer>("FoodOnSpawnFixer");
   ComponentRegistry::Register<FoodSpawner>("FoodSpawner");

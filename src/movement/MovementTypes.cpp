@@ -9,6 +9,7 @@
 #include "movement/MoveControllerSwitcher.h"
 #include "movement/OnRoadMovement.h"
 #include "movement/RoadEneter.h"
+#include "movement/BankPreview.h"
 #include "movement/SplineRoadRandomizer.h"
 #include "platform/core/Fields.h"
 #include "platform/core/GameObject.h"
@@ -29,4 +30,5 @@ void RegisterMovementTypes() {
   ComponentRegistry::Register<OnRoadMovement>("OnRoadMovement");
   ComponentRegistry::Register<RoadEneter>("RoadEneter");
   ComponentRegistry::Register<SplineRoadRandomizer>("SplineRoadRandomizer");
+  ComponentRegistry::Register<BankPreview>("BankPreview");
 }
