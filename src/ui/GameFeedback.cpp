@@ -58,7 +58,9 @@ void GameFeedback::FoodEaten(int digit, Vector3 where) {
   GameSounds::Play("Eat");
   // A "+N" that rises from the eaten wallet and fades: the player sees what was gained
   // where the eye already is.
-  Float("+" + std::to_string(digit), where + Vector3{0, 1.2f, 0}, Color{1, 0.882f, 0.302f, 1});
+  // Beside the eaten wallet, not over it: the head that ate it stands there, and "+2" on
+  // its "16" would read as one number.
+  Float("+" + std::to_string(digit), where + Vector3{1.6f, 1.2f, 0}, Color{1, 0.882f, 0.302f, 1});
 }
 
 // Every hit's damage beside the robber, below its health bar (which would hide it): the

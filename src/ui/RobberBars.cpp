@@ -1,6 +1,7 @@
 #include "ui/RobberBars.h"
 
 #include "finish/Robber.h"
+#include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/UI.h"
 #include "ui/LevelHelpers.h"
@@ -21,7 +22,9 @@ std::string RobberBars::RunLine(float metres) {
 void RobberBars::LateUpdate() {
   if (!_template) return;
   const Canvas* canvas = UiLayout::CanvasOf(*_template);
-  const std::vector<Robber*> robbers = FindObjectsOfType<Robber>();
+  ScratchList<Robber*> found;  // a frame's walk must not allocate
+  FindObjectsOfType(*found);
+  const std::vector<Robber*>& robbers = *found;
   // One copy per robber, made as they come; a felled robber's bar goes with its Robber.
   while (_bars.size() < robbers.size()) {
     GameObject& copy = Instantiate(_template->gameObject, _template->transform.Position(), Quaternion{1, 0, 0, 0},

@@ -30,6 +30,7 @@
 #include "ui/AppLifecycle.h"
 #include "ui/AudioListenerFix.h"
 #include "ui/ClickSound.h"
+#include "ui/DangerPulse.h"
 #include "ui/DebugMode.h"
 #include "ui/FailMenu.h"
 #include "ui/GameFeedback.h"
@@ -67,6 +68,7 @@ void RegisterUiTypes() {
   ComponentRegistry::Register<AudioListenerFix>("AudioListenerFix");
   ComponentRegistry::Register<ClickSound>("ClickSound");
   ComponentRegistry::RegisterAction<ClickSound>("ClickSound", "Play", &ClickSound::Play);
+  ComponentRegistry::Register<DangerPulse>("DangerPulse");
   ComponentRegistry::Register<DebugModeSwitch>("DebugModeSwitch");
   ComponentRegistry::RegisterAction<DebugModeSwitch>("DebugModeSwitch", "CountTap", &DebugModeSwitch::CountTap);
   ComponentRegistry::Register<FailMenu>("FailMenu");
