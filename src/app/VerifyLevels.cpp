@@ -160,14 +160,7 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
 
   engine->LoadSceneNow("Main", LoadSceneMode::Single, [&](const std::vector<GameObject*>& made) {
     for (GameObject* o : made)
-      if (auto* selection = o->GetComponent<LevelSystem>()) {
-        LevelSystem::GroupItem only;
-        only.lowerRange = -1000000;
-        only.upperRange = 1000000;
-        only.randomSelection = true;
-        only.levels = {LevelSystem::LevelItem{scene, 1}};
-        selection->groups = {only};
-      }
+      if (auto* selection = o->GetComponent<LevelSystem>()) selection->PlayOnly(scene);
   });
   Autopilot bot(seed + 1);
   FrameLoop loop;

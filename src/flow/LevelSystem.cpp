@@ -109,3 +109,12 @@ void LevelSystem::SetLevelsProbability() {
   for (GroupItem& group : groups)
     for (LevelItem& item : group.levels) item.probability = 1;
 }
+
+void LevelSystem::PlayOnly(const std::string& scene) {
+  GroupItem only;
+  only.lowerRange = -1000000;
+  only.upperRange = 1000000;
+  only.randomSelection = true;
+  only.levels = {LevelItem{scene, 1}};
+  groups = {only};
+}

@@ -36,6 +36,10 @@ class LevelSystem : public Component {
 
   std::vector<GroupItem> groups;
 
+  /// One group over every level index that plays `scene` alone: how the level check and
+  /// tests pin the level scene whatever the stored level would draw.
+  void PlayOnly(const std::string& scene);
+
   /// The scene for the stored level: GetLevel(PrefsWrapper::Level() - 1). May change the
   /// weights of the chosen group.
   std::string GetRandomLevel();

@@ -2,6 +2,7 @@
 // that let the autopilot play a shipped level and watch what the player would see.
 #pragma once
 
+#include "flow/FlowKit.h"
 #include "flow/LevelSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -20,29 +21,12 @@ inline void Enter(Engine& engine, const std::string& scene, int level) {
   Prefs::SetInt("MaxLevelReached", level);
   engine.LoadSceneNow("Main", LoadSceneMode::Single, [&](const std::vector<GameObject*>& made) {
     for (GameObject* o : made)
-      if (auto* selection = o->GetComponent<LevelSystem>()) {
-        LevelSystem::GroupItem only;
-        only.lowerRange = -1000000;
-        only.upperRange = 1000000;
-        only.randomSelection = true;
-        only.levels = {LevelSystem::LevelItem{scene, 1}};
-        selection->groups = {only};
-      }
+      if (auto* selection = o->GetComponent<LevelSystem>()) selection->PlayOnly(scene);
   });
 }
 
 /// The first object of that name in the loaded scenes (active or not), or nullptr.
-inline GameObject* Find(const std::string& name) {
-  for (Scene* scene : SceneManager::LoadedScenes()) {
-    std::vector<GameObject*> stack = scene->RootObjects();
-    while (!stack.empty()) {
-      GameObject* o = stack.back();
-      stack.pop_back();
-      if (o->name == name) return o;
-      for (Transform* c : o->transform.Children()) stack.push_back(&c->gameObject);
-    }
-  }
-  return nullptr;
-}
+using flowkit::FindAny;
+inline GameObject* Find(const std::string& name) { return FindAny(name); }
 
 }  // namespace levelrun
