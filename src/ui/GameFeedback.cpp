@@ -2,6 +2,7 @@
 
 #include "flow/GameSounds.h"
 #include "platform/base/Context.h"
+#include "platform/base/Random.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Tween.h"
@@ -88,7 +89,10 @@ void GameFeedback::SnakeDied() {
 
 void GameFeedback::KeyTaken() { GameSounds::Play("Key"); }
 
+// The sparks draw from the shared generator; set aside, they leave play's draws (the food
+// of the levels to come) as they would have been without them.
 void GameFeedback::Burst(const char* effect, Vector3 where) {
+  RandomAside aside;
   GameObject& burst = Instantiate(Prefab::FromTemplate(effect), where, Quaternion{1, 0, 0, 0});
   if (auto* particles = burst.GetComponent<ParticleSystem>()) particles->Play();
   Destroy(burst, 2.0f);

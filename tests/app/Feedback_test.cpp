@@ -12,6 +12,8 @@
 #include "platform/render/Render.h"
 #include "platform/services/Audio.h"
 #include "platform/ui/UI.h"
+#include "platform/base/Random.h"
+#include "ui/GameFeedback.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 #include "ui/UIeffects.h"
@@ -106,6 +108,38 @@ TEST(LevelFeedback, TheNextLevelOpensWithoutTheLastOnesConfetti) {
   Find("nextButton")->GetComponent<Button>()->Click();  // at once, as a quick thumb does
   engine.Frame(1.0f / 60.0f);
   EXPECT_EQ(inFlight(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Sparks only show: a burst, however many particles it throws, leaves the shared
+// generator where it stood, so the food of the levels after it falls as it would have.
+TEST(LevelFeedback, ABurstLeavesPlaysDrawsAsTheyWere) {
+  for (const char* effect : {"AppendVfx", "GrowUpVfx"}) {
+    SCOPED_TRACE(effect);
+    Engine engine(StrictEngineConfig(1));
+    engine.LoadSceneNow("Main");
+    Random::InitState(99);
+    const float without = Random::Value();
+    Random::InitState(99);
+    GameFeedback::Burst(effect, {0, 1, 0});
+    EXPECT_GT(FindObjectsOfType<ParticleSystem>().size(), 0u);
+    EXPECT_EQ(Random::Value(), without);
+    {
+      RandomAside aside;
+      Random::Range(0, 100);
+      Random::Value();
+    }
+    Random::InitState(99);
+    Random::Value();
+    const float second = Random::Value();
+    Random::InitState(99);
+    Random::Value();
+    { RandomAside aside; Random::Value(); }
+    EXPECT_EQ(Random::Value(), second);
+  }
 }
 
 }  // namespace

@@ -29,6 +29,16 @@ std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 }  // namespace
 
+RandomAside::RandomAside() {
+  const Xoshiro256& g = Generator();
+  std::copy(std::begin(g.s), std::end(g.s), std::begin(_saved));
+}
+
+RandomAside::~RandomAside() {
+  Xoshiro256& g = Generator();
+  std::copy(std::begin(_saved), std::end(_saved), std::begin(g.s));
+}
+
 std::uint64_t ClockSeed() {
   return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }

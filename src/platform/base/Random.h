@@ -21,6 +21,20 @@ class Random {
   static Quaternion RotationUniform();
 };
 
+/// While one lives, the shared generator's draws do not count: when it goes, the sequence is
+/// put back where it stood, so that what only shows (the sparks of a burst) cannot change
+/// what play draws next. For draws within one call; the current engine's generator.
+class RandomAside {
+ public:
+  RandomAside();
+  ~RandomAside();
+  RandomAside(const RandomAside&) = delete;
+  RandomAside& operator=(const RandomAside&) = delete;
+
+ private:
+  std::uint64_t _saved[4];
+};
+
 /// xoshiro256** seeded through splitmix64: tiny, fast and the same on every machine, which
 /// the standard distributions are not.
 struct Xoshiro256 {
