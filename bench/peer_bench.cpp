@@ -534,7 +534,7 @@ void FindRatio(benchmark::State& state, int foodFactor) {
     std::vector<Rigidbody*> out;
     out.reserve(compact.size());
     for (Rigidbody* r : compact)
-      if (!r->destroyMarked && r->IsActiveAndEnabled()) out.push_back(r);
+      if (!r->DestroyMarked() && r->IsActiveAndEnabled()) out.push_back(r);
     return out;
   };
   if (typedLoop().size() != FindObjectsOfType<Rigidbody>().size()) {

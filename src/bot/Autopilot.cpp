@@ -46,7 +46,7 @@ bool IsForward(const Button& button) {
 bool FindDigit(const GameObject& object, long long& value) {
   if (!object.ActiveInHierarchy()) return false;
   for (const auto& c : object.Components()) {
-    if (!typed_registry::Is<Text>(*c, c->typeSlot)) continue;
+    if (!typed_registry::Is<Text>(*c, c->TypeSlot())) continue;
     const std::string& s = typed_registry::Cast<Text>(c.get())->text;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec == std::errc() && p == s.data() + s.size()) return true;

@@ -24,7 +24,7 @@ void HeadMarker::LateUpdate() {
   // would stand large over the robbers and the coins in flight, and the head no longer
   // needs finding.
   const SnakeMoneyEater* eater = snake ? snake->GetComponent<SnakeMoneyEater>() : nullptr;
-  const bool eating = eater && !eater->destroyMarked;
+  const bool eating = eater && !eater->DestroyMarked();
   if (snake && eating && !snake->SnakeParts().empty()) {
     head = &snake->GetMainPart();
     if (!head->gameObject.ActiveInHierarchy() || head->gameObject.IsDestroyMarked()) head = nullptr;

@@ -86,7 +86,7 @@ TEST(FoodSpawner, SpecialDigitsFollowTheCarriedDigit) {
       EXPECT_EQ(w->gameObject.LayerName(), "SnakeFood");
       EXPECT_TRUE(w->gameObject.GetComponent<BoxCollider>()->isTrigger);
       EXPECT_EQ(w->gameObject.GetComponent<SnakePartMovemet>() == nullptr ||
-                    w->gameObject.GetComponent<SnakePartMovemet>()->destroyMarked,
+                    w->gameObject.GetComponent<SnakePartMovemet>()->DestroyMarked(),
                 true);
     }
     std::set<int> expected = c.edible;

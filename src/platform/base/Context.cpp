@@ -7,6 +7,12 @@
 namespace context_detail {
 
 EngineContext* g_current = nullptr;
+std::uint32_t g_currentSerial = 0;
+
+std::uint32_t NewEngineSerial() {
+  static std::uint32_t last = 0;
+  return ++last;
+}
 
 void ThrowNoEngine(const char* what) {
   throw std::logic_error(std::string("No Engine is running; construct an Engine before using ") + what);
@@ -17,6 +23,7 @@ void ThrowNoEngine(const char* what) {
 EngineContext* SwapCurrentContext(EngineContext* context) {
   EngineContext* previous = context_detail::g_current;
   context_detail::g_current = context;
+  context_detail::g_currentSerial = context ? context->serial : 0;
   return previous;
 }
 

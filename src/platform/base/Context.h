@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -77,9 +78,16 @@ class ContextSlots {
   std::vector<Made> _order;
 };
 
+namespace context_detail {
+/// A number no other engine of this process has had (never 0).
+std::uint32_t NewEngineSerial();
+}  // namespace context_detail
+
 /// One engine's pieces. The engine fills the fields in as it builds them, bottom layer
 /// first, and empties them in reverse as it takes them down.
 struct EngineContext {
+  /// Stamped on every object the engine makes, so that a handle can tell whose it is.
+  const std::uint32_t serial = context_detail::NewEngineSerial();
   Engine* engine = nullptr;
   LogState* log = nullptr;
   RandomState* random = nullptr;
@@ -99,6 +107,7 @@ struct EngineContext {
 
 namespace context_detail {
 extern EngineContext* g_current;
+extern std::uint32_t g_currentSerial;  // g_current's serial, 0 with none: one load to compare
 [[noreturn]] void ThrowNoEngine(const char* what);
 }  // namespace context_detail
 
@@ -109,6 +118,8 @@ inline EngineContext& RequireContext(const char* what = "the engine") {
   if (EngineContext* c = context_detail::g_current) return *c;
   context_detail::ThrowNoEngine(what);
 }
+/// The current engine's serial, 0 when no engine is current.
+inline std::uint32_t CurrentEngineSerial() { return context_detail::g_currentSerial; }
 /// Makes `context` current (null: none) and returns the one that was.
 EngineContext* SwapCurrentContext(EngineContext* context);
 

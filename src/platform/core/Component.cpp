@@ -44,7 +44,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::IsActiveAndEnabled() const {
-  return _enabled && !destroyMarked && gameObject.ActiveInHierarchy() && !gameObject.IsDormant();
+  return _enabled && !_book.destroyMarked && gameObject.ActiveInHierarchy() && !gameObject.IsDormant();
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
@@ -61,7 +61,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   state->world = &engine_internal::S();
   state->keepAlive = state;
   h.promise().state = state.get();
-  routines.push_back(state.get());
+  _book.routines.push_back(state.get());
 
   RoutineState* s = state.get();
   s->resuming = true;
@@ -69,7 +69,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   s->resuming = false;
   // Started on a component that is going (from its OnDisable or OnDestroy, say): it had its
   // first stretch, but it must not outlive the component.
-  if (h.done() || s->stopRequested || destroyMarked) {
+  if (h.done() || s->stopRequested || _book.destroyMarked) {
     std::exception_ptr error = h.done() ? h.promise().error : nullptr;
     Component* owner = s->owner;
     s->stopRequested = false;

@@ -77,20 +77,36 @@ class Component : public Object {
   std::string Describe() const override;
   void DescribeInto(std::string& out) const override;
 
-  // --- engine bookkeeping (not for game code) ----------------------------------------
-  unsigned callbackMask = 0;   ///< which callbacks this type overrides (ComponentCallback bits)
-  bool started = false;        ///< Start has run
-  bool destroyMarked = false;  ///< Destroy() has been called; no further callbacks
-  bool awoken = false;         ///< Awake has run
-  bool enableNotified = false; ///< OnEnable ran more recently than OnDisable
-  long long creationIndex = 0; ///< global creation order, the order of dispatch
-  int typeSlot = -1;           ///< its concrete type's number in the typed registry
+  // --- the engine's bookkeeping: game code reads it, only the engine writes it ---------
+  unsigned CallbackMask() const { return _book.callbackMask; }  ///< ComponentCallback bits it overrides
+  bool Started() const { return _book.started; }                ///< Start has run
+  bool DestroyMarked() const { return _book.destroyMarked; }    ///< Destroy() called; no further callbacks
+  bool Awoken() const { return _book.awoken; }                  ///< Awake has run
+  bool EnableNotified() const { return _book.enableNotified; }  ///< OnEnable ran more recently than OnDisable
+  long long CreationIndex() const { return _book.creationIndex; }  ///< creation order, the order of dispatch
+  int TypeSlot() const { return _book.typeSlot; }  ///< its concrete type's number in the typed registry
+  bool Dead() const { return _book.dead; }         ///< being freed at the end of this frame
+  const std::vector<RoutineState*>& Routines() const { return _book.routines; }  ///< running on it
   /// Started, enabled, on an object active in the hierarchy and not marked: the one flag
   /// the per-frame dispatch tests, kept current by the engine.
   bool Runnable() const { return _runnable; }
-  void SetRunnable(bool r) { _runnable = r; }
-  bool dead = false;           ///< being freed at the end of this frame
-  std::vector<RoutineState*> routines;  ///< routines running on this component
+
+  struct Bookkeeping {
+    unsigned callbackMask = 0;
+    bool started = false;
+    bool destroyMarked = false;
+    bool awoken = false;
+    bool enableNotified = false;
+    long long creationIndex = 0;
+    int typeSlot = -1;
+    bool dead = false;
+    std::vector<RoutineState*> routines;
+  };
+
+ private:
+  // Written through EngineObjectAccess (World.h), which only the engine's files include.
+  friend struct EngineObjectAccess;
+  Bookkeeping _book;
 
  protected:
   Component();

@@ -17,6 +17,7 @@ namespace {
 using engine_internal::S;
 
 template <class F> void Call(Component& c, const char* name, F&& f) {
+  const engine_internal::CallbackScope running(S(), c);
   try {
     f();
   } catch (...) {
@@ -42,7 +43,7 @@ void CollectActivityChanges(GameObject& o, bool parentActive, std::vector<GameOb
 
 bool IsLive(const Component& c) {
   const World* st = engine_internal::SOrNull();
-  return st && !st->tearingDown && !c.gameObject.IsDormant() && !c.destroyMarked && !c.dead;
+  return st && !st->tearingDown && !c.gameObject.IsDormant() && !c.DestroyMarked() && !c.Dead();
 }
 
 // The destruction callbacks of one component: routines end, OnDisable if it was enabled,
@@ -50,12 +51,12 @@ bool IsLive(const Component& c) {
 void DestructionCallbacks(Component& c) {
   engine_internal::EndRoutinesOf(c);
   if (&c == &c.transform) return;
-  if (c.enableNotified) {
-    c.enableNotified = false;
+  if (c.EnableNotified()) {
+    engine_internal::Book(c).enableNotified = false;
     Call(c, "OnDisable", [&] { c.OnDisable(); });
   }
-  if (c.awoken) Call(c, "OnDestroy", [&] { c.OnDestroy(); });
-  c.SetRunnable(false);
+  if (c.Awoken()) Call(c, "OnDestroy", [&] { c.OnDestroy(); });
+  engine_internal::SetRunnable(c, false);
 }
 
 template <class Pred> void Prune(std::vector<Component*>& list, Pred dead, bool leaveHoles) {
@@ -130,7 +131,7 @@ GameObject& GameObject::Internal::Create(std::string name, Scene& scene, bool do
   GameObject& o = *made;
   o._dormant = dormant;
   o._creationIndex = st.nextCreationIndex++;
-  o.transform.creationIndex = st.nextCreationIndex++;
+  engine_internal::Book(o.transform).creationIndex = st.nextCreationIndex++;
   st.allComponents.push_back(&o.transform);
   st.typed.Add(o.transform);
   Scene::Internal::Objects(scene).push_back(std::move(made));
@@ -150,8 +151,8 @@ void GameObject::SetActive(bool active) {
 Component& GameObject::Attach(std::unique_ptr<Component> component, unsigned callbackMask, bool wake) {
   World& st = S();
   Component& c = *component;
-  c.callbackMask = callbackMask;
-  c.creationIndex = st.nextCreationIndex++;
+  engine_internal::Book(c).callbackMask = callbackMask;
+  engine_internal::Book(c).creationIndex = st.nextCreationIndex++;
   _components.push_back(std::move(component));
   st.allComponents.push_back(&c);
   st.typed.Add(c);
@@ -159,7 +160,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> component, unsigned cal
   if (callbackMask & kCallbackUpdate) st.updateList.push_back(&c);
   if (callbackMask & kCallbackLateUpdate) st.lateList.push_back(&c);
   if (callbackMask & kCallbackOnGUI) st.guiList.push_back(&c);
-  if (_destroyMarked) c.destroyMarked = true;
+  if (_destroyMarked) engine_internal::Book(c).destroyMarked = true;
   if (wake && !_dormant) engine_internal::SyncComponent(c);
   return c;
 }
@@ -176,7 +177,7 @@ Component& GameObject::AddComponent(std::string_view typeName) {
 
 Component* GameObject::GetComponent(std::string_view typeName) const {
   for (const auto& component : _components) {
-    if (!component || component->destroyMarked) continue;
+    if (!component || component->DestroyMarked()) continue;
     const Component& each = *component;  // clang refuses a typeid of a call
     const ComponentType* type = ComponentRegistry::Find(typeid(each));
     if (type && type->name == typeName) return component.get();
@@ -319,6 +320,16 @@ void WakeObjects(const std::vector<GameObject*>& created) {
   }
 }
 
+CallbackMark::CallbackMark(const Component* component) : _world(component ? engine_internal::SOrNull() : nullptr) {
+  if (!_world) return;
+  _frame = {component, _world->running};
+  _world->running = &_frame;
+}
+
+CallbackMark::~CallbackMark() {
+  if (_world) _world->running = _frame.outer;
+}
+
 void DestroyImmediate(GameObject& object) {
   engine_internal::Kill(object);
   engine_internal::PurgeDead(true);
@@ -342,26 +353,26 @@ void ReportException(const Component* component, const char* callback, std::exce
 namespace engine_internal {
 
 void RefreshRunnable(Component& c) {
-  c.SetRunnable(c.started && c.Enabled() && !c.destroyMarked && !c.dead && c.gameObject.ActiveInHierarchy() &&
+  engine_internal::SetRunnable(c, c.Started() && c.Enabled() && !c.DestroyMarked() && !c.Dead() && c.gameObject.ActiveInHierarchy() &&
                !c.gameObject.IsDormant());
 }
 
 void SyncComponent(Component& c) {
   if (&c == &c.transform) return;
   GameObject& o = c.gameObject;
-  if (IsLive(c) && o.ActiveInHierarchy() && !c.awoken) {
-    c.awoken = true;
+  if (IsLive(c) && o.ActiveInHierarchy() && !c.Awoken()) {
+    engine_internal::Book(c).awoken = true;
     S().pendingStart.push_back(&c);
     Call(c, "Awake", [&] { c.Awake(); });
   }
   // Awake may have changed anything: read the state afresh.
   const bool live = IsLive(c);
-  const bool wantEnabled = live && c.awoken && o.ActiveInHierarchy() && c.Enabled();
-  if (wantEnabled && !c.enableNotified) {
-    c.enableNotified = true;
+  const bool wantEnabled = live && c.Awoken() && o.ActiveInHierarchy() && c.Enabled();
+  if (wantEnabled && !c.EnableNotified()) {
+    engine_internal::Book(c).enableNotified = true;
     Call(c, "OnEnable", [&] { c.OnEnable(); });
-  } else if (!wantEnabled && c.enableNotified && live) {
-    c.enableNotified = false;
+  } else if (!wantEnabled && c.EnableNotified() && live) {
+    engine_internal::Book(c).enableNotified = false;
     Call(c, "OnDisable", [&] { c.OnDisable(); });
   }
   if (!o.ActiveInHierarchy()) EndRoutinesOf(c);
@@ -387,8 +398,8 @@ void MarkForDestroy(GameObject& o) {
   for (GameObject* each : *subtree) {
     GameObject::Internal::DestroyMarked(*each) = true;
     for (const auto& c : each->Components()) {
-      c->destroyMarked = true;
-      c->SetRunnable(false);
+      engine_internal::Book(*c).destroyMarked = true;
+      engine_internal::SetRunnable(*c, false);
       EndRoutinesOf(*c);  // a marked object gets no further callbacks, resumes included
     }
   }
@@ -399,9 +410,9 @@ void MarkForDestroy(GameObject& o) {
 }
 
 void MarkForDestroy(Component& c) {
-  if (c.destroyMarked || c.dead) return;
-  c.destroyMarked = true;
-  c.SetRunnable(false);
+  if (c.DestroyMarked() || c.Dead()) return;
+  engine_internal::Book(c).destroyMarked = true;
+  engine_internal::SetRunnable(c, false);
   EndRoutinesOf(c);
   S().componentDestroyQueue.push_back(&c);
 }
@@ -419,8 +430,8 @@ void Kill(GameObject& root) {
     for (GameObject* o : *subtree) {
       GameObject::Internal::DestroyMarked(*o) = true;
       for (const auto& c : o->Components()) {
-        c->destroyMarked = true;
-        c->SetRunnable(false);
+        engine_internal::Book(*c).destroyMarked = true;
+        engine_internal::SetRunnable(*c, false);
       }
     }
     for (GameObject* o : *subtree) {
@@ -437,7 +448,7 @@ void Kill(GameObject& root) {
     if (Transform* parent = o->transform.Parent(); parent && !GameObject::Internal::Dead(parent->gameObject))
       o->transform.DetachFromParentForDestruction();
     for (const auto& c : o->Components()) {
-      c->dead = true;
+      engine_internal::Book(*c).dead = true;
       EngineObjectAccess::MarkDead(*c);
       st.deadComponents.push_back(c.get());
     }
@@ -448,9 +459,9 @@ void Kill(GameObject& root) {
 }
 
 void Kill(Component& c) {
-  if (c.dead || GameObject::Internal::Dead(c.gameObject)) return;
+  if (c.Dead() || GameObject::Internal::Dead(c.gameObject)) return;
   DestructionCallbacks(c);
-  c.dead = true;
+  engine_internal::Book(c).dead = true;
   EngineObjectAccess::MarkDead(c);
   World& st = S();
   st.deadComponents.push_back(&c);
@@ -462,8 +473,12 @@ void PurgeDead(bool immediate) {
   World& st = S();
   if (!st.somethingDied) return;
   TALLY_ASSERT(immediate || st.dispatching == 0, "components taken out of the dispatch lists during a dispatch");
+  // Freed at once, a component whose callback is on the stack would be used after its
+  // memory went; Destroy() defers to the end of the frame for that.
+  for (const engine_detail::RunningCallback* r = st.running; r; r = r->outer)
+    TALLY_ASSERT(!r->component->Dead(), "a component freed at once while its own callback runs");
   st.somethingDied = false;
-  auto dead = [](Component* c) { return c->dead; };
+  auto dead = [](Component* c) { return c->Dead(); };
   for (Component* c : st.deadComponents) st.typed.NoteDead(*c);
   st.allComponents.erase(std::remove_if(st.allComponents.begin(), st.allComponents.end(), dead), st.allComponents.end());
   st.typed.Purge();
@@ -489,10 +504,10 @@ void PurgeDead(bool immediate) {
   for (GameObject* o : st.partlyDead) {
     if (GameObject::Internal::Dead(*o)) continue;
     auto& components = GameObject::Internal::Components(*o);
-    auto firstDead = std::find_if(components.begin(), components.end(), [](auto& c) { return c && c->dead; });
+    auto firstDead = std::find_if(components.begin(), components.end(), [](auto& c) { return c && c->Dead(); });
     if (firstDead == components.end()) continue;
     for (auto it = firstDead; it != components.end(); ++it)
-      if (*it && (*it)->dead) st.graveyard.push_back(std::move(*it));
+      if (*it && (*it)->Dead()) st.graveyard.push_back(std::move(*it));
     components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
   }
   st.deadComponents.clear();

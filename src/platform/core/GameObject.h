@@ -19,6 +19,7 @@
 #include <vector>
 
 class Scene;
+struct World;
 struct Prefab;
 
 class GameObject final : public Object {
@@ -164,8 +165,26 @@ void DestroyImmediate(const std::vector<GameObject*>& objects);
 /// and the message (strict mode: Frame() rethrows it at the end of the frame).
 /// `component` may be null when no component is to blame.
 void ReportException(const Component* component, const char* callback, std::exception_ptr error);
+/// One link of the world's chain of components whose callbacks are on the stack.
+struct RunningCallback {
+  const Component* component = nullptr;
+  RunningCallback* outer = nullptr;
+};
+/// Links `component` (if any) into that chain for as long as it lives.
+class CallbackMark {
+ public:
+  explicit CallbackMark(const Component* component);
+  ~CallbackMark();
+  CallbackMark(const CallbackMark&) = delete;
+  CallbackMark& operator=(const CallbackMark&) = delete;
+
+ private:
+  World* _world;
+  RunningCallback _frame;
+};
 /// Runs `call` and reports anything it throws as above.
 template <class F> void Guarded(const Component* component, const char* callback, F&& call) {
+  const CallbackMark running(component);
   try {
     call();
   } catch (...) {
@@ -176,14 +195,14 @@ template <class F> void Guarded(const Component* component, const char* callback
 
 template <class T> T* GameObject::GetComponent() const {
   for (const auto& c : _components)
-    if (typed_registry::Is<T>(*c, c->typeSlot)) return typed_registry::Cast<T>(c.get());
+    if (typed_registry::Is<T>(*c, c->TypeSlot())) return typed_registry::Cast<T>(c.get());
   return nullptr;
 }
 
 template <class T> std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : _components)
-    if (typed_registry::Is<T>(*c, c->typeSlot)) out.push_back(typed_registry::Cast<T>(c.get()));
+    if (typed_registry::Is<T>(*c, c->TypeSlot())) out.push_back(typed_registry::Cast<T>(c.get()));
   return out;
 }
 
@@ -198,7 +217,7 @@ template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) c
 template <class T> void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !_activeInHierarchy) return;
   for (const auto& c : _components)
-    if (typed_registry::Is<T>(*c, c->typeSlot)) out.push_back(typed_registry::Cast<T>(c.get()));
+    if (typed_registry::Is<T>(*c, c->TypeSlot())) out.push_back(typed_registry::Cast<T>(c.get()));
   for (Transform* child : transform.Children()) child->gameObject.CollectInChildren(out, includeInactive);
 }
 
@@ -244,7 +263,7 @@ template <class T> T* FindObjectOfType(bool includeInactive) {
   T* found = nullptr;
   typed_registry::Visit<T>([&](T* t) {
     const Component& c = *t;
-    if (c.destroyMarked || (!includeInactive && !c.IsActiveAndEnabled())) return false;
+    if (c.DestroyMarked() || (!includeInactive && !c.IsActiveAndEnabled())) return false;
     found = t;
     return true;
   });
@@ -255,7 +274,7 @@ template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInac
   out.clear();
   typed_registry::ForEach<T>([&](T* t) {
     const Component& c = *t;
-    if (!c.destroyMarked && (includeInactive || c.IsActiveAndEnabled())) out.push_back(t);
+    if (!c.DestroyMarked() && (includeInactive || c.IsActiveAndEnabled())) out.push_back(t);
   });
 }
 

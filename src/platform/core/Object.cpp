@@ -8,6 +8,7 @@
 
 Object::Object() : _life(std::make_shared<Life>()) {
   _life->target = this;
+  _life->engine = CurrentEngineSerial();
   // Room for the description a handle may read once this is gone, taken now with the
   // object, so that its destruction (an eaten wallet) allocates nothing.
   _life->description.reserve(48);

@@ -3,7 +3,11 @@
 // shares the record, so a handle to something destroyed tests false instead of dangling.
 #pragma once
 
+#include "platform/base/Assert.h"
+#include "platform/base/Context.h"
 #include "platform/core/ObjectPool.h"
+
+#include <cstdint>
 
 #include <memory>
 #include <new>
@@ -31,6 +35,7 @@ class Object {
   /// object is destroyed; `description` then still says what it was, for messages.
   struct Life {
     Object* target = nullptr;
+    std::uint32_t engine = 0;  ///< the serial of the engine that made the object
     std::string description;
   };
 
@@ -73,7 +78,9 @@ std::string DemangledTypeName(const char* mangled);
 
 /// Weak handle to a GameObject or component. Tests false once the target is gone (from
 /// the end of the frame in which it was destroyed); dereferencing it then throws a
-/// MissingReferenceError naming what was missing. Copying never allocates.
+/// MissingReferenceError naming what was missing. Copying never allocates. A handle
+/// belongs to the engine that made its target: testing or dereferencing it while another
+/// engine (or none) is current is a bug, caught by TALLY_ASSERT.
 template <class T>
 class Ref {
  public:
@@ -85,7 +92,12 @@ class Ref {
     requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
   Ref(const Ref<U>& other) : _life(other.LifeRecordOrNull()), _ptr(other.Get()) {}
 
-  explicit operator bool() const { return _life && _life->target; }
+  explicit operator bool() const {
+    if (!_life) return false;
+    // The serial sits beside `target` in the life record: the check costs one compare.
+    TALLY_ASSERT(_life->engine == CurrentEngineSerial(), "a handle used while its target's engine is not current");
+    return _life->target != nullptr;
+  }
   /// The target, or nullptr when it is gone.
   T* Get() const { return *this ? _ptr : nullptr; }
   T& operator*() const { return Deref(); }

@@ -104,7 +104,7 @@ namespace engine_internal {
 void EndRoutine(RoutineState* s) {
   if (s->finished) return;
   if (Component* owner = s->owner) {
-    auto& list = owner->routines;
+    auto& list = Book(*owner).routines;
     list.erase(std::remove(list.begin(), list.end(), s), list.end());
     s->owner = nullptr;
   }
@@ -127,7 +127,7 @@ void EndRoutine(RoutineState* s) {
 }
 
 void EndRoutinesOf(Component& c) {
-  while (!c.routines.empty()) EndRoutine(c.routines.back());
+  while (!c.Routines().empty()) EndRoutine(c.Routines().back());
 }
 
 void ResumeWaiters(bool fixed) {

@@ -4,6 +4,7 @@
 
 #include "platform/base/Context.h"
 #include "platform/core/Component.h"
+#include "platform/core/World.h"
 
 #include <algorithm>
 #include <typeindex>
@@ -81,17 +82,17 @@ bool Match::Decide(int slot, const Component& sample) {
   return is;
 }
 
-long long CreationIndexOf(const Component& c) { return c.creationIndex; }
+long long CreationIndexOf(const Component& c) { return c.CreationIndex(); }
 
 void SortByCreation(std::vector<Component*>& list) {
   std::sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
-    return a->creationIndex < b->creationIndex;
+    return a->CreationIndex() < b->CreationIndex();
   });
 }
 
 void Lists::Add(Component& c) {
   const int slot = SlotOf(typeid(c));
-  c.typeSlot = slot;
+  engine_internal::Book(c).typeSlot = slot;
   if (bySlot.size() <= static_cast<std::size_t>(slot)) bySlot.resize(static_cast<std::size_t>(slot) + 1);
   auto& list = bySlot[static_cast<std::size_t>(slot)];
   if (list.empty()) ++g_firsts;
@@ -99,14 +100,14 @@ void Lists::Add(Component& c) {
 }
 
 void Lists::NoteDead(const Component& c) {
-  if (c.typeSlot < 0) return;
-  if (std::find(withDead.begin(), withDead.end(), c.typeSlot) == withDead.end()) withDead.push_back(c.typeSlot);
+  if (c.TypeSlot() < 0) return;
+  if (std::find(withDead.begin(), withDead.end(), c.TypeSlot()) == withDead.end()) withDead.push_back(c.TypeSlot());
 }
 
 void Lists::Purge() {
   for (int slot : withDead) {
     auto& list = bySlot[static_cast<std::size_t>(slot)];
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Component* c) { return c->dead; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Component* c) { return c->Dead(); }), list.end());
   }
   withDead.clear();
 }

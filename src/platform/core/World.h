@@ -133,6 +133,8 @@ struct World {
   /// objects). The walks go by index over the lists, so while one runs the lists may
   /// grow and get holes but nothing may be taken out of them.
   int dispatching = 0;
+  /// The components whose callbacks are on the stack, innermost first (engine_internal::CallbackScope).
+  engine_detail::RunningCallback* running = nullptr;
   bool tearingDown = false;
   double accumulator = 0;  // scaled seconds of physics not yet stepped
   std::exception_ptr strictError;
@@ -162,13 +164,46 @@ struct Scene::Internal {
 
 struct EngineObjectAccess {
   static void MarkDead(Object& o) { o.MarkDead(); }
+  static Component::Bookkeeping& Book(Component& c) { return c._book; }
+  static void SetRunnable(Component& c, bool runnable) { c._runnable = runnable; }
 };
 
 namespace engine_internal {
 
+/// A component's bookkeeping, to write.
+inline Component::Bookkeeping& Book(Component& c) { return EngineObjectAccess::Book(c); }
+inline void SetRunnable(Component& c, bool runnable) { EngineObjectAccess::SetRunnable(c, runnable); }
+
 /// The running world; throws std::logic_error when no engine runs.
 World& S();
 World* SOrNull();
+
+/// Held by the walks over the dispatch lists (the frame's lists, the Starts): while one
+/// runs, nothing may be taken out of the lists.
+class DispatchScope {
+ public:
+  explicit DispatchScope(World& st) : _st(st) { ++_st.dispatching; }
+  ~DispatchScope() { --_st.dispatching; }
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+
+ private:
+  World& _st;
+};
+
+/// Held while one component's callback runs: the world keeps the chain of them, so that
+/// freeing one of them at once (its memory is still in use up the stack) is caught.
+class CallbackScope {
+ public:
+  CallbackScope(World& st, const Component& c) : _st(st), _frame{&c, st.running} { _st.running = &_frame; }
+  ~CallbackScope() { _st.running = _frame.outer; }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+
+ private:
+  World& _st;
+  engine_detail::RunningCallback _frame;
+};
 
 /// The hooks of the running world; a hook the engine has not set throws std::logic_error.
 void ValidateSceneFile(std::string_view sceneName);

@@ -47,15 +47,12 @@ template <class F> void Dispatch(std::vector<Component*>& list, const char* name
   // Components added during the walk are not started yet, so the walk may stop at the
   // size it began with; holes (null) are left by immediate destruction.
   World& st = engine_internal::S();
-  struct Walking {
-    World& st;
-    explicit Walking(World& s) : st(s) { ++st.dispatching; }
-    ~Walking() { --st.dispatching; }
-  } walking(st);
+  const engine_internal::DispatchScope walking(st);
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
     if (!c || !c->Runnable()) continue;
+    const engine_internal::CallbackScope running(st, *c);
     try {
       call(*c);
     } catch (...) {
@@ -65,18 +62,20 @@ template <class F> void Dispatch(std::vector<Component*>& list, const char* name
 }
 
 void RunStarts(World& st) {
+  const engine_internal::DispatchScope walking(st);
   std::vector<Component*>& batch = st.startBatch;
   batch.clear();
   batch.swap(st.pendingStart);  // Starts of objects made by a Start come next frame
   for (size_t i = 0; i < batch.size(); ++i) {
     Component* c = batch[i];
-    if (!c || c->dead || c->destroyMarked || c->started) continue;
+    if (!c || c->Dead() || c->DestroyMarked() || c->Started()) continue;
     if (!c->IsActiveAndEnabled()) {
       st.pendingStart.push_back(c);  // Start waits until it is enabled on an active object
       continue;
     }
-    c->started = true;
-    if (c->callbackMask & kCallbackStart) {
+    engine_internal::Book(*c).started = true;
+    if (c->CallbackMask() & kCallbackStart) {
+      const engine_internal::CallbackScope running(st, *c);
       try {
         c->Start();
       } catch (...) {

@@ -768,7 +768,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       const ColliderEntry& b = colliders[static_cast<std::size_t>(pair.slotB)];
       const bool trigger = a.collider->isTrigger || b.collider->isTrigger;
       if (!trigger && !IsDynamic(a.body) && !IsDynamic(b.body)) continue;  // no event for this pair
-      long long orderA = a.collider->creationIndex, orderB = b.collider->creationIndex;
+      long long orderA = a.collider->CreationIndex(), orderB = b.collider->CreationIndex();
       const bool swap = orderB < orderA;
       const ColliderEntry& first = swap ? b : a;
       const ColliderEntry& second = swap ? a : b;
@@ -800,7 +800,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
         const auto& components = object.Components();
         if (i >= components.size()) return;
         Component* c = components[i].get();
-        if (!(c->callbackMask & mask) || c->dead || !c->IsActiveAndEnabled()) continue;
+        if (!(c->CallbackMask() & mask) || c->Dead() || !c->IsActiveAndEnabled()) continue;
         if (ev.trigger) {
           engine_detail::Guarded(c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
         } else {

@@ -34,13 +34,13 @@ Camera* Camera::Main() {
   // allocates nothing.
   Ref<Camera>& tagged = ContextSlot<MainCameraCache>().tagged;
   if (Camera* camera = tagged.Get())
-    if (!camera->destroyMarked && camera->IsActiveAndEnabled() && camera->gameObject.CompareTag("MainCamera"))
+    if (!camera->DestroyMarked() && camera->IsActiveAndEnabled() && camera->gameObject.CompareTag("MainCamera"))
       return camera;
   tagged.Reset();
   Camera* first = nullptr;
   Camera* main = nullptr;
   typed_registry::Visit<Camera>([&](Camera* camera) {
-    if (camera->destroyMarked || !camera->IsActiveAndEnabled()) return false;
+    if (camera->DestroyMarked() || !camera->IsActiveAndEnabled()) return false;
     if (camera->gameObject.CompareTag("MainCamera")) {
       main = camera;
       return true;

@@ -324,7 +324,7 @@ struct RenderListBuilder::Impl {
 
   void GatherMeshes() {
     typed_registry::ForEach<MeshRenderer>([&](MeshRenderer* renderer) {
-      if (renderer->destroyMarked || !renderer->IsActiveAndEnabled()) return;
+      if (renderer->DestroyMarked() || !renderer->IsActiveAndEnabled()) return;
       auto* filter = renderer->gameObject.GetComponent<MeshFilter>();
       if (!filter) return;
       DrawItem item;
@@ -381,13 +381,13 @@ struct RenderListBuilder::Impl {
 
   void GatherLinesAndParticles() {
     typed_registry::ForEach<LineRenderer>([&](LineRenderer* line) {
-      if (!line->destroyMarked && line->IsActiveAndEnabled() && line->PositionCount() >= 2)
+      if (!line->DestroyMarked() && line->IsActiveAndEnabled() && line->PositionCount() >= 2)
         out->lines.push_back({line->positions, line->width, line->color});
     });
     if (Debug::DebugDrawEnabled())
       for (const Debug::Line& l : Debug::DebugLines()) out->debugLines.push_back({{l.from, l.to}, 0.06f, l.color});
     typed_registry::ForEach<ParticleSystem>([&](ParticleSystem* system) {
-      if (system->destroyMarked || !system->IsActiveAndEnabled() || system->Particles().empty()) return;
+      if (system->DestroyMarked() || !system->IsActiveAndEnabled() || system->Particles().empty()) return;
       if (system->screenSpace) {
         confetti.push_back(system);
         return;
@@ -404,7 +404,7 @@ struct RenderListBuilder::Impl {
     // would show through it as a stray number ("02"), so it is left out whole.
     const std::vector<Rect> covers = UiCover::Rects();
     typed_registry::ForEach<Text>([&](Text* text) {
-      if (text->destroyMarked || !text->IsActiveAndEnabled()) return;
+      if (text->DestroyMarked() || !text->IsActiveAndEnabled()) return;
       Canvas* canvas = text->gameObject.GetComponentInParent<Canvas>();
       if (canvas && !canvas->worldSpace) return;
       if (!covers.empty() && cameraView.LabelUnderCanvas(*text, covers)) return;
@@ -476,7 +476,7 @@ struct RenderListBuilder::Impl {
 
   void GatherCanvases() {
     typed_registry::ForEach<Canvas>([&](Canvas* canvas) {
-      if (!canvas->destroyMarked && canvas->IsActiveAndEnabled() && !canvas->worldSpace) canvases.push_back(canvas);
+      if (!canvas->DestroyMarked() && canvas->IsActiveAndEnabled() && !canvas->worldSpace) canvases.push_back(canvas);
     });
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -491,14 +491,14 @@ struct RenderListBuilder::Impl {
     Rect rect = rectTransform ? UiLayout::ScreenRect(*rectTransform) : UiLayout::CanvasRect(canvas);
     for (const auto& owned : object.Components()) {
       Component* c = owned.get();
-      if (!c->Enabled() || c->destroyMarked) continue;
-      if (typed_registry::Is<Image>(*c, c->typeSlot))
+      if (!c->Enabled() || c->DestroyMarked()) continue;
+      if (typed_registry::Is<Image>(*c, c->TypeSlot()))
         UiImage(static_cast<Image&>(*c), rect, scale);
-      else if (typed_registry::Is<Slider>(*c, c->typeSlot))
+      else if (typed_registry::Is<Slider>(*c, c->TypeSlot()))
         UiSlider(static_cast<Slider&>(*c), rect);
-      else if (typed_registry::Is<Text>(*c, c->typeSlot))
+      else if (typed_registry::Is<Text>(*c, c->TypeSlot()))
         UiText(static_cast<Text&>(*c), rect, scale);
-      else if (typed_registry::Is<Joystick>(*c, c->typeSlot))
+      else if (typed_registry::Is<Joystick>(*c, c->TypeSlot()))
         UiJoystick(static_cast<Joystick&>(*c), scale);
     }
     for (Transform* child : object.transform.Children()) UiNode(child->gameObject, canvas, scale, false);

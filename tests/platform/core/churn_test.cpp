@@ -79,7 +79,7 @@ TEST_F(CoreTest, SeededChurnKeepsHandlesAndListsConsistent) {
   size_t listed = 0;
   for (Component* c : engine_detail::AllComponentsSnapshot()) {
     ASSERT_NE(c, nullptr);
-    ASSERT_FALSE(c->dead);
+    ASSERT_FALSE(c->Dead());
     ASSERT_TRUE(Ref<GameObject>(c->gameObject));
     ++listed;
   }

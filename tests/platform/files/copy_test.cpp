@@ -186,8 +186,8 @@ TEST_P(ShippedTemplateCopy, CopiesFromTheRecordOfTheFirstEqualCopiesBuiltFromThe
     const auto &a = recorded[i]->Components(), &b = fromFile[i]->Components();
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t k = 0; k < a.size(); ++k)
-      EXPECT_EQ(a[k]->creationIndex - recorded.front()->CreationIndex(),
-                b[k]->creationIndex - fromFile.front()->CreationIndex())
+      EXPECT_EQ(a[k]->CreationIndex() - recorded.front()->CreationIndex(),
+                b[k]->CreationIndex() - fromFile.front()->CreationIndex())
           << recorded[i]->name << " component " << k;
   }
   for (auto* made : {&fromFile, &recorded, &first}) engine_detail::DestroyImmediate(*made->front());
