@@ -180,3 +180,62 @@ TEST(TallyAssert, AHandleWorksOnlyWhileItsTargetsEngineIsCurrent) {
   Engine::Scope in(first);
   EXPECT_EQ(handle->name, "Mine");
 }
+
+namespace {
+
+// Stands between a physics world and the transforms it watches, and does `intrude` at the
+// first move it hears of: what an engine change that ran code in the middle of a physics
+// step (while the bodies move) would do.
+class StepIntruder final : public Transform::PlacementWatcher {
+ public:
+  Transform::PlacementWatcher* inner = nullptr;
+  std::function<void()> intrude;
+  void PlacementChanged(Transform& watched, bool reparented) override {
+    inner->PlacementChanged(watched, reparented);
+    if (auto once = std::move(intrude)) {
+      intrude = nullptr;
+      once();
+    }
+  }
+};
+
+struct StepIntrusion {
+  const char* name;
+  const char* message;
+  std::function<void(BoxCollider& resting, Rigidbody& fallerBody)> intrude;
+};
+
+}  // namespace
+
+TEST_F(CoreTest, ChangingTheCollidersOrBodiesDuringAPhysicsStepAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<StepIntrusion> intrusions = {
+      {"register", "a collider registered during a physics step",
+       [](BoxCollider&, Rigidbody&) { GameObject::Create("Late").AddComponent<BoxCollider>(); }},
+      {"unregister", "a collider unregistered during a physics step",
+       [](BoxCollider& resting, Rigidbody&) { resting.SetEnabled(false); }},
+      {"reshape", "a collider changed shape during a physics step",
+       [](BoxCollider& resting, Rigidbody&) { resting.size = Vector3{2, 2, 2}; }},
+      {"body", "a body registered during a physics step",
+       [](BoxCollider&, Rigidbody&) { GameObject::Create("LateBody").AddComponent<Rigidbody>(); }},
+      {"body gone", "a body unregistered during a physics step",
+       [](BoxCollider&, Rigidbody& faller) { faller.SetEnabled(false); }},
+  };
+  GameObject& faller = GameObject::Create("Faller");
+  faller.AddComponent<BoxCollider>();
+  Rigidbody& body = faller.AddComponent<Rigidbody>();  // falls: the step moves it
+  BoxCollider& resting = GameObject::Create("Resting").AddComponent<BoxCollider>();
+  World& world = engine_internal::S();
+  StepIntruder intruder;
+  intruder.inner = world.hooks.placementWatcher;
+  world.hooks.placementWatcher = &intruder;
+  for (const StepIntrusion& i : intrusions) {
+    SCOPED_TRACE(i.name);
+    intruder.intrude = [&] { i.intrude(resting, body); };
+    EXPECT_DEATH(engine.Physics().Step(kStep), i.message);
+    intruder.intrude = nullptr;
+  }
+  engine.Physics().Step(kStep);  // the same step with nothing intruding is fine
+  EXPECT_LT(faller.transform.Position().y, 0.0f);
+  world.hooks.placementWatcher = intruder.inner;
+}
