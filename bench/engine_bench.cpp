@@ -1,5 +1,5 @@
 // Engine-core benchmarks: frame dispatch over 10,000 components against a plain loop of the
-// same virtual calls, a routine resume against a hand-written state machine with the same
+// same virtual calls, handle tests with and without the engine check, a routine resume against a hand-written state machine with the same
 // waits, and heap allocations per frame in a steady scene (goal 0).
 #include "AllocCounter.h"
 
@@ -76,6 +76,29 @@ void BM_EngineFrameEmpty(benchmark::State& state) {
   for (auto _ : state) engine.Frame(kStep);
 }
 BENCHMARK(BM_EngineFrameEmpty)->Unit(benchmark::kMicrosecond);
+
+// Testing 10,000 handles: checked (Ref's own test, which also asserts that the target's
+// engine is current) against the same two loads of the life record without the check.
+void BM_HandleTest10k(benchmark::State& state) {
+  Engine engine(BenchConfig());
+  std::vector<Ref<GameObject>> handles;
+  for (int i = 0; i < kComponents; ++i) handles.emplace_back(GameObject::Create("Held"));
+  const bool checked = state.range(0) != 0;
+  for (auto _ : state) {
+    int live = 0;
+    if (checked) {
+      for (const auto& h : handles) live += h ? 1 : 0;
+    } else {
+      for (const auto& h : handles) {
+        const auto& life = h.LifeRecordOrNull();
+        live += life && life->target ? 1 : 0;
+      }
+    }
+    benchmark::DoNotOptimize(live);
+  }
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_HandleTest10k)->ArgName("checked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainVirtualLoop10k(benchmark::State& state) {
   std::vector<std::unique_ptr<PlainBase>> owned;
