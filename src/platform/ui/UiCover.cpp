@@ -26,7 +26,7 @@ void Walk(GameObject& object, bool isRoot, std::vector<Rect>& out) {
 std::vector<Rect> UiCover::Rects() {
   std::vector<Rect> out;
   typed_registry::ForEach<Canvas>([&](Canvas* canvas) {
-    if (!canvas->destroyMarked && canvas->IsActiveAndEnabled() && !canvas->worldSpace) Walk(canvas->gameObject, true, out);
+    if (!canvas->DestroyMarked() && canvas->IsActiveAndEnabled() && !canvas->worldSpace) Walk(canvas->gameObject, true, out);
   });
   return out;
 }
