@@ -1,5 +1,5 @@
 // Marks danger after the head grows: wallets worth more than the head get their outline,
-// all others lose it. A fresh one is added to every new head.
+// all others lose it. A new head gets one, kept for every later check on that head.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -137,7 +137,12 @@ void SnakePartEntity::ChaeckForCameraOffsetIncrease(int partDigit) {
 
 void SnakePartEntity::ChekForReadyGateOpen() { LevelLoop::Instance().CheckIfGateReady(*this); }
 
-void SnakePartEntity::RecheckOutlines() { gameObject.AddComponent<OulineRechecker>().RecheckOutlines(_partDigit); }
+// The rechecker keeps no state, so one per object serves every check of that head.
+void SnakePartEntity::RecheckOutlines() {
+  auto* rechecker = GetComponent<OulineRechecker>();
+  if (!rechecker) rechecker = &gameObject.AddComponent<OulineRechecker>();
+  rechecker->RecheckOutlines(_partDigit);
+}
 
 Transform& SnakePartEntity::GetDigitCanvasTransform() const {
   if (_digitCanvasLook) return _digitCanvasLook->transform;

@@ -185,6 +185,30 @@ TEST(OulineRechecker, FoodKeepsItsTemplatesMarkUntilTheHeadGrowsButChainPartsNev
   EXPECT_TRUE(lying8->Enabled()) << "the head has not grown since the 8 was laid";
 }
 
+TEST(OulineRechecker, OneRecheckerPerHeadHowEverOftenItChecksAndItFollowsTheHeadsDigit) {
+  Bed bed(Level(1, 8));
+  Outline* o16 = bed.Food(16, {-5, 0, 5}).gameObject.GetComponent<Outline>();
+  ASSERT_TRUE(o16);
+  SnakePartEntity& head = bed.Head();
+  for (int i = 0; i < 200; ++i) head.RecheckOutlines();
+  EXPECT_EQ(head.gameObject.GetComponents<OulineRechecker>().size(), 1u);
+  EXPECT_EQ(FindObjectsOfType<OulineRechecker>().size(), 1u);
+  EXPECT_TRUE(o16->Enabled());
+  head.ChangeDigit(16);
+  head.RecheckOutlines();
+  EXPECT_FALSE(o16->Enabled()) << "a 16 no longer outweighs a head of 16";
+  head.ChangeDigit(8);
+  head.RecheckOutlines();
+  EXPECT_TRUE(o16->Enabled());
+  EXPECT_EQ(head.gameObject.GetComponents<OulineRechecker>().size(), 1u);
+  // A growth hands the check to the new head; the old head's rechecker goes with its object.
+  bed.FeedHead(8);
+  bed.Seconds(1.0f);
+  ASSERT_EQ(bed.Head().PartDigit(), 16);
+  EXPECT_FALSE(o16->Enabled());
+  EXPECT_EQ(FindObjectsOfType<OulineRechecker>().size(), 1u);
+}
+
 TEST(SnakeActionsVisualizer, EffectsTakeTheirScaleFromThePart) {
   Bed bed(Level(1, 2));
   SnakePartEntity& head = bed.Head();
