@@ -355,4 +355,32 @@ void BM_AllocationsPerSteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocationsPerSteadyFrame)->Unit(benchmark::kMicrosecond);
 
+Routine OneFrame(long long* ticks) {
+  co_await NextFrame{};
+  ++*ticks;
+}
+
+// A steady scene that starts a short routine every frame, as the game's effects and
+// waves do: what the start itself costs in heap blocks.
+void BM_AllocationsPerRoutineStart(benchmark::State& state) {
+  Engine engine(BenchConfig());
+  long long ticks = 0;
+  BenchLate& host = GameObject::Create("Host").AddComponent<BenchLate>();
+  for (int i = 0; i < 120; ++i) {
+    host.StartRoutine(OneFrame(&ticks));
+    engine.Frame(1.0f / 60.0f);
+  }
+  std::uint64_t allocations = 0;
+  long long starts = 0;
+  for (auto _ : state) {
+    std::uint64_t before = AllocCounter::Count();
+    host.StartRoutine(OneFrame(&ticks));
+    engine.Frame(1.0f / 60.0f);
+    allocations += AllocCounter::Count() - before;
+    ++starts;
+  }
+  state.counters["allocs_per_start"] = static_cast<double>(allocations) / static_cast<double>(starts);
+}
+BENCHMARK(BM_AllocationsPerRoutineStart)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

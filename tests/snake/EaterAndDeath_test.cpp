@@ -1,6 +1,7 @@
 // The head's mouth: which contacts count as food, when food kills, and the death sequence.
 #include "snake/SnakeTestBed.h"
 
+#include "snake/OulineRechecker.h"
 #include "util/GameEvents.h"
 
 #include <gtest/gtest.h>

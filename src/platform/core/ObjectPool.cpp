@@ -77,10 +77,9 @@ std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1;
 
 }  // namespace
 
-void* AllocateObject(std::size_t size) {
-  Pools* current = TALLY_POOLS ? P() : nullptr;
-  if (!current || size == 0 || size > kLargest) return ::operator new(size);
-  Pools& pools = *current;
+namespace {
+
+void* TakeSlot(Pools& pools, std::size_t size) {
   const std::size_t slot = (ClassOf(size) + 1) * kGrain;
   std::lock_guard<std::mutex> guard(pools.lock);
   SizeClass& c = pools.classes[ClassOf(size)];
@@ -106,14 +105,7 @@ void* AllocateObject(std::size_t size) {
   return out;
 }
 
-void FreeObject(void* p, std::size_t size) noexcept {
-  if (!p) return;
-  Pools* current = TALLY_POOLS ? P() : nullptr;
-  if (!current || size == 0 || size > kLargest) {
-    ::operator delete(p);
-    return;
-  }
-  Pools& pools = *current;
+void ReturnSlot(Pools& pools, void* p, std::size_t size) noexcept {
   std::lock_guard<std::mutex> guard(pools.lock);
   SizeClass& c = pools.classes[ClassOf(size)];
   auto* freed = static_cast<FreeSlot*>(p);
@@ -121,6 +113,51 @@ void FreeObject(void* p, std::size_t size) noexcept {
   c.free = freed;
   --c.inUse;
   ++c.freeCount;
+}
+
+// A frame's header names the pools it came from (null: the heap). A routine's frame can
+// be freed by whoever holds the routine last, so the engine current at that moment is no
+// guide; the engine's teardown ends its routines before its pools go.
+struct FrameHeader {
+  Pools* pools;
+};
+constexpr std::size_t kFrameHeader = kGrain;
+static_assert(sizeof(FrameHeader) <= kFrameHeader, "the header keeps the frame at the grain's alignment");
+
+}  // namespace
+
+void* AllocateObject(std::size_t size) {
+  Pools* current = TALLY_POOLS ? P() : nullptr;
+  if (!current || size == 0 || size > kLargest) return ::operator new(size);
+  return TakeSlot(*current, size);
+}
+
+void FreeObject(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  Pools* current = TALLY_POOLS ? P() : nullptr;
+  if (!current || size == 0 || size > kLargest) {
+    ::operator delete(p);
+    return;
+  }
+  ReturnSlot(*current, p, size);
+}
+
+void* AllocateFrame(std::size_t size) {
+  const std::size_t total = size + kFrameHeader;
+  Pools* current = TALLY_POOLS ? P() : nullptr;
+  if (total > kLargest) current = nullptr;
+  void* block = current ? TakeSlot(*current, total) : ::operator new(total);
+  static_cast<FrameHeader*>(block)->pools = current;
+  return static_cast<std::byte*>(block) + kFrameHeader;
+}
+
+void FreeFrame(void* frame, std::size_t size) noexcept {
+  if (!frame) return;
+  void* block = static_cast<std::byte*>(frame) - kFrameHeader;
+  if (Pools* owner = static_cast<FrameHeader*>(block)->pools)
+    ReturnSlot(*owner, block, size + kFrameHeader);
+  else
+    ::operator delete(block);
 }
 
 bool ObjectPoolsInUse() { return TALLY_POOLS != 0; }

@@ -27,6 +27,13 @@ void* AllocateObject(std::size_t size);
 /// Returns a slot; `size` is the one it was allocated with.
 void FreeObject(void* slot, std::size_t size) noexcept;
 
+/// Memory for a routine's frame of `size` bytes from the current engine's pools (the heap
+/// without one, or for a large frame). It goes back to the pools it came from whichever
+/// engine is current when it is freed; it must be freed before its engine is destroyed.
+void* AllocateFrame(std::size_t size);
+/// Returns a frame; `size` is the one it was allocated with.
+void FreeFrame(void* frame, std::size_t size) noexcept;
+
 /// False in address-sanitizer builds, where every object comes from the heap so that the
 /// sanitizer's quarantine and leak checks see each one.
 bool ObjectPoolsInUse();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/base/Compat.h"
+#include "platform/core/ObjectPool.h"
 
 #include <exception>
 #include <memory>
@@ -92,6 +93,11 @@ class Routine {
  public:
   struct promise_type : routine_detail::WaitRecord {
     std::exception_ptr error;  // an exception that escaped the body, for the engine to log
+
+    // Frames come from the engine's pools: starting a routine in a steady frame would
+    // otherwise take a heap block each time.
+    static void* operator new(std::size_t size) { return engine_detail::AllocateFrame(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { engine_detail::FreeFrame(frame, size); }
 
     Routine get_return_object() { return Routine(compat::coroutine_handle<promise_type>::from_promise(*this)); }
     compat::suspend_always initial_suspend() noexcept { return {}; }

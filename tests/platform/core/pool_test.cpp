@@ -6,6 +6,7 @@
 #include "platform/core/ObjectPool.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace {
 class PooledTick : public Component {
@@ -70,4 +71,60 @@ TEST(ObjectPools, ObjectsAndComponentsGoBackToThePoolsWhenAnEngineEnds) {
     EXPECT_GE(engine_detail::ObjectPools().slotsInUse, before + 150);  // object, transform, component
   }
   EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, before);
+}
+
+namespace {
+Routine LiveFrames(int frames, int* resumes) {
+  for (int i = 0; i < frames; ++i) {
+    co_await NextFrame{};
+    ++*resumes;
+  }
+}
+}  // namespace
+
+TEST_F(CoreTest, ARoutineStartedInASteadyFrameTakesItsFrameFromThePools) {
+  if (!engine_detail::ObjectPoolsInUse()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
+  GameObject& o = GameObject::Create("Host");
+  PooledTick& host = o.AddComponent<PooledTick>();
+  int resumes = 0;
+  host.StartRoutine(LiveFrames(1, &resumes));  // the frame's size class gets its slab
+  engine.Frame(kStep);
+  engine.Frame(kStep);
+  const engine_detail::ObjectPoolCensus steady = engine_detail::ObjectPools();
+  for (int round = 0; round < 3; ++round) {
+    host.StartRoutine(LiveFrames(1, &resumes));
+    EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, steady.slotsInUse + 1) << "round " << round;
+    engine.Frame(kStep);
+    engine.Frame(kStep);
+    EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, steady.slotsInUse) << "round " << round;
+  }
+  EXPECT_EQ(resumes, 4);
+  EXPECT_EQ(engine_detail::ObjectPools().bytesReserved, steady.bytesReserved);
+}
+
+TEST(ObjectPools, ARoutineGoesBackToThePoolsItCameFromWhicheverEngineFreesIt) {
+  if (!engine_detail::ObjectPoolsInUse()) GTEST_SKIP() << "objects come from the heap in sanitizer builds";
+  int resumes = 0;
+  std::optional<Routine> fromA, fromNone;
+  ASSERT_FALSE(Engine::HasCurrent());
+  fromNone.emplace(LiveFrames(1, &resumes));  // no engine current: the heap's
+  Engine a(StrictEngineConfig());
+  Engine b(StrictEngineConfig());
+  std::size_t inUseA = 0, inUseB = 0;
+  {
+    Engine::Scope in(a);
+    inUseA = engine_detail::ObjectPools().slotsInUse;
+    fromA.emplace(LiveFrames(1, &resumes));
+    EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, inUseA + 1);
+  }
+  {
+    Engine::Scope in(b);
+    inUseB = engine_detail::ObjectPools().slotsInUse;
+    fromA.reset();
+    fromNone.reset();
+    EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, inUseB) << "b lends and takes nothing";
+  }
+  Engine::Scope in(a);
+  EXPECT_EQ(engine_detail::ObjectPools().slotsInUse, inUseA) << "a's frame came home";
+  EXPECT_EQ(resumes, 0);
 }
