@@ -11,6 +11,10 @@
 #include "snake/SnakePartEntity.h"
 #include "snake/SnakePartFactory.h"
 #include "snake/SnakePartMovemet.h"
+#include "level/Gate.h"
+#include "level/GateKey.h"
+#include "movement/StageBounds.h"
+#include "util/PathGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +25,16 @@ constexpr float kSnakeClearance = 3.0f;  // world units kept free around the sna
 constexpr int kMaxExponent = 30;         // 2^30 is the largest digit an int holds
 
 int DigitOf(int exponent) { return 1 << std::clamp(exponent, 0, kMaxExponent); }
+
+constexpr float kWayCell = 0.25f;    // world units a cell of the search for the way to the key
+constexpr float kWayMargin = 0.1f;   // beyond touching, kept free on either side of the head
+
+PathGrid::Box FlatBox(const BoxCollider& box) {
+  const Matrix4 m = box.transform.LocalToWorldMatrix();
+  const Vector3 centre = Vector3(m * Vector4(Vector3(box.center), 1));
+  const Vector3 x = Vector3(m[0]) * (0.5f * box.size.x), z = Vector3(m[2]) * (0.5f * box.size.z);
+  return {{centre.x, centre.z}, {x.x, x.z}, {z.x, z.z}};
+}
 }  // namespace
 
 void FoodSpawner::Fields(FieldVisitor& v) {
@@ -72,6 +86,7 @@ Vector3 FoodSpawner::SnakePosition() const {
 
 void FoodSpawner::PrepareAndSpawnFood() {
   _missedForLackOfPoints = 0;
+  _deadly.clear();
   const Vector3 snake = SnakePosition();
   while (_spawnedBaseFood < _basicFoodCount) {
     Vector3 point;
@@ -99,23 +114,57 @@ void FoodSpawner::PrepareAndSpawnFood() {
 }
 
 void FoodSpawner::SpawnAndPrepareSpecialFood(int digit) {
+  // A deadly wallet that would wall the key off from a head of the carried digit goes to
+  // another point: a player who cannot reach the key can only wait out the level.
+  const int carried = PrefsWrapper::CarriedDigit();
   Vector3 point;
-  if (!TakeSpawnPoint(point)) return;
-  const auto row = _factory->GetPrefabAgregatorByDigit(digit);
-  const Quaternion turn = Math::Euler(Vector3{0, static_cast<float>(Random::Range(0, 360)), 0});
-  GameObject& copy = Instantiate(row.prefab, point, turn, &transform);
-  if (glm::distance(copy.transform.Position(), SnakePosition()) <= kSnakeClearance) {
+  while (TakeSpawnPoint(point)) {
+    const auto row = _factory->GetPrefabAgregatorByDigit(digit);
+    const Quaternion turn = Math::Euler(Vector3{0, static_cast<float>(Random::Range(0, 360)), 0});
+    GameObject& copy = Instantiate(row.prefab, point, turn, &transform);
+    if (glm::distance(copy.transform.Position(), SnakePosition()) <= kSnakeClearance) {
+      Destroy(copy);
+      return;
+    }
+    copy.SetLayer("SnakeFood");
+    auto* box = copy.GetComponent<BoxCollider>();
+    auto* entity = copy.GetComponent<SnakePartEntity>();
+    if (!box || !entity)
+      throw DataError("wallet template for digit " + std::to_string(digit) +
+                      " needs a BoxCollider and a SnakePartEntity to lie as food (" + copy.Describe() + ")");
+    box->isTrigger = true;
+    const Vector3 templateScale = copy.transform.LocalScale();
+    copy.transform.SetLocalScale(templateScale * row.scaleFactor);
+    entity->ChangeDigit(digit);
+    if (auto* follower = copy.GetComponent<SnakePartMovemet>()) Destroy(*follower);
+    if (digit <= carried) return;
+    // The head of the carried digit is this wallet's model at that digit's scale (every
+    // wallet template shares one box).
+    const float headWidth =
+        box->size.x * std::abs(templateScale.x) * _factory->GetPrefabAgregatorByDigit(carried).scaleFactor;
+    if (LeavesAWayToTheKey(*box, headWidth)) {
+      _deadly.push_back(Ref<BoxCollider>(box));
+      return;
+    }
     Destroy(copy);
-    return;
   }
-  copy.SetLayer("SnakeFood");
-  auto* box = copy.GetComponent<BoxCollider>();
-  auto* entity = copy.GetComponent<SnakePartEntity>();
-  if (!box || !entity)
-    throw DataError("wallet template for digit " + std::to_string(digit) +
-                    " needs a BoxCollider and a SnakePartEntity to lie as food (" + copy.Describe() + ")");
-  box->isTrigger = true;
-  copy.transform.SetLocalScale(copy.transform.LocalScale() * row.scaleFactor);
-  entity->ChangeDigit(digit);
-  if (auto* follower = copy.GetComponent<SnakePartMovemet>()) Destroy(*follower);
+}
+
+bool FoodSpawner::LeavesAWayToTheKey(const BoxCollider& wallet, float headWidth) {
+  Snake* snake = FindObjectOfType<Snake>();
+  const StageBounds* bounds = snake ? snake->gameObject.GetComponent<StageBounds>() : nullptr;
+  const GateKey* key = FindObjectOfType<GateKey>(true);
+  if (!bounds || !key) return true;
+  PathGrid grid;
+  grid.Reset(bounds->Min(), bounds->Max() + Vector2{kWayCell, kWayCell} * 0.5f, kWayCell);
+  const float clearance = 0.5f * headWidth + kWayMargin;
+  grid.Close(FlatBox(wallet), clearance);
+  for (const Ref<BoxCollider>& placed : _deadly)
+    if (placed) grid.Close(FlatBox(*placed), clearance);
+  const Vector3 from = snake->transform.Position();
+  grid.SearchFrom({from.x, from.z});
+  // Touching the key is enough: the head's centre must come within its own reach of it.
+  const Vector3 to = key->transform.Position();
+  const float reach = 0.5f * headWidth + 0.5f;
+  return grid.WayTo({to.x, std::min(to.z, bounds->Max().y)}, reach) != PathGrid::kUnreachable;
 }

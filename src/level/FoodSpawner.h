@@ -1,6 +1,8 @@
 // Fills the stage with food once, when the level loads: basic wallets from one template and
 // special wallets whose digits follow from the head digit carried out of the last level
-// (some edible, some deadly). Nothing is placed within 3 units of the snake.
+// (some edible, some deadly). Nothing is placed within 3 units of the snake, and no deadly
+// wallet where it would close, with those placed before it, every way a head of the
+// carried digit has from the snake to the key.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -10,6 +12,7 @@
 
 #include <vector>
 
+class BoxCollider;
 class SnakePartFactory;
 
 class FoodSpawner : public Component {
@@ -31,6 +34,10 @@ class FoodSpawner : public Component {
  private:
   bool TakeSpawnPoint(Vector3& position);
   Vector3 SnakePosition() const;
+  /// Would the deadly wallets placed so far and `wallet` leave a head of `headWidth`
+  /// (world units across) a way from the snake to the key? True where the level has no
+  /// stage bounds or no key to judge by.
+  bool LeavesAWayToTheKey(const BoxCollider& wallet, float headWidth);
 
   Ref<Transform> _spawnPosesHelper;  // its direct children mark the spawn points
   Prefab _basicFood;
@@ -41,4 +48,5 @@ class FoodSpawner : public Component {
   int _spawnedBaseFood = 0;
   std::vector<Vector3> _spawnPoses;  // world positions not used yet
   int _missedForLackOfPoints = 0;    // attempts that found no spawn point left
+  std::vector<Ref<BoxCollider>> _deadly;  // deadly wallets placed this level
 };

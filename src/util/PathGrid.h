@@ -1,0 +1,62 @@
+// A flat grid over the stage on which the head's centre may or may not stand: cells from
+// which a head of a given reach would touch a wallet bigger than itself are closed. One
+// search from the head gives the length of the way to every cell, so that the autopilot
+// can tell food behind a wall of bigger wallets from food in the open, and find the way
+// round such a wall instead of pressing against it. Level tests use the same search to
+// tell whether a layout leaves a head of some size a way to the key at all.
+#pragma once
+
+#include "platform/base/Math.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+class PathGrid {
+ public:
+  /// A turned box lying on the stage: its centre and its two flat half sides (x, z).
+  struct Box {
+    Vector2 centre;
+    Vector2 halfX, halfZ;
+    /// Distance from `p` to the box's outline, 0 inside.
+    float DistanceTo(Vector2 p) const;
+  };
+
+  static constexpr float kUnreachable = std::numeric_limits<float>::infinity();
+
+  /// An open grid over the rectangle `min`..`max` (world x, z) in square cells of `cell`.
+  void Reset(Vector2 min, Vector2 max, float cell);
+  /// Closes every cell whose centre lies nearer than `clearance` to the box, and makes
+  /// the cells up to `clearance + soft` from it dearer to pass, the nearer the dearer.
+  void Close(const Box& box, float clearance, float soft = 0);
+
+  /// Finds the way from `from` to every open cell. A start inside a closed cell still
+  /// searches, leaving it through the cells nearest the open ones.
+  void SearchFrom(Vector2 from);
+  /// The way's length to `to` (its cell or the nearest open one within `slack`), or
+  /// kUnreachable.
+  float WayTo(Vector2 to, float slack = 0) const;
+  /// The point of the way to `to` that lies `ahead` units on from the start, along the
+  /// way (the goal itself when it is nearer); empty without a way.
+  std::optional<Vector2> StepToward(Vector2 to, float ahead, float slack = 0) const;
+
+  bool IsOpen(Vector2 p) const;
+  int Columns() const { return _columns; }
+  int Rows() const { return _rows; }
+
+ private:
+  int IndexOf(Vector2 p) const;  ///< -1 off the grid
+  Vector2 CentreOf(int index) const;
+  int NearestReached(Vector2 to, float slack) const;  ///< -1 when none
+
+  Vector2 _min{0, 0};
+  float _cell = 1;
+  int _columns = 0, _rows = 0;
+  std::vector<std::uint8_t> _closed;
+  std::vector<float> _extra;   ///< cost of entering a cell beyond its length
+  std::vector<float> _way;     ///< from the last search's start
+  std::vector<int> _previous;  ///< the cell the way came from, -1 at the start
+  std::vector<std::pair<float, int>> _queue;  ///< kept between searches
+  std::vector<std::uint8_t> _escapedScratch;  ///< per cell: its way has met an open cell
+};
