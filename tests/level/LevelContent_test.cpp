@@ -9,6 +9,7 @@
 #include "level/MaterialSetter.h"
 #include "level/StageBounds.h"
 #include "persistence/PrefsWrapper.h"
+#include "platform/motion/Physics.h"
 #include "platform/motion/Spline.h"
 #include "ui/ResolutionFix.h"
 #include "snake/SnakeTestBed.h"
@@ -147,6 +148,36 @@ TEST_P(LevelScene, CarriesEverythingALevelNeeds) {
     const Vector3 p = point->Position() - start;
     EXPECT_FALSE(std::abs(p.x) < 1.6f && p.z > 0 && p.z < 8.5f)
         << GetParam() << ": spawn point " << point->gameObject.name << " lies in the run-up";
+  }
+}
+
+TEST_P(LevelScene, SpawnPointsKeepEveryWalletTheyAreGiven) {
+  // A basic wallet lies unturned at its point; two that overlap, or one in a food-free
+  // volume, lose a wallet at once, and the level starts short of its authored count.
+  Engine engine{StrictEngineConfig()};
+  GameObject& probe = Instantiate(Prefab::FromTemplate("BasicFood"), {0, 0, 0}, Quaternion{1, 0, 0, 0});
+  const BoxCollider& probeBox = *probe.GetComponent<BoxCollider>();
+  const Vector3 half = 0.5f * Vector3(probeBox.size) * probe.transform.LossyScale();
+  const Vector3 lift = Vector3(probeBox.center) * probe.transform.LossyScale();
+  engine.LoadSceneNow(GetParam());
+  GameObject* points = GameObject::Find("SpawnPoints");
+  ASSERT_NE(points, nullptr);
+  std::vector<std::pair<std::string, Vector3>> at;
+  for (Transform* point : points->transform.Children()) at.emplace_back(point->gameObject.name, point->Position() + lift);
+  const Quaternion none{1, 0, 0, 0};
+  for (std::size_t i = 0; i < at.size(); ++i)
+    for (std::size_t j = i + 1; j < at.size(); ++j)
+      EXPECT_FALSE(Physics::BoxesOverlap(at[i].second, half, none, at[j].second, half, none))
+          << GetParam() << ": the wallets at spawn points " << at[i].first << " and " << at[j].first << " would overlap";
+  auto volumes = FindObjectsOfType<FoodOnSpawnFixer>();
+  ASSERT_FALSE(volumes.empty());
+  for (FoodOnSpawnFixer* volume : volumes) {
+    const BoxCollider& box = *volume->GetComponent<BoxCollider>();
+    const Vector3 scale = box.transform.LossyScale();
+    const Vector3 centre = Vector3(box.transform.LocalToWorldMatrix() * Vector4(Vector3(box.center), 1));
+    for (const auto& [name, p] : at)
+      EXPECT_FALSE(Physics::BoxesOverlap(p, half, none, centre, 0.5f * Vector3(box.size) * scale, box.transform.Rotation()))
+          << GetParam() << ": spawn point " << name << " lies in the food-free volume " << volume->gameObject.name;
   }
 }
 
