@@ -119,6 +119,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   if (!head) return std::nullopt;
   if (head != _body.Get()) {  // a new level: its key is still to come, its rim still unmet
     _sawKey = false;
+    _planned = false;
     for (auto& axis : _rim) axis[0] = axis[1] = std::nullopt;
     _unreachable.clear();
   }
@@ -133,6 +134,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
 
   const int snakeLayer = Engine::Current().Project().LayerIndex("Snake");
   const int foodLayer = Engine::Current().Project().LayerIndex("SnakeFood");
+  _groundLayer = Engine::Current().Project().LayerIndex("Ground");
   const long long headDigit = DigitOf(*head).value_or(2);
 
   // The course: food, and the key once it shows (whichever is nearer, so it eats on its
@@ -153,17 +155,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
     }
   }
 
-  Vector3 pull{0, 0, 0};
   _dangers.clear();
-  float nearest = std::numeric_limits<float>::max();
-  if (goal || key) {
-    const Vector3 offset = Flat((goal ? *goal : *key) - headPos);
-    const float distance = glm::length(offset);
-    if (distance > 1e-3f) {
-      nearest = distance;
-      pull = offset / distance;
-    }
-  }
   // The wallet it steers for stays its choice until another is clearly nearer: the stick
   // acts a step late, and two wallets about as near would otherwise swap every frame and
   // hold the snake between them.
@@ -172,6 +164,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   // Kept lists, cleared each frame: the look at the scene builds nothing per frame.
   _edible.clear();
   _everyDanger.clear();
+  _pickups.clear();
   FindObjectsOfType(_colliders);
   for (BoxCollider* collider : _colliders) {
     GameObject& food = collider->gameObject;
@@ -179,21 +172,16 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
     const Vector3 offset = Flat(food.transform.Position() - headPos);
     const float reach = std::sqrt(offset.x * offset.x + offset.z * offset.z);
     if (reach < 1e-3f) continue;
-    const float distance = &food == kept ? reach - kStickWithTarget : reach;
     if (food.layer != foodLayer) {
       // Other things to pick up (a diamond) are worth a visit on the way; invisible
       // triggers (spawn guards, the road's entry) are not things to touch.
       if (goal || !collider->isTrigger || !food.GetComponent<MeshFilter>()) continue;
-      if (distance < nearest) {
-        nearest = distance;
-        pull = offset / reach;
-        chosen = &food;
-      }
+      _pickups.push_back({&food, offset, reach, reach});
       continue;
     }
     const long long digit = DigitOf(food).value_or(0);
     if (digit <= headDigit) {
-      if (!goal) _edible.push_back({&food, offset, reach, distance});
+      if (!goal) _edible.push_back({&food, offset, reach, reach});
     } else {
       const Matrix4 m = collider->transform.LocalToWorldMatrix();
       const Danger danger{offset, RadiusOf(collider), Flat(Vector3(m[0])) * (0.5f * collider->size.x),
@@ -202,28 +190,87 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
       if (reach < kLookAhead + 4) _dangers.push_back(danger);
     }
   }
+  // The way round the bigger wallets: how far each thing is along it, and where to head
+  // next. Straight lines alone lead into pockets between wallets and hold the snake there.
+  const BoxCollider* mouth = head->GetComponent<BoxCollider>();
+  const float headRadius = RadiusOf(mouth);
+  const bool planned = PlanWays(headPos, mouth, goal ? goal : key);
+  const float touchSlack = headRadius + 0.5f;
+  // The mouth bites what its front half reaches, and the food's box meets it halfway.
+  const float biteSlack = (mouth ? 0.5f * std::abs(mouth->size.z * mouth->transform.LossyScale().z) : 0.5f) + 0.5f;
+  auto wayTo = [&](Vector3 offset, float straight) {
+    if (!planned) return straight;
+    const Vector3 at = headPos + offset;
+    return _grid.WayTo({at.x, at.z}, touchSlack);
+  };
+
+  Vector3 pull{0, 0, 0};
+  float nearest = std::numeric_limits<float>::max();
+  Vector3 aimAt{0, 0, 0};
+  if (goal || key) {
+    const Vector3 offset = Flat((goal ? *goal : *key) - headPos);
+    const float distance = glm::length(offset);
+    if (distance > 1e-3f) {
+      nearest = std::min(wayTo(offset, distance), std::numeric_limits<float>::max() / 2);
+      pull = offset / distance;
+      aimAt = offset;
+    }
+  }
+  for (const Edible& p : _pickups) {
+    const float way = wayTo(p.offset, p.reach);
+    const float distance = p.food == kept ? way - kStickWithTarget : way;
+    if (distance < nearest) {
+      nearest = distance;
+      pull = p.offset / p.reach;
+      aimAt = p.offset;
+      chosen = p.food;
+    }
+  }
   // Food lying against a bigger wallet is bait: the mouth reaches it only by touching the
   // wallet too, and a gap between two of them leaves no room to turn away after the bite.
-  const float headRadius = RadiusOf(head->GetComponent<BoxCollider>());
+  // Food no way leads to within a bite of is out of reach as well.
   for (const Edible& e : _edible) {
-    if (e.distance >= nearest) continue;
+    if (e.reach - kStickWithTarget >= nearest) continue;
     if (std::any_of(_unreachable.begin(), _unreachable.end(), [&](const Ref<GameObject>& r) { return r.Get() == e.food; }))
       continue;
     const bool bait = std::any_of(_everyDanger.begin(), _everyDanger.end(), [&](const Danger& d) {
       return glm::length(d.offset - e.offset) < d.radius + headRadius + kBaitMargin;
     });
     if (bait) continue;
-    nearest = e.distance;
+    const Vector3 at = headPos + e.offset;
+    const float way = planned ? _grid.WayTo({at.x, at.z}, biteSlack) : e.reach;
+    const float distance = e.food == kept ? way - kStickWithTarget : way;
+    if (distance >= nearest) continue;
+    nearest = distance;
     pull = e.offset / e.reach;
+    aimAt = e.offset;
     chosen = e.food;
+  }
+  // Along the way found, the heading is toward a point a little ahead on it.
+  _onWay = false;
+  if (planned && nearest < std::numeric_limits<float>::max() / 2) {
+    const Vector3 at = headPos + aimAt;
+    if (auto step = _grid.StepToward({at.x, at.z}, {headPos.x, headPos.z}, kWayAhead, touchSlack)) {
+      const Vector3 towards = Vector3{step->x, 0, step->y} - Flat(headPos);
+      if (glm::length(towards) > 1e-3f) {
+        pull = towards / glm::length(towards);
+        _onWay = true;
+      }
+    }
   }
   // Food behind a row of bigger wallets draws the snake against the row for good; food it
   // gets no nearer to in a few seconds is given up for another.
+  // Measured along the way where there is one: going round a wall first takes the snake
+  // further off.
+  auto progressTo = [&](const GameObject& food) {
+    const Vector3 offset = Flat(food.transform.Position() - headPos);
+    return wayTo(offset, glm::length(offset));
+  };
   if (chosen != _target.Get()) {
-    _bestToTarget = chosen ? glm::length(Flat(chosen->transform.Position() - headPos)) : 0;
+    _bestToTarget = chosen ? progressTo(*chosen) : 0;
     _targetSince = _steps;
   } else if (chosen) {
-    const float now = glm::length(Flat(chosen->transform.Position() - headPos));
+    const float now = progressTo(*chosen);
     if (now < _bestToTarget - 1.0f) {
       _bestToTarget = now;
       _targetSince = _steps;
@@ -237,9 +284,53 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   _wander = Math::Normalized(Vector3{0, 0, 1} * 0.2f + _wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
   const Vector3 want = nearest < std::numeric_limits<float>::max() ? pull : _wander;
   _headAt = headPos;
-  Vector3 direction = AvoidDangers(want, head->GetComponent<BoxCollider>());
+  Vector3 direction = AvoidDangers(want, mouth);
   if (nearest == std::numeric_limits<float>::max()) direction *= 0.6f;
   return Aim{headPos, direction, Ref<GameObject>(head)};
+}
+
+bool Autopilot::PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optional<Vector3> target) {
+  if (_everyDanger.empty()) return false;
+  // The wallets lie still, so a search every few frames serves the frames between: the
+  // way is followed on from wherever the head has got to along it.
+  if (_planned && _framesSincePlan++ < kReplanFrames) return true;
+  _framesSincePlan = 0;
+  // The stage is the floor plate under the head, less the margin the head's centre keeps
+  // from its edge; the goal beyond it (the road, once the gate is open) widens it.
+  Vector2 low{headPos.x - 20, headPos.z - 20}, high{headPos.x + 20, headPos.z + 20};
+  FindObjectsOfType(_meshes);
+  for (MeshFilter* filter : _meshes) {
+    if (filter->mesh != "box" || filter->gameObject.layer != _groundLayer) continue;
+    const Vector3 c = filter->transform.Position(), half = glm::abs(filter->transform.LossyScale()) * 0.5f;
+    if (std::abs(headPos.x - c.x) > half.x || std::abs(headPos.z - c.z) > half.z) continue;
+    low = {c.x - half.x + kEdgeMargin, c.z - half.z + kEdgeMargin};
+    high = {c.x + half.x - kEdgeMargin, c.z + half.z - kEdgeMargin};
+    break;
+  }
+  for (int axis = 0; axis < 2; ++axis) {  // an edge the head has met counts over the plate's
+    if (_rim[axis][0]) (axis ? low.y : low.x) = std::max(axis ? low.y : low.x, *_rim[axis][0] - 0.05f);
+    if (_rim[axis][1]) (axis ? high.y : high.x) = std::min(axis ? high.y : high.x, *_rim[axis][1] + 0.05f);
+  }
+  if (target) {
+    low = glm::min(low, Vector2{target->x, target->z} - 1.5f);
+    high = glm::max(high, Vector2{target->x, target->z} + 1.5f);
+  }
+  low = glm::min(low, Vector2{headPos.x, headPos.z});
+  high = glm::max(high, Vector2{headPos.x, headPos.z} + kWayCell);
+  // The head faces its way: beside a wallet it passes, it reaches out half its width.
+  // A goal walled off at the margin kept is sought again at the narrowest one safe.
+  const float across = mouth ? 0.5f * std::abs(mouth->size.x * mouth->transform.LossyScale().x) : 0.6f;
+  for (float margin : {kWayMargin, kTouchMargin}) {
+    _grid.Reset(low, high, kWayCell);
+    for (const Danger& d : _everyDanger) {
+      const Vector3 at = headPos + d.offset;
+      _grid.Close({{at.x, at.z}, {d.halfX.x, d.halfX.z}, {d.halfZ.x, d.halfZ.z}}, across + margin, kWaySoftBand);
+    }
+    _grid.SearchFrom({headPos.x, headPos.z});
+    if (!target || _grid.WayTo({target->x, target->z}, RadiusOf(mouth) + 0.5f) != PathGrid::kUnreachable) break;
+  }
+  _planned = true;
+  return true;
 }
 
 Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
@@ -285,6 +376,9 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
     _heading = want;
     return want;
   }
+  // On a way found the straight run ahead bends with the way soon: judged over its next
+  // stretch only, and the gap it threads counts as room enough.
+  const float lookAhead = _onWay ? kWayAhead : kLookAhead;
   auto score = [&](Vector3 d) {
     const Vector3 run = slide(d);
     const float runLength = glm::length(run);
@@ -292,10 +386,10 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
     if (blocked) value -= 2.0f * std::max(0.0f, glm::dot(d, _blocked));
     const Vector3 path = runLength > 1e-3f ? run / runLength : Vector3{0, 0, 0};
     for (const Danger& danger : _dangers) {
-      const float along = std::clamp(glm::dot(danger.offset, path), 0.0f, kLookAhead);
+      const float along = std::clamp(glm::dot(danger.offset, path), 0.0f, lookAhead);
       const float miss = glm::length(danger.offset - path * along);
-      const float clearance = danger.radius + headRadius + 0.6f;
-      if (miss < clearance) value -= 3.0f * (clearance - miss) / clearance * (1.0f - 0.5f * along / kLookAhead);
+      const float clearance = danger.radius + headRadius + (_onWay ? 0.1f : 0.6f);
+      if (miss < clearance) value -= 3.0f * (clearance - miss) / clearance * (1.0f - 0.5f * along / lookAhead);
       // A heading whose run touches the wallet is death, however well it serves the goal:
       // no pull may outweigh it (a soft cost alone let food between two wallets win). It
       // grows with the depth, so that already too near, the way out is the heading away.
@@ -305,7 +399,7 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
       const Vector3 side{-d.z, 0, d.x};
       const float mouthReach = headHalf.x * std::abs(glm::dot(side, n)) + headHalf.z * std::abs(glm::dot(d, n));
       const float touch = danger.Reach(n) + mouthReach + kTouchMargin;
-      if (miss < touch) value -= 10.0f * (1.0f + touch - miss) * (1.0f - 0.5f * along / kLookAhead);
+      if (miss < touch) value -= 10.0f * (1.0f + touch - miss) * (1.0f - 0.5f * along / lookAhead);
     }
     return value;
   };

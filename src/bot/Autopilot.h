@@ -9,6 +9,7 @@
 #include "platform/core/Input.h"
 #include "platform/base/Math.h"
 #include "platform/core/Object.h"
+#include "util/PathGrid.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,6 +43,18 @@ class Autopilot {
   static constexpr long long kGiveUpSteps = 240;
   /// World units beyond touching that a heading's run must keep from a bigger wallet.
   static constexpr float kTouchMargin = 0.15f;
+  /// Frames between searches for the way round the bigger wallets.
+  static constexpr int kReplanFrames = 12;
+  /// World units beyond touching that the way keeps from a bigger wallet on either side.
+  static constexpr float kWayMargin = 0.3f;
+  /// World units a cell of that search.
+  static constexpr float kWayCell = 0.25f;
+  /// World units along the way to the point the heading aims at.
+  static constexpr float kWayAhead = 1.5f;
+  /// World units beyond touching in which the way is dearer, so that it keeps to the middle of a gap.
+  static constexpr float kWaySoftBand = 0.8f;
+  /// World units the head's centre stays inside a floor plate's edge.
+  static constexpr float kEdgeMargin = 0.7f;
   /// Half the flat diagonal of a collider as scaled in the world (0.7 without one).
   static float RadiusOf(const BoxCollider* box);
 
@@ -54,6 +67,9 @@ class Autopilot {
   std::optional<Vector2> ButtonToTap() const;
   std::optional<Aim> Steering();
   GameObject* SnakeBody() const;
+  /// Searches the way from the head round this frame's bigger wallets (every few frames);
+  /// false without bigger wallets, when straight lines serve.
+  bool PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optional<Vector3> target);
   /// The heading nearest to `want` (flat, unit) that keeps clear of the bigger wallets.
   Vector3 AvoidDangers(Vector3 want, const BoxCollider* mouth);
   float Noise();  ///< -1..1, the bot's own generator (the game's stays untouched)
@@ -81,6 +97,12 @@ class Autopilot {
     float reach, distance;  ///< distance counts the bonus of the wallet steered for last
   };
   std::vector<Edible> _edible;  ///< this frame's food it may eat
+  std::vector<Edible> _pickups;  ///< this frame's other things to pick up
+  PathGrid _grid;                ///< the last search for ways round the bigger wallets
+  bool _planned = false;         ///< _grid holds a search of this level
+  int _framesSincePlan = 0;
+  bool _onWay = false;           ///< this frame's heading follows a way found
+  int _groundLayer = -1;
   Vector3 _heading{0, 0, 1};     ///< the heading chosen last
   Vector3 _headAt{0, 0, 0}, _lastHeadAt{0, 0, 0};  ///< the head now and a second ago
   Vector3 _prevHeadAt{0, 0, 0};   ///< the head a frame ago

@@ -143,9 +143,28 @@ float PathGrid::WayTo(Vector2 to, float slack) const {
   return i < 0 ? kUnreachable : _way[static_cast<std::size_t>(i)];
 }
 
-std::optional<Vector2> PathGrid::StepToward(Vector2 to, float ahead, float slack) const {
+bool PathGrid::ClearLine(Vector2 from, Vector2 to) const {
+  const float length = glm::length(to - from);
+  const int samples = std::max(1, static_cast<int>(std::ceil(length / (0.5f * _cell))));
+  for (int k = 1; k <= samples; ++k) {
+    const int i = IndexOf(from + (to - from) * (static_cast<float>(k) / static_cast<float>(samples)));
+    if (i < 0 || _closed[static_cast<std::size_t>(i)]) return false;
+  }
+  return true;
+}
+
+std::optional<Vector2> PathGrid::StepToward(Vector2 to, Vector2 from, float ahead, float slack) const {
   int i = NearestReached(to, slack);
   if (i < 0) return std::nullopt;
+  // The farthest point of the way that a straight run reaches: the grid's own steps turn by
+  // eighths of a circle, and followed cell by cell they would zigzag.
+  if (ClearLine(from, to)) return to;
+  const int end = i;
+  for (int j = end; j >= 0; j = _previous[static_cast<std::size_t>(j)])
+    if (ClearLine(from, CentreOf(j))) return CentreOf(j);
+  i = end;
+  const int at = IndexOf(from);
+  if (at >= 0 && _way[static_cast<std::size_t>(at)] < kUnreachable) ahead += _way[static_cast<std::size_t>(at)];
   if (_way[static_cast<std::size_t>(i)] <= ahead) return to;
   while (_previous[static_cast<std::size_t>(i)] >= 0 && _way[static_cast<std::size_t>(_previous[static_cast<std::size_t>(i)])] > ahead)
     i = _previous[static_cast<std::size_t>(i)];

@@ -37,11 +37,15 @@ class PathGrid {
   /// The way's length to `to` (its cell or the nearest open one within `slack`), or
   /// kUnreachable.
   float WayTo(Vector2 to, float slack = 0) const;
-  /// The point of the way to `to` that lies `ahead` units on from the start, along the
-  /// way (the goal itself when it is nearer); empty without a way.
-  std::optional<Vector2> StepToward(Vector2 to, float ahead, float slack = 0) const;
+  /// Where to head for on the way to `to`: the farthest point of the way in a straight,
+  /// open run from `from` (the goal itself when that is open), else the point `ahead`
+  /// units on along the way. `from` is the search's start or a point the mover has got to
+  /// along the way since. Empty without a way.
+  std::optional<Vector2> StepToward(Vector2 to, Vector2 from, float ahead, float slack = 0) const;
 
   bool IsOpen(Vector2 p) const;
+  /// Does the straight run from `from` to `to` cross open cells only?
+  bool ClearLine(Vector2 from, Vector2 to) const;
   int Columns() const { return _columns; }
   int Rows() const { return _rows; }
 
