@@ -215,6 +215,11 @@ std::string VerdictFault(const LevelVerdict& v, const VerifyOptions& options) {
   };
   const float median = v.MedianSeconds();
   if (v.wins == 0) return "never won in " + std::to_string(v.runs) + " run(s)";
+  // A run that neither wins nor loses never ends for a player either.
+  if (v.timeouts > 0) return std::to_string(v.timeouts) + " run(s) timed out after " + seconds(options.timeLimitSeconds);
+  if (v.wins * 10 < options.minWinsInTen * v.runs)
+    return "won " + std::to_string(v.wins) + " of " + std::to_string(v.runs) + " run(s), under " +
+           std::to_string(options.minWinsInTen) + " in 10";
   if (median < options.minMedianSeconds)
     return "median time to the finish " + seconds(median) + " is under " + seconds(options.minMedianSeconds);
   if (median > options.maxMedianSeconds)
@@ -222,32 +227,78 @@ std::string VerdictFault(const LevelVerdict& v, const VerifyOptions& options) {
   return {};
 }
 
+namespace {
+
+std::string Number(int n) { return std::to_string(n); }
+
+/// The median of the runs that reached the finish, or "-" without one.
+std::string MedianText(const LevelVerdict& v, const std::vector<float>& values, const char* format) {
+  if (v.finishSeconds.empty()) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, static_cast<double>(LevelVerdict::Median(values)));
+  return text;
+}
+
+}  // namespace
+
+const std::vector<VerdictColumn>& VerdictColumns() {
+  // New columns go in this list; the table and its heading follow it.
+  static const std::vector<VerdictColumn> columns = {
+      {"level", -10, [](const LevelVerdict& v, const VerifyOptions&) { return v.scene; }},
+      {"number", 6, [](const LevelVerdict& v, const VerifyOptions&) { return Number(v.levelNumber); }},
+      {"wins", 6, [](const LevelVerdict& v, const VerifyOptions&) { return Number(v.wins) + "/" + Number(v.runs); }},
+      {"finish_s", 9,
+       [](const LevelVerdict& v, const VerifyOptions&) {
+         if (v.finishSeconds.empty()) return std::string("-");
+         char text[32];
+         std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v.MedianSeconds()));
+         return std::string(text);
+       }},
+      {"digit", 7,
+       [](const LevelVerdict& v, const VerifyOptions&) {
+         return v.finishDigits.empty() ? std::string("-") : Number(v.MedianDigit());
+       }},
+      {"wallet", 7, [](const LevelVerdict& v, const VerifyOptions&) { return Number(v.deathsByWallet); }},
+      {"robber", 7, [](const LevelVerdict& v, const VerifyOptions&) { return Number(v.deathsByRobber); }},
+      {"timeout", 8, [](const LevelVerdict& v, const VerifyOptions&) { return Number(v.timeouts); }},
+      {"stage_s", 8, [](const LevelVerdict& v, const VerifyOptions&) { return MedianText(v, v.stageSeconds, "%.1f"); }},
+      {"road_s", 7, [](const LevelVerdict& v, const VerifyOptions&) { return MedianText(v, v.roadSeconds, "%.1f"); }},
+      {"shoot_s", 7, [](const LevelVerdict& v, const VerifyOptions&) { return MedianText(v, v.shootoutSeconds, "%.1f"); }},
+      {"shots", 6,
+       [](const LevelVerdict& v, const VerifyOptions&) {
+         return MedianText(v, std::vector<float>(v.shots.begin(), v.shots.end()), "%.0f");
+       }},
+      {"verdict", -1,
+       [](const LevelVerdict& v, const VerifyOptions& o) {
+         const std::string fault = VerdictFault(v, o);
+         return fault.empty() ? std::string("ok") : "FAIL: " + fault;
+       }},
+  };
+  return columns;
+}
+
 int VerifyLevels(const VerifyOptions& options, std::ostream& out) {
   const std::vector<std::string> scenes = options.scenes.empty() ? LevelScenes(options.assetsFolder) : options.scenes;
   std::vector<LevelVerdict> verdicts;
-  char line[256];
-  std::snprintf(line, sizeof line, "%-10s %6s %6s %9s %7s %7s %7s %8s %8s %7s %7s %6s\n", "level", "number", "wins",
-                "finish_s", "digit", "wallet", "robber", "timeout", "stage_s", "road_s", "shoot_s", "shots");
-  out << line;
+  auto row = [&](auto text) {
+    std::string line;
+    for (const VerdictColumn& column : VerdictColumns()) {
+      const std::string cell = text(column);
+      const std::size_t width = static_cast<std::size_t>(std::abs(column.width));
+      const std::string pad(cell.size() < width ? width - cell.size() : 0, ' ');
+      if (!line.empty()) line += ' ';
+      line += column.width < 0 ? cell + pad : pad + cell;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << "\n" << std::flush;
+  };
+  row([](const VerdictColumn& column) { return std::string(column.heading); });
   for (const std::string& scene : scenes) {
     LevelVerdict v;
     v.scene = scene;
     v.levelNumber = LevelNumberOf(scene);
     for (int k = 0; k < options.seeds; ++k) PlayLevelOnce(options, scene, options.firstSeed + static_cast<std::uint64_t>(k), v);
-    const std::string wins = std::to_string(v.wins) + "/" + std::to_string(v.runs);
-    char seconds[32] = "-", digit[32] = "-", stage[32] = "-", road[32] = "-", shoot[32] = "-", shots[32] = "-";
-    if (!v.finishSeconds.empty()) {
-      std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(v.MedianSeconds()));
-      std::snprintf(digit, sizeof digit, "%d", v.MedianDigit());
-      std::snprintf(stage, sizeof stage, "%.1f", static_cast<double>(LevelVerdict::Median(v.stageSeconds)));
-      std::snprintf(road, sizeof road, "%.1f", static_cast<double>(LevelVerdict::Median(v.roadSeconds)));
-      std::snprintf(shoot, sizeof shoot, "%.1f", static_cast<double>(LevelVerdict::Median(v.shootoutSeconds)));
-      std::snprintf(shots, sizeof shots, "%.0f",
-                    static_cast<double>(LevelVerdict::Median(std::vector<float>(v.shots.begin(), v.shots.end()))));
-    }
-    std::snprintf(line, sizeof line, "%-10s %6d %6s %9s %7s %7d %7d %8d %8s %7s %7s %6s\n", scene.c_str(), v.levelNumber,
-                  wins.c_str(), seconds, digit, v.deathsByWallet, v.deathsByRobber, v.timeouts, stage, road, shoot, shots);
-    out << line << std::flush;
+    row([&](const VerdictColumn& column) { return column.cell(v, options); });
     verdicts.push_back(std::move(v));
   }
   int failed = 0;

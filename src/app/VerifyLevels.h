@@ -35,7 +35,19 @@ struct VerifyOptions {
   float minMedianSeconds = 20;
   float maxMedianSeconds = 120;
   float timeLimitSeconds = 240;  ///< a run still going after this much game time is a timeout (twice the longest median allowed)
+  /// Wins a level needs out of every ten runs; any timeout fails it whatever its wins.
+  int minWinsInTen = 8;
 };
+
+/// One column of the table: its heading, its width and what a level's cell reads.
+struct VerdictColumn {
+  const char* heading;
+  int width;  ///< negative: left-aligned
+  std::string (*cell)(const LevelVerdict&, const VerifyOptions&);
+};
+
+/// The table's columns, left to right; the level's fault (or "ok") comes last.
+const std::vector<VerdictColumn>& VerdictColumns();
 
 /// The level scenes of an assets folder: Level<N> by N.
 std::vector<std::string> LevelScenes(const std::string& assetsFolder);
@@ -46,8 +58,9 @@ int LevelNumberOf(const std::string& scene);
 /// Plays one scene once with the seed; the engine is made and taken down inside.
 void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::uint64_t seed, LevelVerdict& into);
 
-/// Why a level fails the check ("never won in 2 run(s)", "median time to the finish 15.2 s
-/// is under 20 s"), or empty when it passes.
+/// Why a level fails the check ("never won in 2 run(s)", "1 run(s) timed out", "won 7 of 10
+/// run(s), under 8 in 10", "median time to the finish 15.2 s is under 20 s"), or empty when
+/// it passes.
 std::string VerdictFault(const LevelVerdict& verdict, const VerifyOptions& options);
 
 /// Plays every level, writes the table and one line per failed level to `out`. Returns

@@ -57,9 +57,9 @@ TEST(VerifyLevels, ALevelTooQuickOrTooSlowFailsWithItsMedian) {
   } cases[] = {
       {0, {}, "never won in 3 run(s)"},
       {0, {30}, "never won in 3 run(s)"},  // reached the finish, lost the shoot-out
-      {2, {15.24f, 15.2f, 40}, "median time to the finish 15.2 s is under 20 s"},
-      {2, {19.96f}, "median time to the finish 20 s is under 20 s"},  // rounded for the text only
-      {1, {20}, ""},
+      {3, {15.24f, 15.2f, 40}, "median time to the finish 15.2 s is under 20 s"},
+      {3, {19.96f}, "median time to the finish 20 s is under 20 s"},  // rounded for the text only
+      {3, {20}, ""},
       {3, {120, 30, 125}, ""},
       {3, {120.05f, 130, 125.5f}, "median time to the finish 125.5 s is over 120 s"},
   };
@@ -70,6 +70,47 @@ TEST(VerifyLevels, ALevelTooQuickOrTooSlowFailsWithItsMedian) {
     v.finishSeconds = c.seconds;
     EXPECT_EQ(VerdictFault(v, options), c.fault) << c.wins << " win(s), " << c.seconds.size() << " time(s)";
   }
+}
+
+TEST(VerifyLevels, ALevelWithATimeoutOrUnderEightWinsInTenFails) {
+  VerifyOptions options;
+  struct Case {
+    int runs, wins, timeouts;
+    const char* fault;
+  } cases[] = {
+      {10, 10, 0, ""},
+      {10, 8, 0, ""},
+      {10, 7, 0, "won 7 of 10 run(s), under 8 in 10"},
+      {10, 9, 1, "1 run(s) timed out after 240 s"},
+      {10, 10, 1, "1 run(s) timed out after 240 s"},  // cannot happen, but a timeout outweighs wins
+      {5, 4, 0, ""},
+      {3, 2, 0, "won 2 of 3 run(s), under 8 in 10"},
+      {10, 0, 3, "never won in 10 run(s)"},
+  };
+  for (const Case& c : cases) {
+    LevelVerdict v;
+    v.runs = c.runs;
+    v.wins = c.wins;
+    v.timeouts = c.timeouts;
+    v.finishSeconds = {40};
+    EXPECT_EQ(VerdictFault(v, options), c.fault) << c.wins << " of " << c.runs << ", " << c.timeouts << " timeout(s)";
+  }
+}
+
+TEST(VerifyLevels, TheTableSaysEachLevelsFault) {
+  flowkit::Kit kit({"Level3"});  // a stand-in: nothing to win there
+  VerifyOptions options;
+  options.assetsFolder = kit.root.string();
+  options.seeds = 1;
+  options.timeLimitSeconds = 1;
+  std::ostringstream out;
+  EXPECT_EQ(VerifyLevels(options, out), 1);
+  EXPECT_NE(out.str().find("level      number   wins  finish_s   digit  wallet  robber  timeout  stage_s  road_s shoot_s  shots verdict\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("Level3          3    0/1         -       -       0       0        1        -       -       -      - FAIL: never won in 1 run(s)\n"),
+            std::string::npos)
+      << out.str();
 }
 
 TEST(VerifyLevels, ALevelStartsWithTheCarriedDigit) {
@@ -117,7 +158,7 @@ TEST(VerifyLevels, TheTableShowsTheStagesAndTheShotsOfEachLevel) {
   LevelVerdict v;
   PlayLevelOnce(options, "Level1", 1, v);
   char row[128];
-  std::snprintf(row, sizeof row, "%8.1f %7.1f %7.1f %6d\n", static_cast<double>(v.stageSeconds[0]),
+  std::snprintf(row, sizeof row, "%8.1f %7.1f %7.1f %6d ok\n", static_cast<double>(v.stageSeconds[0]),
                 static_cast<double>(v.roadSeconds[0]), static_cast<double>(v.shootoutSeconds[0]), v.shots[0]);
   EXPECT_NE(table.find(row), std::string::npos) << table << "\nwanted the end of a row: " << row;
 }
