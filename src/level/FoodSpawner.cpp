@@ -38,7 +38,7 @@ PathGrid::Box FlatBox(const BoxCollider& box) {
 }  // namespace
 
 void FoodSpawner::Fields(FieldVisitor& v) {
-  v("_spawnPosesHelper", _spawnPosesHelper);
+  v.Required("_spawnPosesHelper", _spawnPosesHelper);
   v("_basicFood", _basicFood);
   v("_basicFoodCount", _basicFoodCount);
   v("_specialFoodEatingCount", _specialFoodEatingCount);

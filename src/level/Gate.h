@@ -20,7 +20,7 @@ class Gate : public Component {
   void Fields(FieldVisitor& v) override {
     v("_rightDoor", _rightDoor);
     v("_leftDoor", _leftDoor);
-    v("_key", _key);
+    v.Required("_key", _key);
   }
 
  private:

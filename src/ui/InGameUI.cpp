@@ -16,13 +16,13 @@
 #include <string>
 
 void InGameUI::Fields(FieldVisitor& v) {
-  v("_levelText", _levelText);
-  v("_nextlevelText", _nextlevelText);
-  v("_diamonds", _diamonds);
+  v.Required("_levelText", _levelText);
+  v.Required("_nextlevelText", _nextlevelText);
+  v.Required("_diamonds", _diamonds);
   v("_tutorHandTap", _tutorHandTap);
   v("_perfectRect", _perfectRect);
   v("_perfects", _perfects);
-  v("_progressbar", _progressbar);
+  v.Required("_progressbar", _progressbar);
   v("_joystick", _joystick);
   v("_saveWarning", _saveWarning);
   v("_diamondFly", _diamondFly);

@@ -8,7 +8,7 @@
 #include <string>
 
 void StartMenuUI::Fields(FieldVisitor& v) {
-  v("_levelText", _levelText);
+  v.Required("_levelText", _levelText);
   v("_diamondText", _diamondText);
 }
 

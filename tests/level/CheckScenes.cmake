@@ -26,7 +26,8 @@ set(expected
   "NoCollector\\.json: holds pick-ups \\(diamonds\\) but no object tagged \"VFXcollector\""
   "Level 2\\.json: the game cannot load this file"
   "BrokenTemplate\\.json: object .Crate., component Crate: unknown component type \"Crate\""
-  "10 problem\\(s\\)")
+  "KeylessGate\\.json: object 'Gate' \\(id \"gate\"\\), component Gate, field \"_key\": a required reference is missing"
+  "11 problem\\(s\\)")
 foreach(line IN LISTS expected)
   if(NOT out MATCHES "${line}")
     message(FATAL_ERROR "--check-scenes did not list '${line}':\n${out}")

@@ -116,6 +116,16 @@ class FieldVisitor {
   /// True for visitors that write into the fields (loaders), false for readers (dumps).
   virtual bool IsLoading() const = 0;
 
+  /// The reference field just visited must point somewhere once the whole scene is built
+  /// (its component fails on every path without it). A scene loader refuses the scene
+  /// when it is still empty then; other visitors ignore it. Called through Required().
+  virtual void RequireRef(const char* name, const RefSlot& slot) {
+    (void)name;
+    (void)slot;
+  }
+  /// Visits a reference field that must be set, as RequireRef says.
+  template <class T> void Required(const char* name, Ref<T>& ref);
+
   /// A loaded value the component cannot take. Throws DataError: a file loader's names
   /// the file, the object, the component and the field (with its place in lists and
   /// records); this default names only the field. Components call it after visiting.
@@ -152,6 +162,10 @@ template <class T> void VisitField(FieldVisitor& v, const char* name, T& value) 
 }
 template <class T> void VisitField(FieldVisitor& v, const char* name, Ref<T>& value) {
   v.VisitRef(name, TypedRefSlot<T>(value));
+}
+template <class T> void FieldVisitor::Required(const char* name, Ref<T>& ref) {
+  VisitField(*this, name, ref);
+  RequireRef(name, TypedRefSlot<T>(ref));
 }
 template <class T> void VisitField(FieldVisitor& v, const char* name, std::vector<T>& list) {
   if (auto count = v.BeginList(name, list.size())) {

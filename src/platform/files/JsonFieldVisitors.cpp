@@ -362,6 +362,15 @@ void JsonLoadVisitor::VisitRef(const char* name, const RefSlot& slot) {
   Defer(std::move(ref), text);
 }
 
+void JsonLoadVisitor::RequireRef(const char* name, const RefSlot& slot) {
+  // Named as the visit just made named it, whether the file held the field or not.
+  const Frame& frame = _stack.back();
+  Where where = _where;
+  const std::string key = name ? name : "";
+  where.field = frame.isList ? _where.field : (frame.path.empty() ? key : frame.path + "." + key);
+  _context.AddRequired({slot.Clone(), std::move(where)});
+}
+
 // References resolve once the whole file is built, so they may point forwards.
 void JsonLoadVisitor::Defer(PendingRef ref, const std::string& text) {
   ref.text = text;

@@ -58,11 +58,19 @@ struct PendingRef {
   Where where;
 };
 
+/// A reference field that must be set once its scene is built, and where it was read.
+struct RequiredRef {
+  std::unique_ptr<RefSlot> slot;
+  Where where;
+};
+
 /// Hooks the reader needs from the loader.
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
   virtual void AddPending(PendingRef ref) = 0;
+  /// A required reference read; loaders that build no whole scene may ignore it.
+  virtual void AddRequired(RequiredRef ref) { (void)ref; }
   /// Checks that a template exists and parses ("template:Name" in a Prefab field).
   virtual void CheckTemplate(const std::string& name, const Where& where) = 0;
 };
@@ -90,6 +98,7 @@ class JsonLoadVisitor final : public FieldVisitor {
   void Visit(const char* name, ActionRef& value) override;
   void VisitEnum(const char* name, int& value, std::span<const char* const> names) override;
   void VisitRef(const char* name, const RefSlot& slot) override;
+  void RequireRef(const char* name, const RefSlot& slot) override;
   std::optional<std::size_t> BeginList(const char* name, std::size_t currentSize) override;
   void EndList() override;
   bool BeginRecord(const char* name) override;

@@ -154,6 +154,17 @@ class Builder final : public LoadContext {
   }
 
   void AddPending(PendingRef ref) override { _pending.push_back(std::move(ref)); }
+  void AddRequired(RequiredRef ref) override { _required.push_back(std::move(ref)); }
+
+  /// After the whole scene is built and resolved: refuses it while a required reference is
+  /// still empty (the template that holds the field may leave it to the scene).
+  void CheckRequired(const std::string& sceneFile) {
+    for (const RequiredRef& r : _required) {
+      if (r.slot->Current()) continue;
+      const std::string in = r.where.file == sceneFile ? "" : " (in " + sceneFile + ")";
+      Fail(r.where, "a required reference is missing: set it to \"#id\" of an object in the scene" + in);
+    }
+  }
 
   void CheckTemplate(const std::string& name, const Where& where) override {
     if (!SceneManager::IsValidSceneName(name))
@@ -535,6 +546,7 @@ class Builder final : public LoadContext {
   std::vector<GameObject*> _created;
   std::vector<GameObject*> _roots;
   std::vector<PendingRef> _pending;
+  std::vector<RequiredRef> _required;
   std::vector<std::unique_ptr<Scope>> _scopes;
   std::vector<std::shared_ptr<const ParsedFile>> _files;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> _sourceFiles;
@@ -560,6 +572,7 @@ std::vector<GameObject*> LoadInto(const ParsedFile& file, Scene& scene) {
   std::vector<std::string> templateStack;
   for (const json& node : file.doc.at("objects")) builder.Build(node, file, scope, nullptr, "", templateStack, 0);
   builder.ResolveAll();
+  builder.CheckRequired(file.path);
   return builder.Commit();
 }
 
