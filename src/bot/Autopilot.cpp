@@ -250,7 +250,10 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   _onWay = false;
   if (planned && nearest < std::numeric_limits<float>::max() / 2) {
     const Vector3 at = headPos + aimAt;
-    if (auto step = _grid.StepToward({at.x, at.z}, {headPos.x, headPos.z}, kWayAhead, touchSlack)) {
+    // A straight run that made no way for a second grazes a wallet the heading's check
+    // shies from: then the way itself is followed, down the middle of the gap.
+    const bool straighten = _steps >= _blockedUntil;
+    if (auto step = _grid.StepToward({at.x, at.z}, {headPos.x, headPos.z}, kWayAhead, touchSlack, straighten)) {
       const Vector3 towards = Vector3{step->x, 0, step->y} - Flat(headPos);
       if (glm::length(towards) > 1e-3f) {
         pull = towards / glm::length(towards);
@@ -307,24 +310,21 @@ bool Autopilot::PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optiona
     high = {c.x + half.x - kEdgeMargin, c.z + half.z - kEdgeMargin};
     break;
   }
-  for (int axis = 0; axis < 2; ++axis) {  // an edge the head has met counts over the plate's
-    if (_rim[axis][0]) (axis ? low.y : low.x) = std::max(axis ? low.y : low.x, *_rim[axis][0] - 0.05f);
-    if (_rim[axis][1]) (axis ? high.y : high.x) = std::min(axis ? high.y : high.x, *_rim[axis][1] + 0.05f);
-  }
   if (target) {
     low = glm::min(low, Vector2{target->x, target->z} - 1.5f);
     high = glm::max(high, Vector2{target->x, target->z} + 1.5f);
   }
   low = glm::min(low, Vector2{headPos.x, headPos.z});
   high = glm::max(high, Vector2{headPos.x, headPos.z} + kWayCell);
-  // The head faces its way: beside a wallet it passes, it reaches out half its width.
-  // A goal walled off at the margin kept is sought again at the narrowest one safe.
+  // Round a wallet the head's corner reaches out to its half diagonal, the reach the
+  // heading's own check allows for; a goal walled off at that reach is sought again at
+  // half the head's width, what passes straight between two wallets.
   const float across = mouth ? 0.5f * std::abs(mouth->size.x * mouth->transform.LossyScale().x) : 0.6f;
-  for (float margin : {kWayMargin, kTouchMargin}) {
+  for (float clearance : {RadiusOf(mouth) + kTouchMargin, across + kTouchMargin}) {
     _grid.Reset(low, high, kWayCell);
     for (const Danger& d : _everyDanger) {
       const Vector3 at = headPos + d.offset;
-      _grid.Close({{at.x, at.z}, {d.halfX.x, d.halfX.z}, {d.halfZ.x, d.halfZ.z}}, across + margin, kWaySoftBand);
+      _grid.Close({{at.x, at.z}, {d.halfX.x, d.halfX.z}, {d.halfZ.x, d.halfZ.z}}, clearance, kWaySoftBand);
     }
     _grid.SearchFrom({headPos.x, headPos.z});
     if (!target || _grid.WayTo({target->x, target->z}, RadiusOf(mouth) + 0.5f) != PathGrid::kUnreachable) break;

@@ -45,8 +45,6 @@ class Autopilot {
   static constexpr float kTouchMargin = 0.15f;
   /// Frames between searches for the way round the bigger wallets.
   static constexpr int kReplanFrames = 12;
-  /// World units beyond touching that the way keeps from a bigger wallet on either side.
-  static constexpr float kWayMargin = 0.3f;
   /// World units a cell of that search.
   static constexpr float kWayCell = 0.25f;
   /// World units along the way to the point the heading aims at.

@@ -153,16 +153,16 @@ bool PathGrid::ClearLine(Vector2 from, Vector2 to) const {
   return true;
 }
 
-std::optional<Vector2> PathGrid::StepToward(Vector2 to, Vector2 from, float ahead, float slack) const {
+std::optional<Vector2> PathGrid::StepToward(Vector2 to, Vector2 from, float ahead, float slack, bool straighten) const {
   int i = NearestReached(to, slack);
   if (i < 0) return std::nullopt;
-  // The farthest point of the way that a straight run reaches: the grid's own steps turn by
-  // eighths of a circle, and followed cell by cell they would zigzag.
-  if (ClearLine(from, to)) return to;
-  const int end = i;
-  for (int j = end; j >= 0; j = _previous[static_cast<std::size_t>(j)])
-    if (ClearLine(from, CentreOf(j))) return CentreOf(j);
-  i = end;
+  if (straighten) {
+    // The farthest point of the way that a straight run reaches: the grid's own steps turn
+    // by eighths of a circle, and followed cell by cell they would zigzag.
+    if (ClearLine(from, to)) return to;
+    for (int j = i; j >= 0; j = _previous[static_cast<std::size_t>(j)])
+      if (ClearLine(from, CentreOf(j))) return CentreOf(j);
+  }
   const int at = IndexOf(from);
   if (at >= 0 && _way[static_cast<std::size_t>(at)] < kUnreachable) ahead += _way[static_cast<std::size_t>(at)];
   if (_way[static_cast<std::size_t>(i)] <= ahead) return to;

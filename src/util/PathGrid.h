@@ -41,7 +41,8 @@ class PathGrid {
   /// open run from `from` (the goal itself when that is open), else the point `ahead`
   /// units on along the way. `from` is the search's start or a point the mover has got to
   /// along the way since. Empty without a way.
-  std::optional<Vector2> StepToward(Vector2 to, Vector2 from, float ahead, float slack = 0) const;
+  /// Without `straighten`, always the point `ahead` units on along the way.
+  std::optional<Vector2> StepToward(Vector2 to, Vector2 from, float ahead, float slack = 0, bool straighten = true) const;
 
   bool IsOpen(Vector2 p) const;
   /// Does the straight run from `from` to `to` cross open cells only?
