@@ -21,7 +21,7 @@ template <class T> T Integer(const std::string& option, const std::string& text,
 /// What parsing collects beside the options themselves.
 struct Parsing {
   CommandLine& cl;
-  bool seedsGiven = false, carriedGiven = false;
+  bool seedsGiven = false, carriedGiven = false, minWinsGiven = false;
 };
 
 /// One option: its name (and short name), the value it takes ("" for a flag), the line
@@ -118,6 +118,11 @@ const OptionSpec kOptions[] = {
          throw UsageError("--carried expects a head digit, a power of two from 2 to 67108864, got \"" + v + "\"");
        p.carriedGiven = true;
      }},
+    {"--min-wins", nullptr, "W", "with --verify-levels: wins a level needs in every ten runs (default 8)",
+     [](Parsing& p, const std::string& o, const std::string& v) {
+       p.cl.minWins = Integer<int>(o, v, 0, 10);
+       p.minWinsGiven = true;
+     }},
     {"--help", "-h", "", "print this and exit",
      [](Parsing& p, const std::string&, const std::string&) { p.cl.help = true; }},
 };
@@ -136,6 +141,7 @@ std::string MakeUsage() {
       "                  [--gles] [--insets T,R,B,L] [--debug]\n"
       "       tallysnake --check-scenes\n"
       "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S] [--carried D]\n"
+      "                              [--min-wins W]\n"
       "\n"
       "options (a value also as --option=VALUE):\n";
   for (const OptionSpec& spec : kOptions) {
@@ -204,6 +210,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   cl.scenesGiven = !cl.scenes.empty();
   if (seedsGiven && !cl.verifyLevels) throw UsageError("--seeds needs --verify-levels");
   if (carriedGiven && !cl.verifyLevels) throw UsageError("--carried needs --verify-levels");
+  if (parsing.minWinsGiven && !cl.verifyLevels) throw UsageError("--min-wins needs --verify-levels");
   if (cl.checkScenes && cl.verifyLevels) throw UsageError("--check-scenes and --verify-levels cannot be used together");
   if (cl.checkScenes || cl.verifyLevels) {
     // Both run headless on their own; options of a played run would be ignored silently.

@@ -45,6 +45,7 @@ struct CommandLine {
   bool verifyLevels = false;  ///< --verify-levels: the autopilot plays each level --seeds times
   int seeds = 10;             ///< with --verify-levels: runs per level
   int carried = 2;            ///< with --verify-levels: the head digit each level starts with
+  int minWins = 8;            ///< with --verify-levels: wins a level needs in every ten runs
 
   /// Throws UsageError naming the bad argument.
   static CommandLine Parse(const std::vector<std::string>& args);

@@ -56,6 +56,7 @@ int RunTool(const CommandLine& cl) {
   options.scenes = cl.scenes;
   options.seeds = cl.seeds;
   options.carriedDigit = cl.carried;
+  options.minWinsInTen = cl.minWins;
   if (cl.seed) options.firstSeed = *cl.seed;
   return VerifyLevels(options, std::cout) == 0 ? 0 : 1;
 }

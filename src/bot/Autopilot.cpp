@@ -248,12 +248,15 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   }
   // Along the way found, the heading is toward a point a little ahead on it.
   _onWay = false;
-  if (planned && nearest < std::numeric_limits<float>::max() / 2) {
+  // A goal walled off for now (the head may grow, or eat its way through) is waited for
+  // as near as the way goes, not pressed toward in a straight line.
+  const bool walledOff = nearest >= std::numeric_limits<float>::max() / 2 && nearest < std::numeric_limits<float>::max();
+  if (planned && nearest < std::numeric_limits<float>::max()) {
     const Vector3 at = headPos + aimAt;
     // A straight run that made no way for a second grazes a wallet the heading's check
     // shies from: then the way itself is followed, down the middle of the gap.
     const bool straighten = _steps >= _blockedUntil;
-    if (auto step = _grid.StepToward({at.x, at.z}, {headPos.x, headPos.z}, kWayAhead, touchSlack, straighten)) {
+    if (auto step = _grid.StepToward({at.x, at.z}, {headPos.x, headPos.z}, kWayAhead, walledOff ? kWaitNear : touchSlack, straighten)) {
       const Vector3 towards = Vector3{step->x, 0, step->y} - Flat(headPos);
       if (glm::length(towards) > 1e-3f) {
         pull = towards / glm::length(towards);
@@ -397,8 +400,11 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
       Vector3 n = danger.offset - path * along;
       n = glm::length(n) > 1e-4f ? n / glm::length(n) : Vector3{-path.z, 0, path.x};
       const Vector3 side{-d.z, 0, d.x};
-      const float mouthReach = headHalf.x * std::abs(glm::dot(side, n)) + headHalf.z * std::abs(glm::dot(d, n));
-      const float touch = danger.Reach(n) + mouthReach + kTouchMargin;
+      // On a way found the way's own clearance has judged the run already; only a heading
+      // that turns the head's side onto the wallet is refused here, so that the two never
+      // disagree and hold the snake turning on the spot.
+      const float mouthReach = _onWay ? headHalf.x : headHalf.x * std::abs(glm::dot(side, n)) + headHalf.z * std::abs(glm::dot(d, n));
+      const float touch = danger.Reach(n) + mouthReach + (_onWay ? 0.05f : kTouchMargin);
       if (miss < touch) value -= 10.0f * (1.0f + touch - miss) * (1.0f - 0.5f * along / lookAhead);
     }
     return value;

@@ -51,6 +51,8 @@ class Autopilot {
   static constexpr float kWayAhead = 1.5f;
   /// World units beyond touching in which the way is dearer, so that it keeps to the middle of a gap.
   static constexpr float kWaySoftBand = 0.8f;
+  /// World units from a walled-off goal within which the bot waits for a way to it.
+  static constexpr float kWaitNear = 8.0f;
   /// World units the head's centre stays inside a floor plate's edge.
   static constexpr float kEdgeMargin = 0.7f;
   /// Half the flat diagonal of a collider as scaled in the world (0.7 without one).

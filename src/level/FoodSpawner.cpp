@@ -27,7 +27,7 @@ constexpr int kMaxExponent = 30;         // 2^30 is the largest digit an int hol
 int DigitOf(int exponent) { return 1 << std::clamp(exponent, 0, kMaxExponent); }
 
 constexpr float kWayCell = 0.25f;    // world units a cell of the search for the way to the key
-constexpr float kWayMargin = 0.1f;   // beyond touching, kept free on either side of the head
+constexpr float kWayMargin = 0.25f;  // beyond touching, kept free on either side of the head (more than the autopilot keeps)
 
 PathGrid::Box FlatBox(const BoxCollider& box) {
   const Matrix4 m = box.transform.LocalToWorldMatrix();

@@ -26,6 +26,7 @@ void PathGrid::Reset(Vector2 min, Vector2 max, float cell) {
   _rows = std::max(1, static_cast<int>(std::ceil((max.y - min.y) / cell)));
   const std::size_t n = static_cast<std::size_t>(_columns) * static_cast<std::size_t>(_rows);
   _closed.assign(n, 0);
+  _depth.assign(n, 0.0f);
   _extra.assign(n, 0.0f);
   _way.assign(n, kUnreachable);
   _previous.assign(n, -1);
@@ -53,8 +54,10 @@ void PathGrid::Close(const Box& box, float clearance, float soft) {
     for (int c = c0; c <= c1; ++c) {
       const int i = r * _columns + c;
       const float d = box.DistanceTo(CentreOf(i));
-      if (d < clearance)
+      if (d < clearance) {
         _closed[static_cast<std::size_t>(i)] = 1;
+        _depth[static_cast<std::size_t>(i)] = std::max(_depth[static_cast<std::size_t>(i)], clearance - d);
+      }
       else if (soft > 0 && d < clearance + soft)
         _extra[static_cast<std::size_t>(i)] =
             std::max(_extra[static_cast<std::size_t>(i)], 2.0f * _cell * (1.0f - (d - clearance) / soft));
@@ -77,7 +80,8 @@ void PathGrid::SearchFrom(Vector2 from) {
     start = r * _columns + c;
   }
   // A start among closed cells (the head already near a wallet) may go on through closed
-  // cells only until it first reaches an open one: the way out, never a way through.
+  // cells only until it first reaches an open one, and never deeper in: the way out,
+  // never a way through.
   std::vector<std::uint8_t>& escaped = _escapedScratch;
   escaped.assign(_closed.size(), 0);
   _way[static_cast<std::size_t>(start)] = 0;
@@ -99,6 +103,7 @@ void PathGrid::SearchFrom(Vector2 from) {
       const int j = nr * _columns + nc;
       const auto uj = static_cast<std::size_t>(j);
       if (_closed[uj] && escaped[static_cast<std::size_t>(i)]) continue;
+      if (_closed[uj] && _depth[uj] > _depth[static_cast<std::size_t>(i)]) continue;  // out, never deeper in
       // A diagonal step must not cut the corner of a closed cell.
       if (k >= 4 && escaped[static_cast<std::size_t>(i)] &&
           (_closed[static_cast<std::size_t>(r * _columns + nc)] || _closed[static_cast<std::size_t>(nr * _columns + c)]))

@@ -59,6 +59,7 @@ class PathGrid {
   float _cell = 1;
   int _columns = 0, _rows = 0;
   std::vector<std::uint8_t> _closed;
+  std::vector<float> _depth;   ///< how far inside the clearance of the nearest box a closed cell lies
   std::vector<float> _extra;   ///< cost of entering a cell beyond its length
   std::vector<float> _way;     ///< from the last search's start
   std::vector<int> _previous;  ///< the cell the way came from, -1 at the start

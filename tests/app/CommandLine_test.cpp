@@ -96,6 +96,8 @@ TEST(CommandLine, LevelToolsTakeTheirOwnOptions) {
   EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).carried, 2);
   EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--carried", "64"}).carried, 64);
   EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--carried=67108864"}).carried, 1 << 26);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).minWins, 8);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--min-wins", "5"}).minWins, 5);
   EXPECT_TRUE(CommandLine::Parse({"--verify-levels"}).scenes.empty());
   EXPECT_TRUE(CommandLine::Parse({"--check-scenes"}).checkScenes);
 }
@@ -105,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadArgs{{"--seeds", "4"}, "--seeds needs --verify-levels"},
                       BadArgs{{"--verify-levels", "--seeds", "0"}, "--seeds expects a whole number from 1"},
                       BadArgs{{"--carried", "64"}, "--carried needs --verify-levels"},
+                      BadArgs{{"--min-wins", "5"}, "--min-wins needs --verify-levels"},
+                      BadArgs{{"--verify-levels", "--min-wins", "11"}, "--min-wins expects a whole number from 0 to 10"},
                       BadArgs{{"--verify-levels", "--carried", "48"}, "--carried expects a head digit, a power of two"},
                       BadArgs{{"--verify-levels", "--carried", "1"}, "--carried expects a whole number from 2 to 67108864"},
                       BadArgs{{"--verify-levels", "--carried", "134217728"}, "--carried expects a whole number from 2"},
@@ -116,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, TheHelpListsEveryOptionOfTheParserOnce) {
   const std::string usage = CommandLine::Usage();
   const std::vector<std::string> names = CommandLine::OptionNames();
-  EXPECT_EQ(names.size(), 22u);
+  EXPECT_EQ(names.size(), 23u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string line = "\n  " + name + (name == "--help" ? "," : " ");

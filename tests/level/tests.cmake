@@ -9,8 +9,17 @@ add_test(NAME level_check_scenes_broken
 set_tests_properties(level_check_scenes_broken PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 
 # Every level is won by the autopilot in at least one of two seeded runs, in a sensible
-# time (the check's own rule); one test per level, so that a failure names it.
+# time and with no run that hangs; one test per level, so that a failure names it.
 foreach(n RANGE 1 15)
-  add_test(NAME level_verify_Level${n} COMMAND tallysnake --verify-levels --seeds 2 --scene Level${n})
+  add_test(NAME level_verify_Level${n} COMMAND tallysnake --verify-levels --seeds 2 --min-wins 5 --scene Level${n})
   set_tests_properties(level_verify_Level${n} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 900)
+endforeach()
+
+# Every level at the head digits a player brings in (the start's 2, and 32 and 128 carried
+# out of good runs): three seeds each, no run may hang and every level is won at least once.
+# The full check (ten seeds, 8 wins in 10) is too slow for here and the late levels' finish
+# is tuned to be lost in about a quarter of runs.
+foreach(carried 2 32 128)
+  add_test(NAME level_verify_carried${carried} COMMAND tallysnake --verify-levels --seeds 3 --min-wins 3 --carried ${carried})
+  set_tests_properties(level_verify_carried${carried} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 900)
 endforeach()
