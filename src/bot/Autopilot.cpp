@@ -176,12 +176,12 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
       // Other things to pick up (a diamond) are worth a visit on the way; invisible
       // triggers (spawn guards, the road's entry) are not things to touch.
       if (goal || !collider->isTrigger || !food.GetComponent<MeshFilter>()) continue;
-      _pickups.push_back({&food, offset, reach, reach});
+      _pickups.push_back({&food, offset, reach});
       continue;
     }
     const long long digit = DigitOf(food).value_or(0);
     if (digit <= headDigit) {
-      if (!goal) _edible.push_back({&food, offset, reach, reach});
+      if (!goal) _edible.push_back({&food, offset, reach});
     } else {
       const Matrix4 m = collider->transform.LocalToWorldMatrix();
       const Danger danger{offset, RadiusOf(collider), Flat(Vector3(m[0])) * (0.5f * collider->size.x),

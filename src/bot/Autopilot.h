@@ -94,10 +94,10 @@ class Autopilot {
   struct Edible {
     GameObject* food;
     Vector3 offset;  ///< flat, from the head
-    float reach, distance;  ///< distance counts the bonus of the wallet steered for last
+    float reach;     ///< straight, flat distance from the head
   };
   std::vector<Edible> _edible;  ///< this frame's food it may eat
-  std::vector<Edible> _pickups;  ///< this frame's other things to pick up
+  std::vector<Edible> _pickups;  ///< this frame's other things to pick up (a diamond)
   PathGrid _grid;                ///< the last search for ways round the bigger wallets
   bool _planned = false;         ///< _grid holds a search of this level
   int _framesSincePlan = 0;
