@@ -121,6 +121,7 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
     _sawKey = false;
     _planned = false;
     for (auto& axis : _rim) axis[0] = axis[1] = std::nullopt;
+    for (auto& axis : _rimSteps) axis[0] = axis[1] = 0;
     _unreachable.clear();
   }
   const Vector3 headPos = head->transform.Position();
@@ -360,10 +361,16 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
   // standing on the rim would otherwise look out of the way of a heading into the rim.
   const Vector3 moved = Flat(_headAt - _prevHeadAt);
   _prevHeadAt = _headAt;
+  // A step moves along the facing of the step before, so the first step after a turn
+  // looks the same: only a few such steps in a row are the edge.
   if (glm::length(moved) > 0.02f)
     for (int axis = 0; axis < 2; ++axis) {
       const float asked = axis ? _heading.z : _heading.x, made = axis ? moved.z : moved.x;
-      if (std::abs(asked) > 0.3f && std::abs(made) < 0.005f) _rim[axis][asked > 0] = axis ? _headAt.z : _headAt.x;
+      for (int side = 0; side < 2; ++side) {
+        const bool pressed = std::abs(asked) > 0.3f && (asked > 0) == (side == 1) && std::abs(made) < 0.005f;
+        _rimSteps[axis][side] = pressed ? _rimSteps[axis][side] + 1 : 0;
+        if (_rimSteps[axis][side] >= kRimSteps) _rim[axis][side] = axis ? _headAt.z : _headAt.x;
+      }
     }
   auto slide = [&](Vector3 d) {
     for (int axis = 0; axis < 2; ++axis) {

@@ -51,6 +51,8 @@ class Autopilot {
   static constexpr float kWayAhead = 1.5f;
   /// World units beyond touching in which the way is dearer, so that it keeps to the middle of a gap.
   static constexpr float kWaySoftBand = 0.8f;
+  /// Frames in a row without headway along an axis the heading asks for that make an edge.
+  static constexpr int kRimSteps = 3;
   /// World units from a walled-off goal within which the bot waits for a way to it.
   static constexpr float kWaitNear = 8.0f;
   /// World units the head's centre stays inside a floor plate's edge.
@@ -107,6 +109,7 @@ class Autopilot {
   Vector3 _headAt{0, 0, 0}, _lastHeadAt{0, 0, 0};  ///< the head now and a second ago
   Vector3 _prevHeadAt{0, 0, 0};   ///< the head a frame ago
   std::optional<float> _rim[2][2];  ///< [x, z][low, high]: where the head has met the stage's edge
+  int _rimSteps[2][2] = {{0, 0}, {0, 0}};  ///< frames in a row the head pressed there without headway
   Vector3 _blocked{0, 0, 0};     ///< a heading that made no way, avoided until _blockedUntil
   long long _steps = 0, _blockedUntil = 0;
   float _bestToTarget = 0;      ///< the nearest the head has come to _target
