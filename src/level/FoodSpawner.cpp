@@ -13,7 +13,7 @@
 #include "snake/SnakePartMovemet.h"
 #include "level/Gate.h"
 #include "level/GateKey.h"
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "util/PathGrid.h"
 
 #include <algorithm>

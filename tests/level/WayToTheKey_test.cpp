@@ -4,7 +4,7 @@
 #include "util/PathGrid.h"
 #include "level/Gate.h"
 #include "level/GateKey.h"
-#include "movement/StageBounds.h"
+#include "level/StageBounds.h"
 #include "persistence/PrefsWrapper.h"
 #include "platform/motion/Physics.h"
 #include "snake/SnakeTestBed.h"

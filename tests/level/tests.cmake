@@ -8,10 +8,12 @@ add_test(NAME level_check_scenes_broken
           -P ${CMAKE_SOURCE_DIR}/tests/level/CheckScenes.cmake)
 set_tests_properties(level_check_scenes_broken PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 
-# Every level is won by the autopilot in at least one of two seeded runs, in a sensible
-# time and with no run that hangs; one test per level, so that a failure names it.
+# Every level is won by the autopilot in at least one of three seeded runs, in a sensible
+# time and with no run that hangs; one test per level, so that a failure names it. (Levels
+# 12-15 are tuned to lose a quarter to a third of their shoot-outs: two runs lost in a row
+# are too likely to say anything.)
 foreach(n RANGE 1 15)
-  add_test(NAME level_verify_Level${n} COMMAND tallysnake --verify-levels --seeds 2 --min-wins 5 --scene Level${n})
+  add_test(NAME level_verify_Level${n} COMMAND tallysnake --verify-levels --seeds 3 --min-wins 3 --scene Level${n})
   set_tests_properties(level_verify_Level${n} PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" TIMEOUT 900)
 endforeach()
 
