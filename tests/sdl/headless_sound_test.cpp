@@ -167,7 +167,7 @@ TEST(HeadlessSound, ARecordedBotLevelHasEachEffectAtTheSampleOfItsFrame) {
   for (std::size_t i = 0; i < left.size(); ++i) left[i] = stereo[i * 2];
   // Every frame's samples and nothing after them.
   EXPECT_EQ(static_cast<long long>(left.size()), framesRun * kSamplesPerFrame);
-  EXPECT_EQ(framesRun, 1653) << "level 1 with seed 1 (a road ridden at 18 units a second): the win panel's frame and the one after";
+  EXPECT_EQ(framesRun, 1659) << "level 1 with seed 1 (a road ridden at 18 units a second, the autopilot finding its way round wallets): the win panel's frame and the one after";
 
   // The file is that mix, sample for sample: every voice started at its frame's sample.
   const long long covered = framesRun * kSamplesPerFrame;
