@@ -128,8 +128,8 @@ const OptionSpec kOptions[] = {
 };
 
 const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name || (spec.shortName && name == spec.shortName)) return &spec;
+  for (const OptionSpec& entry : kOptions)
+    if (name == entry.name || (entry.shortName && name == entry.shortName)) return &entry;
   return nullptr;
 }
 
@@ -144,13 +144,13 @@ std::string MakeUsage() {
       "                              [--min-wins W]\n"
       "\n"
       "options (a value also as --option=VALUE):\n";
-  for (const OptionSpec& spec : kOptions) {
-    std::string left = std::string("  ") + spec.name;
-    if (spec.shortName) left += std::string(", ") + spec.shortName;
-    if (*spec.value) left += std::string(" ") + spec.value;
+  for (const OptionSpec& entry : kOptions) {
+    std::string left = std::string("  ") + entry.name;
+    if (entry.shortName) left += std::string(", ") + entry.shortName;
+    if (*entry.value) left += std::string(" ") + entry.value;
     if (left.size() < 26) left.resize(26, ' ');
     else left += "  ";
-    out += left + spec.help + "\n";
+    out += left + entry.help + "\n";
   }
   return out;
 }
@@ -164,7 +164,7 @@ const char* CommandLine::Usage() {
 
 std::vector<std::string> CommandLine::OptionNames() {
   std::vector<std::string> names;
-  for (const OptionSpec& spec : kOptions) names.emplace_back(spec.name);
+  for (const OptionSpec& entry : kOptions) names.emplace_back(entry.name);
   return names;
 }
 
@@ -186,10 +186,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       option = option.substr(0, eq);
       hasInline = true;
     }
-    const OptionSpec* spec = FindOption(option);
-    if (!spec) throw UsageError("unknown option \"" + args[i] + "\" (see --help)");
+    const OptionSpec* entry = FindOption(option);
+    if (!entry) throw UsageError("unknown option \"" + args[i] + "\" (see --help)");
     std::string value;
-    if (!*spec->value) {
+    if (!*entry->value) {
       if (hasInline) throw UsageError(option + " takes no value");
     } else if (hasInline) {
       value = inlineValue;
@@ -197,7 +197,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
       value = args[++i];
     }
-    spec->apply(parsing, option, value);
+    entry->apply(parsing, option, value);
   }
   const bool seedsGiven = parsing.seedsGiven, carriedGiven = parsing.carriedGiven;
   if (!cl.recordFile.empty() && !cl.replayFile.empty())
