@@ -2,6 +2,7 @@
 // road a little, and the pick-up then keeps its share of the way, never past an end.
 #include "level/StayOnRoad.h"
 
+#include "platform/base/ScratchList.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 #include "platform/motion/Spline.h"
@@ -15,7 +16,10 @@ float Flat(Vector3 a, Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 void StayOnRoad::Start() {
   const Vector3 at = transform.Position();
   float best = _reach;
-  for (SplineComputer* curve : FindObjectsOfType<SplineComputer>()) {
+  // Pick-ups made in play start here too: one list kept for all of them, not one each.
+  ScratchList<SplineComputer*> curves;
+  FindObjectsOfType(*curves);
+  for (SplineComputer* curve : *curves) {
     if (curve->PointCount() < 2) continue;
     const double percent = curve->Project(at);
     const SplineComputer::Sample s = curve->Evaluate(percent);

@@ -12,22 +12,9 @@
 #include <memory>
 
 Tween Utils::MoveToDynamic(Transform& source, Transform& toTransform, float duration) {
-  const Vector3 start = source.Position();
-  // The progress lives beside the tween rather than in the caller, who may be gone long
-  // before the tween ends; the handles keep a destroyed object from being touched.
-  auto progress = std::make_shared<float>(0.0f);
-  Ref<Transform> moving(source);
-  Ref<Transform> target(toTransform);
-  Tween tween = Tweens::To([progress] { return *progress; },
-                           [progress, moving, target, start](float p) {
-                             *progress = p;
-                             if (!moving || !target) return;
-                             const float t = Math::Clamp01(p);
-                             moving->SetPosition(start + (target->Position() - start) * t);
-                           },
-                           1.0f, duration);
-  tween.SetTarget(source);
-  return tween;
+  // A tween kind of its own: a merge starts one in a frame that may make nothing else, and
+  // the value tween it used to be needed three heap blocks for its progress and handles.
+  return Tweens::MoveOnto(source, toTransform, duration);
 }
 
 GameObject* Utils::GetNearestObjectToPoint(Vector3 point, std::vector<Ref<GameObject>>& objects) {

@@ -7,9 +7,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/motion/Physics.h"
 #include "platform/motion/Tween.h"
+#include "platform/services/Audio.h"
 #include "snake/Snake.h"
 #include "snake/SnakePartEntity.h"
 #include "ui/InGameUI.h"
+#include "util/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,40 @@ TEST(SteadyFrame, EasingTheProgressBarAllocatesNothing) {
   ui->SetProgressBarValue(0.5f);
   ui->SetProgressBarValue(0.75f);
   EXPECT_EQ(g_allocations.load() - before, 0u);
+}
+
+// What a merge and a pick-up do in a frame that makes no object: a part slides onto its
+// partner while the partner moves, and sounds start, stop and end. Once the tween pool and
+// the voice list have room, none of it takes a heap block.
+TEST(SteadyFrame, ASlideOntoAMovingPartAndSoundsAllocateNothing) {
+  Engine engine(Config(3));
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = "blip";
+  clip->sampleRate = 100;
+  clip->samples.assign(5, 0.0f);  // ends after 3 frames
+  AudioClip::Register(clip);
+  GameObject& part = GameObject::Create("Part");
+  GameObject& partner = GameObject::Create("Partner");
+  partner.transform.SetPosition({0, 0, 4});
+  AudioSource& sound = part.AddComponent<AudioSource>();
+  sound.clip = "blip";
+  AudioSource& other = partner.AddComponent<AudioSource>();
+  other.clip = "blip";
+  Utils::MoveToDynamic(part.transform, partner.transform, 0.1f);  // the pool has a slot from here on
+  engine.RunFrames(10, kFrame);
+
+  const unsigned long long before = g_allocations.load();
+  Tween slide = Utils::MoveToDynamic(part.transform, partner.transform, 0.2f);
+  for (int frame = 0; frame < 15; ++frame) {
+    partner.transform.SetPosition({0, 0, 4 + 0.25f * static_cast<float>(frame)});
+    if (frame % 4 == 0) sound.Play();
+    if (frame % 4 == 1) other.Play();
+    if (frame % 4 == 2) sound.Stop();
+    engine.Frame(kFrame);
+  }
+  EXPECT_EQ(g_allocations.load() - before, 0u);
+  EXPECT_FALSE(slide.IsActive());
+  EXPECT_EQ(part.transform.Position(), Vector3(0, 0, 4 + 0.25f * 11)) << "it ended on its partner (frame 11)";
 }
 
 }  // namespace

@@ -169,6 +169,10 @@ Engine::Engine(EngineConfig config) : _context(std::make_unique<EngineContext>()
       return SceneFiles::InstantiateTemplateDormant(name, scene);
     };
     world.hooks.anchorOf = &ui_detail::AnchorOf;
+    // Room for a busy frame's destructions from the start: the first big merge or clear of
+    // a level would otherwise grow these lists in the middle of play.
+    world.destroyQueue.reserve(256);
+    world.componentDestroyQueue.reserve(256);
     context.world = &world;
     context.clock = &world.clock;
     context.typed = &world.typed;
@@ -216,6 +220,7 @@ Engine::Engine(EngineConfig config) : _context(std::make_unique<EngineContext>()
     _gui = std::make_unique<GuiPass>();
     _renderList = std::make_unique<RenderListBuilder>();
     _output = std::make_unique<FrameOutput>();
+    _output->audio.reserve(64);  // a frame's sound commands land here without a heap block
     context.gui = _gui.get();
   } catch (...) {
     ReleaseState();

@@ -29,6 +29,7 @@ enum class Kind : std::uint8_t {
   ShakeAnchor,
   Float,
   Int64,
+  MoveOnto,
   Sequence,
 };
 
@@ -61,6 +62,8 @@ struct Cold {
   bool snapping = false;
   bool fadeOut = true;
   std::shared_ptr<Object::Life> targetLife;  // keeps Slot::life valid
+  std::shared_ptr<Object::Life> destinationLife;  // MoveOnto: whether its destination is still there
+  Transform* destination = nullptr;
   Quaternion qfrom{1, 0, 0, 0}, qto{1, 0, 0, 0};
   std::int64_t ifrom = 0, ito = 0;
 
@@ -302,6 +305,8 @@ struct TweenSystem::Impl {
     s.hasOnUpdate = false;
     s.cold->onComplete = nullptr;
     s.cold->targetLife.reset();
+    s.cold->destinationLife.reset();
+    s.cold->destination = nullptr;
     s.life = nullptr;
     s.target = nullptr;
     s.cold->children.clear();
@@ -377,6 +382,7 @@ struct TweenSystem::Impl {
         slots[index].cold->ifrom = v;
         break;
       }
+      case Kind::MoveOnto: break;  // its start is taken when it is made
       case Kind::Sequence: break;
     }
     return true;
@@ -423,6 +429,12 @@ struct TweenSystem::Impl {
           v = s.cold->ifrom + static_cast<std::int64_t>(std::llround(static_cast<double>(span * e)));
         }
         return CallUser(index, "tween setter", [&] { slots[index].cold->setInt(v); });
+      }
+      case Kind::MoveOnto: {
+        if (!s.cold->destinationLife->target) break;  // the destination went first: stay
+        const Vector3 start = s.from;
+        T(s).SetPosition(start + (s.cold->destination->Position() - start) * Math::Clamp01(e));
+        break;
       }
       case Kind::Sequence: break;
     }
@@ -929,6 +941,15 @@ Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)>
     s.cold->getInt = std::move(getter);
     s.cold->setInt = std::move(setter);
     s.cold->ito = end;
+  });
+}
+
+Tween MoveOnto(Transform& target, Transform& destination, float duration) {
+  return Start(Kind::MoveOnto, &target, duration, [&](Slot& s) {
+    s.from = target.Position();
+    s.started = true;
+    s.cold->destination = &destination;
+    s.cold->destinationLife = destination.LifeRecord();
   });
 }
 

@@ -81,6 +81,11 @@ Tween PunchPosition(Transform& target, Vector3 punch, float duration, int vibrat
 /// optional snapping to whole numbers, optional fade-out; ends at the start value.
 Tween ShakePosition(Transform& target, float duration, float strength, int vibrato = 10, float randomness = 90,
                     bool snapping = false, bool fadeOut = true);
+/// From where `target` is now onto `destination`, following it while it moves: each update
+/// sets the world position to P0 + (destination - P0) x p, P0 the position when the tween
+/// is made (not at its first update) and p the eased progress. If the destination goes
+/// first, the target stays where it is. Made, moved and ended without a heap block.
+Tween MoveOnto(Transform& target, Transform& destination, float duration);
 /// A value through a getter and a setter, from the getter's value at the start to `end`.
 Tween To(std::function<float()> getter, std::function<void(float)> setter, float end, float duration);
 Tween To(std::function<std::int64_t()> getter, std::function<void(std::int64_t)> setter, std::int64_t end,

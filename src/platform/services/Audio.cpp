@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 // --- clips ------------------------------------------------------------------------------
 
@@ -105,31 +104,40 @@ namespace {
 
 class SilentAudioBackend final : public AudioBackend {
  public:
+  // Room for the voices a level plays at once, so that a sound in play takes no heap block.
+  SilentAudioBackend() {
+    _voices.reserve(64);
+    _commands.reserve(64);
+  }
+
   int Start(std::shared_ptr<const AudioClip> clip, bool loop, float volume, float pitch) override {
     Voice voice;
+    voice.id = _nextId++;
     voice.length = clip ? clip->LengthSeconds() : 0;
     voice.loop = loop;
     voice.volume = volume;
     voice.pitch = ClampPitch(pitch);
-    int id = _nextId++;
-    _voices.emplace(id, voice);
-    _commands.push_back({AudioCommand::Kind::Start, id, std::move(clip), loop, volume, voice.pitch});
-    return id;
+    _voices.push_back(voice);  // ids only grow: the list stays in id order
+    _commands.push_back({AudioCommand::Kind::Start, voice.id, std::move(clip), loop, volume, voice.pitch});
+    return voice.id;
   }
 
   void Stop(int voice) override {
-    if (_voices.erase(voice)) _commands.push_back({AudioCommand::Kind::Stop, voice, nullptr, false, 0, 0});
+    auto it = Find(voice);
+    if (it == _voices.end()) return;
+    _voices.erase(it);
+    _commands.push_back({AudioCommand::Kind::Stop, voice, nullptr, false, 0, 0});
   }
 
-  bool IsPlaying(int voice) const override { return _voices.count(voice) != 0; }
+  bool IsPlaying(int voice) const override { return Find(voice) != _voices.end(); }
 
   void SetParams(int voice, float volume, float pitch, bool loop) override {
-    auto it = _voices.find(voice);
+    auto it = Find(voice);
     if (it == _voices.end()) return;
-    it->second.volume = volume;
-    it->second.pitch = ClampPitch(pitch);
-    it->second.loop = loop;
-    _commands.push_back({AudioCommand::Kind::Params, voice, nullptr, loop, volume, it->second.pitch});
+    it->volume = volume;
+    it->pitch = ClampPitch(pitch);
+    it->loop = loop;
+    _commands.push_back({AudioCommand::Kind::Params, voice, nullptr, loop, volume, it->pitch});
   }
 
   void SetSuspended(bool suspended) override {
@@ -145,31 +153,38 @@ class SilentAudioBackend final : public AudioBackend {
 
   void Advance(float realSeconds) override {
     if (!(realSeconds > 0)) return;
-    for (auto it = _voices.begin(); it != _voices.end();) {
-      Voice& v = it->second;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _voices.size(); ++i) {
+      Voice& v = _voices[i];
       // Position in clip seconds: a pitch of 2 plays the clip twice as fast.
       v.position += realSeconds * v.pitch;
       if (v.loop) {
         if (v.length > 0) v.position = std::fmod(v.position, v.length);
-        ++it;
       } else if (v.position >= v.length) {
-        // The device's mixer ends it on its own at the same moment: no command.
-        it = _voices.erase(it);
-      } else {
-        ++it;
+        continue;  // the device's mixer ends it on its own at the same moment: no command
       }
+      _voices[kept++] = v;
     }
+    _voices.resize(kept);
   }
 
  private:
   struct Voice {
+    int id = 0;
     float length = 0;    // clip seconds
     float position = 0;  // clip seconds played
     float volume = 1;
     float pitch = 1;
     bool loop = false;
   };
-  std::map<int, Voice> _voices;
+  template <class Self> static auto FindIn(Self& voices, int id) {
+    auto it = std::lower_bound(voices.begin(), voices.end(), id, [](const Voice& v, int key) { return v.id < key; });
+    return it != voices.end() && it->id == id ? it : voices.end();
+  }
+  std::vector<Voice>::iterator Find(int id) { return FindIn(_voices, id); }
+  std::vector<Voice>::const_iterator Find(int id) const { return FindIn(_voices, id); }
+
+  std::vector<Voice> _voices;  // playing, in id order
   std::vector<AudioCommand> _commands;
   int _nextId = 0;
 };

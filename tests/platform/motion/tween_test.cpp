@@ -562,3 +562,80 @@ TEST(TweenOwners, AFailingCallbackNamesItsOwnerAndTheNextTweenStillRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value tween that MoveOnto stands for: progress 0 to 1 through a setter that places
+// the object between where it was when the tween was made and where its destination is.
+Tween MoveOntoByValue(Transform& source, Transform& destination, float duration) {
+  const Vector3 start = source.Position();
+  Transform* moving = &source;
+  Transform* towards = &destination;
+  Tween tween = Tweens::To([] { return 0.0f; },
+                           [moving, towards, start](float p) {
+                             moving->SetPosition(start + (towards->Position() - start) * Math::Clamp01(p));
+                           },
+                           1.0f, duration);
+  tween.SetTarget(source);
+  return tween;
+}
+
+}  // namespace
+
+TEST_F(Tweening, MoveOntoFollowsAMovingDestinationExactlyAsTheValueTweenDid) {
+  GameObject& a = GameObject::Create("a");
+  GameObject& aDestination = GameObject::Create("a destination");
+  GameObject& b = GameObject::Create("b");
+  GameObject& bDestination = GameObject::Create("b destination");
+  for (GameObject* o : {&a, &b}) o->transform.SetPosition({1.5f, -2, 3});
+  for (GameObject* o : {&aDestination, &bDestination}) o->transform.SetPosition({10, 0, 0.25f});
+  Tween ours = Tweens::MoveOnto(a.transform, aDestination.transform, 0.7f);
+  Tween reference = MoveOntoByValue(b.transform, bDestination.transform, 0.7f);
+  // Moved after the tween was made: the path still starts where the object was then.
+  a.transform.SetPosition({-4, 0, 0});
+  b.transform.SetPosition({-4, 0, 0});
+  int ended = -1;
+  for (int frame = 0; frame < 16; ++frame) {
+    const Vector3 to{10 + 0.5f * static_cast<float>(frame), 0.125f * static_cast<float>(frame), 0.25f};
+    aDestination.transform.SetPosition(to);
+    bDestination.transform.SetPosition(to);
+    Frames(1);
+    ASSERT_EQ(a.transform.Position(), b.transform.Position()) << "frame " << frame;
+    ASSERT_EQ(ours.IsActive(), reference.IsActive()) << "frame " << frame;
+    if (ended < 0 && !ours.IsActive()) {
+      ended = frame;
+      EXPECT_EQ(a.transform.Position(), to) << "it ends on its destination";
+    }
+  }
+  EXPECT_EQ(ended, 13);
+}
+
+TEST_F(Tweening, MoveOntoStopsFollowingADestinationThatWentAndDiesWithItsTarget) {
+  GameObject& destination = GameObject::Create("destination");
+  destination.transform.SetPosition({8, 0, 0});
+  Tween follow = Tweens::MoveOnto(t, destination.transform, 1.0f);
+  Frames(4);  // 0.2 s: out-quad at 0.2 is 0.36 of the way
+  EXPECT_FLOAT_EQ(t.Position().x, 8 * Tweens::Ease(0.2f));
+  Destroy(destination);
+  Frames(1);  // gone at the end of this frame: this frame still follows it
+  const Vector3 left = t.Position();
+  EXPECT_FLOAT_EQ(left.x, 8 * Tweens::Ease(0.25f));
+  Frames(5);
+  EXPECT_EQ(t.Position(), left) << "a destination that went leaves the object where it was";
+  EXPECT_TRUE(follow.IsActive()) << "the tween runs its time out";
+
+  GameObject& other = GameObject::Create("other");
+  Tween dies = Tweens::MoveOnto(other.transform, t, 1.0f);
+  EXPECT_EQ(Tweens::Kill(other), 1) << "the tween belongs to the object it moves";
+  EXPECT_FALSE(dies.IsActive());
+}
+
+TEST_F(Tweening, MoveOntoKilledWithCompleteLandsOnItsDestination) {
+  GameObject& destination = GameObject::Create("destination");
+  destination.transform.SetPosition({3, 4, 5});
+  Tween follow = Tweens::MoveOnto(t, destination.transform, 1.0f);
+  Frames(2);
+  destination.transform.SetPosition({-3, 2, 1});
+  follow.Kill(true);
+  EXPECT_EQ(t.Position(), Vector3(-3, 2, 1));
+}

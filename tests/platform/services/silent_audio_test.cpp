@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,30 @@ TEST(SilentAudio, StopAndParameterChangesApply) {
   backend->Stop(12345);
   backend->SetParams(12345, 1, 1, true);
   EXPECT_FALSE(backend->IsPlaying(-1));
+}
+
+// Many voices at once, stopped and ended out of the order they started in: each keeps
+// its own state, and a stop sends one command for a playing voice and none for an ended one.
+TEST(SilentAudio, VoicesStoppedAndEndedInAnyOrderKeepTheirOwnState) {
+  auto backend = MakeSilentAudioBackend();
+  std::vector<int> voices;
+  for (int i = 0; i < 6; ++i) voices.push_back(backend->Start(ClipOfSeconds(0.25f * static_cast<float>(i + 1)), false, 1, 1));
+  backend->Stop(voices[3]);
+  backend->Stop(voices[0]);
+  backend->Advance(0.6f);  // the 0.5 s voice ends; the 0.25 s one was stopped
+  const bool expected[] = {false, false, true, false, true, true};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(backend->IsPlaying(voices[static_cast<std::size_t>(i)]), expected[i]) << "voice " << i;
+  std::vector<AudioCommand> commands;
+  backend->TakeCommands(commands);
+  commands.clear();
+  backend->Stop(voices[1]);  // ended by itself: nothing to tell the device
+  backend->Stop(voices[5]);
+  backend->TakeCommands(commands);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].kind, AudioCommand::Kind::Stop);
+  EXPECT_EQ(commands[0].voice, voices[5]);
+  EXPECT_TRUE(backend->IsPlaying(voices[2]));
+  EXPECT_TRUE(backend->IsPlaying(voices[4]));
 }
 
 }  // namespace
