@@ -322,9 +322,11 @@ bool Autopilot::PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optiona
   high = glm::max(high, Vector2{headPos.x, headPos.z} + kWayCell);
   // Round a wallet the head's corner reaches out to its half diagonal, the reach the
   // heading's own check allows for; a goal walled off at that reach is sought again at
-  // half the head's width, what passes straight between two wallets.
+  // half the head's width, what passes straight between two wallets, and last with the
+  // margin a way's heading keeps: a head that wandered in through a gap that tight finds
+  // its way out again through the same gap instead of waiting out the level there.
   const float across = mouth ? 0.5f * std::abs(mouth->size.x * mouth->transform.LossyScale().x) : 0.6f;
-  for (float clearance : {RadiusOf(mouth) + kTouchMargin, across + kTouchMargin}) {
+  for (float clearance : {RadiusOf(mouth) + kTouchMargin, across + kTouchMargin, across + kWayTouchMargin}) {
     _grid.Reset(low, high, kWayCell);
     for (const Danger& d : _everyDanger) {
       const Vector3 at = headPos + d.offset;
@@ -411,8 +413,14 @@ Vector3 Autopilot::AvoidDangers(Vector3 want, const BoxCollider* mouth) {
       // that turns the head's side onto the wallet is refused here, so that the two never
       // disagree and hold the snake turning on the spot.
       const float mouthReach = _onWay ? headHalf.x : headHalf.x * std::abs(glm::dot(side, n)) + headHalf.z * std::abs(glm::dot(d, n));
-      const float touch = danger.Reach(n) + mouthReach + (_onWay ? 0.05f : kTouchMargin);
-      if (miss < touch) value -= 10.0f * (1.0f + touch - miss) * (1.0f - 0.5f * along / lookAhead);
+      const float touch = danger.Reach(n) + mouthReach + (_onWay ? kWayTouchMargin : kTouchMargin);
+      // Nor is a run refused that leads away from a wallet beside or behind the head: it
+      // comes nearest where the head stands, which the way's search has judged already.
+      // The box's reach toward the head's centre overstates a turned wallet's side, and
+      // refusing every such run held the head turning back and forth beside a wallet at
+      // the stage's edge, on a way that went on up the gap.
+      const bool leadsAway = _onWay && glm::dot(danger.offset, path) <= 0;
+      if (miss < touch && !leadsAway) value -= 10.0f * (1.0f + touch - miss) * (1.0f - 0.5f * along / lookAhead);
     }
     return value;
   };

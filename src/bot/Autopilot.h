@@ -43,6 +43,8 @@ class Autopilot {
   static constexpr long long kGiveUpSteps = 240;
   /// World units beyond touching that a heading's run must keep from a bigger wallet.
   static constexpr float kTouchMargin = 0.15f;
+  /// The same on a way found, whose search has kept its own margin.
+  static constexpr float kWayTouchMargin = 0.05f;
   /// Frames between searches for the way round the bigger wallets.
   static constexpr int kReplanFrames = 12;
   /// World units a cell of that search.

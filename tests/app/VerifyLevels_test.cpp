@@ -162,3 +162,24 @@ TEST(VerifyLevels, TheTableShowsTheStagesAndTheShotsOfEachLevel) {
                 static_cast<double>(v.roadSeconds[0]), static_cast<double>(v.shootoutSeconds[0]), v.shots[0]);
   EXPECT_NE(table.find(row), std::string::npos) << table << "\nwanted the end of a row: " << row;
 }
+
+// Runs on which the autopilot once stayed on the stage until the time ran out: on Level11
+// beside a turned wallet at the stage's right edge, turning back and forth on a way that
+// went on up the gap; on Level10 in a pocket at the left edge that it had wandered into
+// through a gap narrower than the margin its search for a way kept.
+TEST(VerifyLevels, RunsThatOnceHeldTheAutopilotOnTheStageReachTheFinish) {
+  struct Case {
+    const char* scene;
+    int carried;
+    std::uint64_t seed;
+  } cases[] = {{"Level11", 65536, 21}, {"Level10", 1024, 69}};
+  for (const Case& c : cases) {
+    VerifyOptions options;
+    options.carriedDigit = c.carried;
+    LevelVerdict verdict;
+    PlayLevelOnce(options, c.scene, c.seed, verdict);
+    EXPECT_EQ(verdict.timeouts, 0) << c.scene << " carried " << c.carried << " seed " << c.seed;
+    EXPECT_EQ(verdict.finishSeconds.size(), 1u) << c.scene << " carried " << c.carried << " seed " << c.seed
+                                                << ": the head never reached the finish";
+  }
+}

@@ -207,3 +207,42 @@ TEST_F(AutopilotCourse, KeepsItsChoiceUntilAnotherWalletIsClearlyNearer) {
   AddFood({{-1, 0, 0}, "2"});  // clearly nearer
   EXPECT_LT(Drive(5, 35).x, -10.0f);
 }
+
+// A head of a wallet's size sent up the gap between a turned bigger wallet and the stage's
+// right edge: the way leads up the gap, and the stick must hold up it. Judging the run by
+// the wallet's reach toward the head's centre read the wallet's side as touching the head
+// there, so the bot turned back and forth at the edge until the level's time ran out.
+TEST_F(AutopilotCourse, KeepsUpTheGapBesideATurnedWalletAtTheStagesEdge) {
+  constexpr float kWalletScale = 1.72f;  // the largest wallets', which the head shares
+  GameObject& floor = GameObject::Create("StageFloor");
+  floor.SetLayer("Ground");
+  floor.transform.SetPosition({0, -0.5f, 19});
+  floor.transform.SetLocalScale({18, 1, 50});
+  floor.AddComponent<MeshFilter>().mesh = "box";
+  auto& mouth = snake->AddComponent<BoxCollider>();
+  mouth.size = Vector3{1.2f, 0.6f, 1.0f} * kWalletScale;
+  GameObject& key = GameObject::Create("Key");
+  key.transform.SetPosition({0, 1, 36.5f});
+  key.AddComponent<MeshFilter>().mesh = "key";
+  key.AddComponent<BoxCollider>().isTrigger = true;
+  // A row of bigger wallets across the stage, too close for the head to pass between
+  // them: the one way up is the gap between the last of them and the edge.
+  for (float x : {6.18f, 3.98f, 1.78f, -0.42f, -2.62f, -4.82f, -7.02f}) {
+    GameObject& wallet = GameObject::Create("Wallet");
+    wallet.SetLayer("SnakeFood");
+    wallet.transform.SetPosition({x, 0, 26.29f});
+    wallet.transform.SetRotation(Math::Euler(Vector3{0, 273, 0}));
+    wallet.transform.SetLocalScale(Vector3{kWalletScale});
+    auto& box = wallet.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {1.2f, 0.6f, 1.0f};
+    GameObject& label = GameObject::Create("Label");
+    label.transform.SetParent(&wallet.transform, false);
+    Label(label, "128");
+  }
+
+  snake->transform.SetPosition({8.3f, 0, 26.8f});  // the head's centre as near the edge as it goes
+  const Vector2 stick = Drive(30);
+  EXPECT_LT(stick.y, -10.0f) << "up the gap, toward the key";
+  EXPECT_LT(std::abs(stick.x), -stick.y) << "along the edge, not into the wallet or the rim";
+}
