@@ -80,6 +80,8 @@ const OptionSpec kOptions[] = {
      [](Parsing& p, const std::string&, const std::string&) { p.cl.bot = true; }},
     {"--levels", nullptr, "N", "with --bot: stop once N levels have been won or lost",
      [](Parsing& p, const std::string& o, const std::string& v) { p.cl.levels = Integer<int>(o, v, 1, 1000000); }},
+    {"--census", nullptr, "N", "with --bot: at the first level start and every N-th, what the engine holds on stderr",
+     [](Parsing& p, const std::string& o, const std::string& v) { p.cl.census = Integer<int>(o, v, 1, 1000000); }},
     {"--font", nullptr, "PATH", "TrueType font for labels",
      [](Parsing& p, const std::string& o, const std::string& v) { p.cl.fontPath = NonEmpty(o, v); }},
     {"--gles", nullptr, "", "ask for an OpenGL ES 3.0 context, as phones have",
@@ -137,8 +139,8 @@ std::string MakeUsage() {
   std::string out =
       "usage: tallysnake [--headless] [--scene NAME]... [--frames N] [--fps 60] [--seed S]\n"
       "                  [--data-dir DIR] [--screen WxH] [--record FILE | --replay FILE]\n"
-      "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--font PATH]\n"
-      "                  [--gles] [--insets T,R,B,L] [--debug]\n"
+      "                  [--dump FILE] [--screenshot FILE.png] [--bot] [--levels N] [--census N]\n"
+      "                  [--font PATH] [--gles] [--insets T,R,B,L] [--debug]\n"
       "       tallysnake --check-scenes\n"
       "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S] [--carried D]\n"
       "                              [--min-wins W]\n"
@@ -204,6 +206,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     throw UsageError("--record and --replay cannot be used together");
   if (cl.bot && !cl.replayFile.empty()) throw UsageError("--bot and --replay cannot be used together");
   if (cl.levels && !cl.bot) throw UsageError("--levels needs --bot");
+  if (cl.census && !cl.bot) throw UsageError("--census needs --bot");
   if (cl.headless && !cl.screenshotFile.empty())
     throw UsageError("--screenshot needs the window: drop --headless (under Xvfb or SDL_VIDEODRIVER=offscreen)");
   if (cl.headless && cl.gles) throw UsageError("--gles needs the window: drop --headless");

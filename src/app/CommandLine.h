@@ -40,6 +40,7 @@ struct CommandLine {
   bool debug = false;  ///< start with the debug overlay and buttons shown
   bool bot = false;
   std::optional<int> levels;  ///< with --bot: stop once this many levels have ended
+  std::optional<int> census;  ///< with --bot: a census line on stderr every this many level starts
   bool help = false;
   bool checkScenes = false;   ///< --check-scenes: check every scene and template file, then exit
   bool verifyLevels = false;  ///< --verify-levels: the autopilot plays each level --seeds times

@@ -3,6 +3,7 @@
 
 #include "bot/Autopilot.h"
 #include "bot/InputRecord.h"
+#include "persistence/PrefsWrapper.h"
 #include "platform/core/GameObject.h"
 #include "platform/files/SceneFiles.h"
 #include "platform/services/Backends.h"
@@ -12,10 +13,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +67,15 @@ void WriteDump(const std::string& path) {
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) throw DataError(path + ": cannot write the dump (" + ec.message() + ")");
+}
+
+/// The process's resident memory in MiB, or a negative number where /proc is not there.
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = -1;
+  statm >> pages >> resident;
+  if (!statm || resident < 0) return -1;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -127,6 +140,8 @@ struct GameRun::State {
   std::optional<Autopilot> bot;
   float fixedSeconds = 1.0f / 60;
   bool headless = true;
+  int censusAt = 0;  ///< the level starts counted at the last look for --census
+  std::optional<int> censusDue;  ///< frames to the next census line
 
   Vector2 RecordScreen() const {
     return Vector2{static_cast<float>(config.screenWidth), static_cast<float>(config.screenHeight)};
@@ -162,6 +177,20 @@ struct GameRun::State {
     return input;
   }
 };
+
+std::string CensusLine(int levelStarts, int storedLevel, const std::string& scene, const Engine::Census& census,
+                       std::size_t sceneObjects, double residentMiB, double cpuSeconds) {
+  char rss[32] = "-";
+  if (residentMiB >= 0) std::snprintf(rss, sizeof rss, "%.1f MiB", residentMiB);
+  const std::size_t outside = census.objects > sceneObjects ? census.objects - sceneObjects : 0;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "census: %d level start(s), stored level %d, %s: %zu objects (%zu outside it), %zu components, "
+                "%zu tweens, %zu routines, RSS %s, CPU %.2f s",
+                levelStarts, storedLevel, scene.c_str(), census.objects, outside, census.components, census.tweens,
+                census.routines, rss, cpuSeconds);
+  return text;
+}
 
 GameRun::GameRun(const CommandLine& given) : _state(std::make_unique<State>()) {
   State& s = *_state;
@@ -210,7 +239,23 @@ FrameLoop GameRun::Loop(bool headless) {
     if (s.recorder) s.recorder->RecordFrameTime(frame, measured, s.fixedSeconds);
     return measured;
   };
-  loop.done = [&s]() { return s.cl.levels && s.counts->won + s.counts->failed >= *s.cl.levels; };
+  loop.done = [&s]() {
+    // Taken a frame after the level-start event: the first level is announced as its
+    // load is asked for, the later ones once loaded, and each census should see a whole level.
+    if (s.cl.census && s.censusDue && --*s.censusDue == 0) {
+      s.censusDue.reset();
+      std::fprintf(stderr, "%s\n",
+                   CensusLine(s.censusAt, PrefsWrapper::Level(), SceneManager::GetActiveScene().Name(),
+                              s.engine->TakeCensus(), SceneManager::GetActiveScene().ObjectCount(), ResidentMiB(),
+                              static_cast<double>(std::clock()) / CLOCKS_PER_SEC)
+                       .c_str());
+    }
+    if (s.cl.census && s.counts->started != s.censusAt) {
+      s.censusAt = s.counts->started;
+      if (s.censusAt == 1 || s.censusAt % *s.cl.census == 0) s.censusDue = 2;
+    }
+    return s.cl.levels && s.counts->won + s.counts->failed >= *s.cl.levels;
+  };
   const CommandLine& cl = s.cl;
   if (headless) {
     // Without --frames: a replay runs to its last event, the bot until its levels are

@@ -15,6 +15,14 @@
 #include "platform/engine/Engine.h"
 
 #include <memory>
+#include <string>
+
+/// The line --census prints a frame after a level start: the level starts so far, the
+/// stored level, the active scene (the level in play), what the engine holds and how much of
+/// it lies outside that scene, the process's resident memory (negative: not known) and its
+/// processor time.
+std::string CensusLine(int levelStarts, int storedLevel, const std::string& scene, const Engine::Census& census,
+                       std::size_t sceneObjects, double residentMiB, double cpuSeconds);
 
 class GameRun {
  public:

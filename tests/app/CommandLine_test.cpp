@@ -10,7 +10,7 @@ TEST(CommandLine, ReadsEveryOption) {
   const CommandLine cl = CommandLine::Parse({"--headless", "--scene", "Main", "--scene", "Level2", "--frames", "600",
                                              "--fps=30", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
                                              "--screen", "720x1280", "--record", "r.txt", "--dump", "d.json",
-                                             "--bot", "--levels", "5", "--font", "f.ttf", "--debug"});
+                                             "--bot", "--levels", "5", "--census", "500", "--font", "f.ttf", "--debug"});
   EXPECT_TRUE(cl.headless);
   EXPECT_EQ(cl.scenes, (std::vector<std::string>{"Main", "Level2"}));
   EXPECT_EQ(cl.frames, 600);
@@ -23,6 +23,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(cl.dumpFile, "d.json");
   EXPECT_TRUE(cl.bot);
   EXPECT_EQ(cl.levels, 5);
+  EXPECT_EQ(cl.census, 500);
   EXPECT_EQ(cl.fontPath, "f.ttf");
   EXPECT_TRUE(cl.debug);
 }
@@ -76,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--record", "a", "--replay", "b"}, "cannot be used together"},
                       BadArgs{{"--bot", "--replay", "b"}, "cannot be used together"},
                       BadArgs{{"--levels", "3"}, "--levels needs --bot"},
+                      BadArgs{{"--census", "500"}, "--census needs --bot"},
+                      BadArgs{{"--bot", "--census", "0"}, "--census expects a whole number from 1"},
                       BadArgs{{"--headless", "--screenshot", "x.png"}, "--screenshot needs the window"},
                       BadArgs{{"--headless=yes"}, "--headless takes no value"},
                       BadArgs{{"--data-dir", ""}, "needs a non-empty value"},
@@ -120,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, TheHelpListsEveryOptionOfTheParserOnce) {
   const std::string usage = CommandLine::Usage();
   const std::vector<std::string> names = CommandLine::OptionNames();
-  EXPECT_EQ(names.size(), 23u);
+  EXPECT_EQ(names.size(), 24u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string line = "\n  " + name + (name == "--help" ? "," : " ");
