@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -79,6 +81,82 @@ TEST(PathGrid, AGoalInsideAClosedBandIsReachedWithinItsSlack) {
   EXPECT_FALSE(grid.IsOpen(food));
   EXPECT_EQ(grid.WayTo(food), PathGrid::kUnreachable);
   EXPECT_NEAR(grid.WayTo(food, 0.5f), 3.3f, 0.15f);
+}
+
+// Everything a search leaves behind that its users read: the way to every cell and where
+// the way to a few goals heads from a few points along it (which walks the cells each way
+// came from), folded into one number. The search may be made faster, never different: the
+// autopilot's play and the spawner's layouts follow from these values to the bit.
+std::uint64_t Fold(std::uint64_t hash, float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xFF)) * 1099511628211ull;
+  return hash;
+}
+
+struct Layout {
+  std::uint64_t seed;
+  int boxes;
+  float soft;
+  Vector2 from;  // may lie off the grid
+  bool fromInside;  // the first box lies over `from`, which leaves its band the way out only
+  std::uint64_t hash;
+  int reached;
+};
+
+std::uint64_t Searched(const Layout& layout, int& reached) {
+  std::uint64_t state = layout.seed;
+  auto next = [&state](float low, float high) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return low + (high - low) * static_cast<float>((state >> 40) & 0xFFFFFF) / static_cast<float>(0xFFFFFF);
+  };
+  PathGrid grid;
+  grid.Reset({-8, -6}, {9, 11}, 0.25f);
+  for (int b = 0; b < layout.boxes; ++b) {
+    const float turn = next(0, 6.2831853f), half = next(0.3f, 1.2f);
+    const Vector2 along{std::cos(turn), std::sin(turn)};
+    const Vector2 centre{next(-8, 9), next(-6, 11)};
+    grid.Close({b == 0 && layout.fromInside ? layout.from + Vector2{0.4f, 0} : centre, along * half, Vector2{-along.y, along.x} * (half * 0.8f)}, next(0.5f, 1.2f),
+               layout.soft);
+  }
+  if (layout.fromInside) {
+    EXPECT_FALSE(grid.IsOpen(layout.from)) << "seed " << layout.seed;
+  }
+  grid.SearchFrom(layout.from);
+  std::uint64_t hash = 1469598103934665603ull;
+  reached = 0;
+  for (int r = 0; r < grid.Rows(); ++r)
+    for (int c = 0; c < grid.Columns(); ++c) {
+      const float way = grid.WayTo({-8 + (c + 0.5f) * 0.25f, -6 + (r + 0.5f) * 0.25f});
+      reached += way != PathGrid::kUnreachable;
+      hash = Fold(hash, way);
+    }
+  const Vector2 goals[] = {{8, 10}, {-7, 10}, {0, 0}, {8.5f, -5.5f}};
+  for (const Vector2 goal : goals)
+    for (const bool straighten : {false, true})
+      for (const float ahead : {0.5f, 1.5f, 4.0f})
+        if (auto step = grid.StepToward(goal, layout.from, ahead, 0.6f, straighten)) {
+          hash = Fold(Fold(hash, step->x), step->y);
+        } else {
+          hash = Fold(hash, -1);
+        }
+  return hash;
+}
+
+TEST(PathGrid, SearchesGiveTheseExactWaysAndSteps) {
+  const Layout layouts[] = {
+      {1, 10, 0.8f, {0, -5}, false, 14323777002689444959ull, 3571},
+      {2, 25, 0.8f, {1, 2}, true, 6836552043789042143ull, 2666},
+      {3, 40, 0, {-7.9f, 10.9f}, false, 9974918810575570186ull, 651},
+      {4, 15, 0.8f, {-20, 3}, false, 2669097912134209427ull, 2888},
+      {5, 30, 0, {2, 3}, true, 14503331329376937438ull, 1995},
+  };
+  for (const Layout& layout : layouts) {
+    int reached = 0;
+    const std::uint64_t hash = Searched(layout, reached);
+    EXPECT_EQ(hash, layout.hash) << "seed " << layout.seed;
+    EXPECT_EQ(reached, layout.reached) << "seed " << layout.seed;
+  }
 }
 
 }  // namespace
