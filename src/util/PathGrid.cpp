@@ -5,18 +5,125 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstring>
 
-float PathGrid::Box::DistanceTo(Vector2 p) const {
-  const Vector2 d = p - centre;
-  float outside = 0;
-  for (const Vector2& half : {halfX, halfZ}) {
-    const float length = glm::length(half);
-    if (length < 1e-6f) continue;
-    const float along = std::abs(glm::dot(d, half / length)) - length;
-    if (along > 0) outside += along * along;
+namespace {
+
+/// A box's outline with its sides' lengths and directions worked out once, for the many
+/// cells a close measures against it; the same arithmetic as one measure, so the same
+/// distances to the bit.
+struct Outline {
+  Vector2 centre;
+  Vector2 unit[2];
+  float length[2];
+  int sides = 0;
+
+  explicit Outline(const PathGrid::Box& box) : centre(box.centre) {
+    for (const Vector2& half : {box.halfX, box.halfZ}) {
+      const float l = glm::length(half);
+      if (l < 1e-6f) continue;
+      unit[sides] = half / l;
+      length[sides++] = l;
+    }
   }
-  return std::sqrt(outside);
+  float DistanceTo(Vector2 p) const {
+    const Vector2 d = p - centre;
+    float outside = 0;
+    for (int k = 0; k < sides; ++k) {
+      const float along = std::abs(glm::dot(d, unit[k])) - length[k];
+      if (along > 0) outside += along * along;
+    }
+    return std::sqrt(outside);
+  }
+};
+
+/// A way's length and its cell as one key. Lengths are never negative, and non-negative
+/// floats order as their bits do, so keys order as (length, cell): the order in which the
+/// search settles cells, ties going to the lower cell.
+std::uint64_t KeyOf(float way, int cell) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &way, sizeof bits);
+  return (std::uint64_t{bits} << 32) | static_cast<std::uint32_t>(cell);
+}
+float WayOf(std::uint64_t key) {
+  const auto bits = static_cast<std::uint32_t>(key >> 32);
+  float way = 0;
+  std::memcpy(&way, &bits, sizeof way);
+  return way;
+}
+
+}  // namespace
+
+float PathGrid::Box::DistanceTo(Vector2 p) const { return Outline(*this).DistanceTo(p); }
+
+// The search takes cells in rising (way, cell) order. A step adds at least a cell's length,
+// so keys are kept in bands one cell long: a band is sorted once when its turn comes, and
+// what the cells taken from it add falls in later bands. Adding is a push and taking is a
+// read, where a heap would sift each key through its depth. The order taken is a heap's to
+// the last key: a key that does land in the band being taken (or before it) is put in
+// its place among the band's keys still to come.
+void PathGrid::Queue::Clear(float width) {
+  for (std::vector<std::uint64_t>& b : ring) b.clear();
+  far.clear();
+  perBand = 1.0f / width;
+  band = 0;
+  taken = 0;
+  sorted = false;
+  count = 0;
+}
+
+long long PathGrid::Queue::BandOf(float way) const { return static_cast<long long>(way * perBand); }
+
+void PathGrid::Queue::Push(float way, std::uint64_t key) {
+  ++count;
+  const long long b = BandOf(way);
+  if (b <= band) {
+    std::vector<std::uint64_t>& now = ring[band % kRing];
+    if (sorted) {
+      now.insert(std::upper_bound(now.begin() + static_cast<std::ptrdiff_t>(taken), now.end(), key), key);
+    } else {
+      now.push_back(key);
+    }
+  } else if (b - band < kRing) {
+    ring[b % kRing].push_back(key);
+  } else {
+    far.push_back(key);
+  }
+}
+
+std::uint64_t PathGrid::Queue::Pop() {
+  for (;;) {
+    std::vector<std::uint64_t>& now = ring[band % kRing];
+    if (!sorted) {
+      std::sort(now.begin(), now.end());
+      sorted = true;
+    }
+    if (taken < now.size()) {
+      --count;
+      return now[taken++];
+    }
+    now.clear();
+    taken = 0;
+    sorted = false;
+    ++band;
+    if (far.empty()) continue;
+    // Only keys more than a few cells beyond the way taken wait here.
+    if (count == far.size()) {
+      long long lowest = BandOf(WayOf(far.front()));
+      for (const std::uint64_t key : far) lowest = std::min(lowest, BandOf(WayOf(key)));
+      band = std::max(band, lowest);
+    }
+    std::size_t kept = 0;
+    for (const std::uint64_t key : far) {
+      const long long b = BandOf(WayOf(key));
+      if (b - band < kRing) {
+        ring[std::max(b, band) % kRing].push_back(key);
+      } else {
+        far[kept++] = key;
+      }
+    }
+    far.resize(kept);
+  }
 }
 
 void PathGrid::Reset(Vector2 min, Vector2 max, float cell) {
@@ -50,18 +157,20 @@ void PathGrid::Close(const Box& box, float clearance, float soft) {
   const int c1 = std::min(_columns - 1, static_cast<int>(std::floor((box.centre.x + reach - _min.x) / _cell)));
   const int r0 = std::max(0, static_cast<int>(std::floor((box.centre.y - reach - _min.y) / _cell)));
   const int r1 = std::min(_rows - 1, static_cast<int>(std::floor((box.centre.y + reach - _min.y) / _cell)));
-  for (int r = r0; r <= r1; ++r)
+  const Outline outline(box);
+  for (int r = r0; r <= r1; ++r) {
+    const float y = _min.y + (static_cast<float>(r) + 0.5f) * _cell;
     for (int c = c0; c <= c1; ++c) {
-      const int i = r * _columns + c;
-      const float d = box.DistanceTo(CentreOf(i));
+      const auto i = static_cast<std::size_t>(r * _columns + c);
+      const float d = outline.DistanceTo({_min.x + (static_cast<float>(c) + 0.5f) * _cell, y});
       if (d < clearance) {
-        _closed[static_cast<std::size_t>(i)] = 1;
-        _depth[static_cast<std::size_t>(i)] = std::max(_depth[static_cast<std::size_t>(i)], clearance - d);
+        _closed[i] = 1;
+        _depth[i] = std::max(_depth[i], clearance - d);
+      } else if (soft > 0 && d < clearance + soft) {
+        _extra[i] = std::max(_extra[i], 2.0f * _cell * (1.0f - (d - clearance) / soft));
       }
-      else if (soft > 0 && d < clearance + soft)
-        _extra[static_cast<std::size_t>(i)] =
-            std::max(_extra[static_cast<std::size_t>(i)], 2.0f * _cell * (1.0f - (d - clearance) / soft));
     }
+  }
 }
 
 bool PathGrid::IsOpen(Vector2 p) const {
@@ -70,9 +179,9 @@ bool PathGrid::IsOpen(Vector2 p) const {
 }
 
 void PathGrid::SearchFrom(Vector2 from) {
+  // Only reached cells' previous cells are ever read, and each is written as it is reached.
   std::fill(_way.begin(), _way.end(), kUnreachable);
-  std::fill(_previous.begin(), _previous.end(), -1);
-  _queue.clear();
+  _queue.Clear(_cell);
   int start = IndexOf(from);
   if (start < 0) {  // off the grid: start from the nearest edge cell
     const int c = std::clamp(static_cast<int>(std::floor((from.x - _min.x) / _cell)), 0, _columns - 1);
@@ -84,37 +193,49 @@ void PathGrid::SearchFrom(Vector2 from) {
   // never a way through.
   std::vector<std::uint8_t>& escaped = _escapedScratch;
   escaped.assign(_closed.size(), 0);
-  _way[static_cast<std::size_t>(start)] = 0;
-  escaped[static_cast<std::size_t>(start)] = !_closed[static_cast<std::size_t>(start)];
-  const auto later = std::greater<std::pair<float, int>>();
-  _queue.push_back({0.0f, start});
+  const auto ustart = static_cast<std::size_t>(start);
+  _way[ustart] = 0;
+  _previous[ustart] = -1;
+  escaped[ustart] = !_closed[ustart];
+  _queue.Push(0.0f, KeyOf(0.0f, start));
+  const int columns = _columns, rows = _rows;
   constexpr int dc[8] = {1, -1, 0, 0, 1, 1, -1, -1};
   constexpr int dr[8] = {0, 0, 1, -1, 1, -1, 1, -1};
   const float diagonal = _cell * 1.41421356f;
-  while (!_queue.empty()) {
-    std::pop_heap(_queue.begin(), _queue.end(), later);
-    const auto [way, i] = _queue.back();
-    _queue.pop_back();
-    if (way > _way[static_cast<std::size_t>(i)]) continue;
-    const int c = i % _columns, r = i / _columns;
+  const std::uint8_t* closed = _closed.data();
+  const float* depth = _depth.data();
+  const float* extra = _extra.data();
+  float* ways = _way.data();
+  int* previous = _previous.data();
+  std::uint8_t* out = escaped.data();
+  while (!_queue.Empty()) {
+    const std::uint64_t key = _queue.Pop();
+    const float way = WayOf(key);
+    const int i = static_cast<int>(static_cast<std::uint32_t>(key));
+    if (way > ways[i]) continue;
+    const int c = i % columns, r = i / columns;
+    const bool interior = c > 0 && r > 0 && c < columns - 1 && r < rows - 1;
+    const bool escapedHere = out[i];
+    const float depthHere = depth[i];
+    // Each neighbour is judged on its own, and cells leave the heap in (way, cell) order
+    // whatever order they went in, so the order of the eight does not matter. Unrolled,
+    // each neighbour's offsets are constants.
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
-      const int nc = c + dc[k], nr = r + dr[k];
-      if (nc < 0 || nr < 0 || nc >= _columns || nr >= _rows) continue;
-      const int j = nr * _columns + nc;
-      const auto uj = static_cast<std::size_t>(j);
-      if (_closed[uj] && escaped[static_cast<std::size_t>(i)]) continue;
-      if (_closed[uj] && _depth[uj] > _depth[static_cast<std::size_t>(i)]) continue;  // out, never deeper in
+      if (!interior) {
+        const int nc = c + dc[k], nr = r + dr[k];
+        if (nc < 0 || nr < 0 || nc >= columns || nr >= rows) continue;
+      }
+      const int j = i + dr[k] * columns + dc[k];
+      if (closed[j] && (escapedHere || depth[j] > depthHere)) continue;  // out, never deeper in
       // A diagonal step must not cut the corner of a closed cell.
-      if (k >= 4 && escaped[static_cast<std::size_t>(i)] &&
-          (_closed[static_cast<std::size_t>(r * _columns + nc)] || _closed[static_cast<std::size_t>(nr * _columns + c)]))
-        continue;
-      const float next = way + (k < 4 ? _cell : diagonal) + _extra[uj];
-      if (next >= _way[uj]) continue;
-      _way[uj] = next;
-      _previous[uj] = i;
-      escaped[uj] = escaped[static_cast<std::size_t>(i)] || !_closed[uj];
-      _queue.push_back({next, j});
-      std::push_heap(_queue.begin(), _queue.end(), later);
+      if (k >= 4 && escapedHere && (closed[i + dc[k]] || closed[i + dr[k] * columns])) continue;
+      const float next = way + (k < 4 ? _cell : diagonal) + extra[j];
+      if (next >= ways[j]) continue;
+      ways[j] = next;
+      previous[j] = i;
+      out[j] = escapedHere || !closed[j];
+      _queue.Push(next, KeyOf(next, j));
     }
   }
 }

@@ -63,6 +63,23 @@ class PathGrid {
   std::vector<float> _extra;   ///< cost of entering a cell beyond its length
   std::vector<float> _way;     ///< from the last search's start
   std::vector<int> _previous;  ///< the cell the way came from, -1 at the start
-  std::vector<std::pair<float, int>> _queue;  ///< kept between searches
+  /// The search's cells still to take, as (way, cell) keys, lowest first; kept between
+  /// searches.
+  struct Queue {
+    static constexpr long long kRing = 8;  ///< bands ahead of the one taken: a step spans at most four
+    std::vector<std::uint64_t> ring[kRing];
+    std::vector<std::uint64_t> far;  ///< keys kRing bands or more ahead
+    float perBand = 1;               ///< bands a unit of way
+    long long band = 0;              ///< the band being taken, ring[band % kRing]
+    std::size_t taken = 0;           ///< keys of that band taken so far
+    bool sorted = false;             ///< that band is in order
+    std::size_t count = 0;
+    void Clear(float width);
+    bool Empty() const { return count == 0; }
+    void Push(float way, std::uint64_t key);
+    std::uint64_t Pop();
+    long long BandOf(float way) const;
+  };
+  Queue _queue;
   std::vector<std::uint8_t> _escapedScratch;  ///< per cell: its way has met an open cell
 };
