@@ -72,11 +72,7 @@ void PathGrid::Queue::Clear(float width) {
   count = 0;
 }
 
-long long PathGrid::Queue::BandOf(float way) const { return static_cast<long long>(way * perBand); }
-
-void PathGrid::Queue::Push(float way, std::uint64_t key) {
-  ++count;
-  const long long b = BandOf(way);
+void PathGrid::Queue::PushSlow(long long b, std::uint64_t key) {
   if (b <= band) {
     std::vector<std::uint64_t>& now = ring[band % kRing];
     if (sorted) {
@@ -84,18 +80,16 @@ void PathGrid::Queue::Push(float way, std::uint64_t key) {
     } else {
       now.push_back(key);
     }
-  } else if (b - band < kRing) {
-    ring[b % kRing].push_back(key);
   } else {
     far.push_back(key);
   }
 }
 
-std::uint64_t PathGrid::Queue::Pop() {
+std::uint64_t PathGrid::Queue::PopSlow() {
   for (;;) {
     std::vector<std::uint64_t>& now = ring[band % kRing];
     if (!sorted) {
-      std::sort(now.begin(), now.end());
+      std::sort(now.begin() + static_cast<std::ptrdiff_t>(taken), now.end());
       sorted = true;
     }
     if (taken < now.size()) {
@@ -214,28 +208,40 @@ void PathGrid::SearchFrom(Vector2 from) {
     const int i = static_cast<int>(static_cast<std::uint32_t>(key));
     if (way > ways[i]) continue;
     const int c = i % columns, r = i / columns;
-    const bool interior = c > 0 && r > 0 && c < columns - 1 && r < rows - 1;
     const bool escapedHere = out[i];
-    const float depthHere = depth[i];
-    // Each neighbour is judged on its own, and cells leave the heap in (way, cell) order
-    // whatever order they went in, so the order of the eight does not matter. Unrolled,
-    // each neighbour's offsets are constants.
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      if (!interior) {
-        const int nc = c + dc[k], nr = r + dr[k];
-        if (nc < 0 || nr < 0 || nc >= columns || nr >= rows) continue;
-      }
-      const int j = i + dr[k] * columns + dc[k];
-      if (closed[j] && (escapedHere || depth[j] > depthHere)) continue;  // out, never deeper in
-      // A diagonal step must not cut the corner of a closed cell.
-      if (k >= 4 && escapedHere && (closed[i + dc[k]] || closed[i + dr[k] * columns])) continue;
-      const float next = way + (k < 4 ? _cell : diagonal) + extra[j];
-      if (next >= ways[j]) continue;
+    // Each neighbour is judged on its own, and cells leave the queue in (way, cell) order
+    // whatever order they went in, so the order of the eight does not matter.
+    auto reach = [&](int j, float step) {
+      const float next = way + step + extra[j];
+      if (next >= ways[j]) return;
       ways[j] = next;
       previous[j] = i;
       out[j] = escapedHere || !closed[j];
       _queue.Push(next, KeyOf(next, j));
+    };
+    if (escapedHere && c > 0 && r > 0 && c < columns - 1 && r < rows - 1) {
+      // Out in the open, away from the grid's edge: what nearly every cell of a search is.
+      // Closed cells stay shut, and a diagonal step must not cut the corner of one.
+      const bool e = closed[i + 1], w = closed[i - 1], n = closed[i + columns], s = closed[i - columns];
+      if (!e) reach(i + 1, _cell);
+      if (!w) reach(i - 1, _cell);
+      if (!n) reach(i + columns, _cell);
+      if (!s) reach(i - columns, _cell);
+      if (!e && !n && !closed[i + columns + 1]) reach(i + columns + 1, diagonal);
+      if (!e && !s && !closed[i - columns + 1]) reach(i - columns + 1, diagonal);
+      if (!w && !n && !closed[i + columns - 1]) reach(i + columns - 1, diagonal);
+      if (!w && !s && !closed[i - columns - 1]) reach(i - columns - 1, diagonal);
+      continue;
+    }
+    const float depthHere = depth[i];
+    for (int k = 0; k < 8; ++k) {
+      const int nc = c + dc[k], nr = r + dr[k];
+      if (nc < 0 || nr < 0 || nc >= columns || nr >= rows) continue;
+      const int j = nr * columns + nc;
+      if (closed[j] && (escapedHere || depth[j] > depthHere)) continue;  // out, never deeper in
+      // A diagonal step must not cut the corner of a closed cell.
+      if (k >= 4 && escapedHere && (closed[r * columns + nc] || closed[nr * columns + c])) continue;
+      reach(j, k < 4 ? _cell : diagonal);
     }
   }
 }

@@ -76,9 +76,26 @@ class PathGrid {
     std::size_t count = 0;
     void Clear(float width);
     bool Empty() const { return count == 0; }
-    void Push(float way, std::uint64_t key);
-    std::uint64_t Pop();
-    long long BandOf(float way) const;
+    long long BandOf(float way) const { return static_cast<long long>(way * perBand); }
+    void Push(float way, std::uint64_t key) {
+      ++count;
+      const long long b = BandOf(way);
+      if (b > band && b - band < kRing) {
+        ring[b % kRing].push_back(key);
+      } else {
+        PushSlow(b, key);
+      }
+    }
+    std::uint64_t Pop() {
+      std::vector<std::uint64_t>& now = ring[band % kRing];
+      if (sorted && taken < now.size()) {
+        --count;
+        return now[taken++];
+      }
+      return PopSlow();
+    }
+    void PushSlow(long long b, std::uint64_t key);  ///< into the band being taken, or far ahead
+    std::uint64_t PopSlow();  ///< sorts the band, or moves on to the next
   };
   Queue _queue;
   std::vector<std::uint8_t> _escapedScratch;  ///< per cell: its way has met an open cell
