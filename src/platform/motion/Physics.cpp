@@ -12,6 +12,7 @@
 #include "platform/core/Fields.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -93,7 +94,24 @@ struct BoxShape {
   Vector3 size{0, 0, 0};
   Vector3 reach{0, 0, 0};
   bool known = false;
+  // A top-level box that only moves is the commonest case by far: the turn, scale and
+  // centre its columns matched last time, bit for bit, and the parts of the centre they
+  // give. The same bits give the same columns and parts, so only the position is added.
+  bool remembered = false;
+  Quaternion turn{1, 0, 0, 0};
+  Vector3 scale{0, 0, 0};
+  Vector3 local{0, 0, 0};
+  Vector3 turnedXY{0, 0, 0};
+  Vector3 turnedZ{0, 0, 0};
 };
+
+template <class T> bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(float) == 0);
+  bool same = true;
+  for (int i = 0; i < static_cast<int>(sizeof(T) / sizeof(float)); ++i)
+    same &= std::bit_cast<std::uint32_t>(a[i]) == std::bit_cast<std::uint32_t>(b[i]);
+  return same;
+}
 
 WorldBox BoxOf(const BoxCollider& collider) {
   const Matrix4 m = collider.transform.LocalToWorldMatrix();
@@ -123,6 +141,13 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
   if (shape.known && shape.size == size && !t.Parent()) {
     const Vector3 p = t.LocalPosition(), s = t.LocalScale(), c = collider.center;
     const Quaternion q = t.LocalRotation();
+    if (shape.remembered && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
+        SameBits(q, shape.turn) && SameBits(s, shape.scale) && SameBits(c, shape.local)) {
+      box.center = shape.turnedXY + (shape.turnedZ + p);
+      box.min = box.center - shape.reach;
+      box.max = box.center + shape.reach;
+      return;
+    }
     auto finite = [](std::initializer_list<float> values) {
       return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
     };
@@ -131,7 +156,13 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
       const Vector3 c0 = r[0] * s.x, c1 = r[1] * s.y, c2 = r[2] * s.z;
       if (shape.column[0] == c0 && shape.column[1] == c1 && shape.column[2] == c2) {
         // In the order of the matrix's product with (c, 1).
-        box.center = (c0 * c.x + c1 * c.y) + (c2 * c.z + p);
+        shape.remembered = true;
+        shape.turn = q;
+        shape.scale = s;
+        shape.local = c;
+        shape.turnedXY = c0 * c.x + c1 * c.y;
+        shape.turnedZ = c2 * c.z;
+        box.center = shape.turnedXY + (shape.turnedZ + p);
         box.min = box.center - shape.reach;
         box.max = box.center + shape.reach;
         return;
@@ -151,6 +182,7 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
   shape.size = size;
   shape.reach = ReachOf(box);
   shape.known = true;
+  shape.remembered = false;
 }
 
 }  // namespace
@@ -673,7 +705,8 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       e.moved = true;
       if (e.reattach || (e.body && !e.bodyLife->target)) Reattach(e);
       UpdateBox(*e.collider, e.box, e.shape);
-      PlaceInBroadphase(slot);
+      // Most moves stay inside the fat box and need nothing more of the broadphase.
+      if (!e.inGrid || e.requery || !Inside(e.box, e.fatMin, e.fatMax)) PlaceInBroadphase(slot);
       if (e.requery) Requery(slot);
       moved.push_back(slot);
     }
