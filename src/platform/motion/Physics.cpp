@@ -21,12 +21,13 @@
 
 namespace {
 
+// What a moved box writes every step comes first, the axes only pair tests read last.
 struct WorldBox {
+  Vector3 min{0, 0, 0};  // enclosing axis-aligned box
+  Vector3 max{0, 0, 0};
   Vector3 center{0, 0, 0};
   Vector3 axis[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit axes
   Vector3 half{0.5f, 0.5f, 0.5f};
-  Vector3 min{0, 0, 0};  // enclosing axis-aligned box
-  Vector3 max{0, 0, 0};
 };
 
 Vector3 ReachOf(const WorldBox& box) {
@@ -90,27 +91,27 @@ bool AabbOverlap(const WorldBox& a, const WorldBox& b) {
 // What a box's axes, half extents and reach were computed from: a collider that only
 // moves keeps them, and its box costs the centre alone.
 struct BoxShape {
-  Vector3 column[3]{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-  Vector3 size{0, 0, 0};
-  Vector3 reach{0, 0, 0};
   bool known = false;
   // A top-level box that only moves is the commonest case by far: the turn, scale and
   // centre its columns matched last time, bit for bit, and the parts of the centre they
   // give. The same bits give the same columns and parts, so only the position is added.
   bool remembered = false;
+  Vector3 size{0, 0, 0};
+  Vector3 reach{0, 0, 0};
   Quaternion turn{1, 0, 0, 0};
   Vector3 scale{0, 0, 0};
   Vector3 local{0, 0, 0};
   Vector3 turnedXY{0, 0, 0};
   Vector3 turnedZ{0, 0, 0};
+  Vector3 column[3]{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
 
-template <class T> bool SameBits(const T& a, const T& b) {
-  static_assert(sizeof(T) % sizeof(float) == 0);
-  bool same = true;
-  for (int i = 0; i < static_cast<int>(sizeof(T) / sizeof(float)); ++i)
-    same &= std::bit_cast<std::uint32_t>(a[i]) == std::bit_cast<std::uint32_t>(b[i]);
-  return same;
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+  return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.z, b.z);
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.z, b.z) & SameBits(a.w, b.w);
 }
 
 WorldBox BoxOf(const BoxCollider& collider) {
@@ -325,10 +326,12 @@ struct CellRange {
   bool operator==(const CellRange&) const = default;
 };
 
-struct ColliderEntry {
+// The fields a moved collider reads and writes every step come first, so that a step
+// over thousands of moving boxes touches as few cache lines of each as it can.
+struct alignas(64) ColliderEntry {
   BoxCollider* collider = nullptr;  // null: a free slot
   Rigidbody* body = nullptr;
-  std::uint32_t serial = 0;         // new at every registration: a pair key names one overlap
+  std::shared_ptr<Object::Life> bodyLife;
   int nextOnTransform = -1;         // the next collider slot watching the same transform
   bool listed = false;              // in the dirty list: its box or body may differ
   bool reattach = false;            // ... and its body may be another
@@ -336,13 +339,13 @@ struct ColliderEntry {
   bool inGrid = false;
   bool oversize = false;
   bool requery = false;             // its kept pairs must be asked of the grid again
+  Vector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
+  BoxShape shape;
+  WorldBox box;
+  std::uint32_t serial = 0;         // new at every registration: a pair key names one overlap
   int oversizeIndex = -1;
   CellRange range;                  // of the fat box
-  WorldBox box;
-  BoxShape shape;
-  Vector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
   std::shared_ptr<Object::Life> life;
-  std::shared_ptr<Object::Life> bodyLife;
 };
 
 struct BodyEntry {
