@@ -698,9 +698,20 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   }
 
   // Brings every collider that changed up to date: its body, its world box, its place in
-  // the broadphase. The rest are as they were.
-  void Refresh() {
+  // the broadphase. The rest are as they were. With `detect`, also the pairs of this step:
+  // those of the last step in which nothing moved stay as they were, and every collider
+  // that moved is tested against what its box reaches as soon as its box is known, while
+  // it is still at hand.
+  void Refresh(bool detect) {
     moved.clear();
+    if (detect) {
+      current.clear();
+      // Listed now is moved by the end of the pass.
+      for (const PairRef& pair : previous)
+        if (StillRegistered(pair) && !colliders[static_cast<std::size_t>(pair.slotA)].listed &&
+            !colliders[static_cast<std::size_t>(pair.slotB)].listed)
+          current.push_back(pair);
+    }
     for (int slot : dirty) {
       ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
       if (!e.collider || !e.listed) continue;  // gone, or listed twice
@@ -712,9 +723,31 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       if (!e.inGrid || e.requery || !Inside(e.box, e.fatMin, e.fatMax)) PlaceInBroadphase(slot);
       if (e.requery) Requery(slot);
       moved.push_back(slot);
+      if (detect) TestMoved(slot);
     }
     dirty.clear();
     boxesComputed = static_cast<int>(moved.size());
+    if (detect)
+      std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
+  }
+
+  // Tests a collider just brought up to date against every collider its box may touch. One
+  // still listed has not been brought up to date yet, and meets this one at its own turn:
+  // so a pair of two that moved is tested once, with both boxes as they are now.
+  void TestMoved(int slot) {
+    const ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
+    auto visit = [&](int other) {
+      if (other == slot || colliders[static_cast<std::size_t>(other)].listed) return;
+      Consider(slot, other);
+    };
+    if (e.oversize) {
+      for (std::size_t other = 0; other < colliders.size(); ++other)
+        if (colliders[other].collider) visit(static_cast<int>(other));
+      return;
+    }
+    // Its box lies within its fat box, so every collider it may touch is a kept pair.
+    for (int other : NearOf(slot)) visit(other);
+    for (int other : oversize) visit(other);
   }
 
   void Consider(int slotA, int slotB) {
@@ -741,35 +774,6 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       stamp = 1;
     }
     return stamp;
-  }
-
-  // The pairs of this step: those of the last step in which nothing moved stay as they
-  // were, and every collider that moved is tested against what its box reaches.
-  void Detect() {
-    current.clear();
-    for (const PairRef& pair : previous)
-      if (StillRegistered(pair) && !colliders[static_cast<std::size_t>(pair.slotA)].moved &&
-          !colliders[static_cast<std::size_t>(pair.slotB)].moved)
-        current.push_back(pair);
-    for (int slot : moved) {
-      const ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
-      // Two colliders that both moved meet once, from the later slot.
-      auto visit = [&](int other) {
-        if (other == slot) return;
-        const ColliderEntry& o = colliders[static_cast<std::size_t>(other)];
-        if (o.moved && other > slot) return;
-        Consider(slot, other);
-      };
-      if (e.oversize) {
-        for (std::size_t other = 0; other < colliders.size(); ++other)
-          if (colliders[other].collider) visit(static_cast<int>(other));
-        continue;
-      }
-      // Its box lies within its fat box, so every collider it may touch is a kept pair.
-      for (int other : NearOf(slot)) visit(other);
-      for (int other : oversize) visit(other);
-    }
-    std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
   }
 
   // The reference: every box and body computed afresh and every pair with a body tested.
@@ -932,11 +936,8 @@ void PhysicsWorld::Step(float dt) {
   w.stepping = true;
   w.MoveBodies(dt, gravity);
   w.detecting = true;
-  w.Refresh();
-  if (useBroadphase)
-    w.Detect();
-  else
-    w.DetectEverything();
+  w.Refresh(useBroadphase);
+  if (!useBroadphase) w.DetectEverything();
   w.CollectNewPairs();
   w.detecting = false;
   w.stepping = false;
