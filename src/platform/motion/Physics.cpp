@@ -103,8 +103,10 @@ struct BoxShape {
   Vector3 local{0, 0, 0};
   Vector3 turnedXY{0, 0, 0};
   Vector3 turnedZ{0, 0, 0};
-  Vector3 column[3]{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
+
+// The first three columns of the matrix the box's axes and reach came from.
+using BoxColumns = Vector3[3];
 
 bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 bool SameBits(const Vector3& a, const Vector3& b) {
@@ -132,7 +134,7 @@ WorldBox BoxOf(const BoxCollider& collider) {
 
 // BoxOf into `box`, reusing the axes, half extents and reach of the last box when the
 // matrix's turn and scale and the collider's size are as they were: the same numbers.
-void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
+void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape, BoxColumns& column) {
   const Transform& t = collider.transform;
   const Vector3 size = collider.size;
   // A top-level transform's matrix holds its turn times its scale in the first three
@@ -155,7 +157,7 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
     if (finite({p.x, p.y, p.z, s.x, s.y, s.z, c.x, c.y, c.z, q.x, q.y, q.z, q.w})) {
       const glm::mat3 r = glm::mat3_cast(q);
       const Vector3 c0 = r[0] * s.x, c1 = r[1] * s.y, c2 = r[2] * s.z;
-      if (shape.column[0] == c0 && shape.column[1] == c1 && shape.column[2] == c2) {
+      if (column[0] == c0 && column[1] == c1 && column[2] == c2) {
         // In the order of the matrix's product with (c, 1).
         shape.remembered = true;
         shape.turn = q;
@@ -171,15 +173,15 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape) {
     }
   }
   const Matrix4 m = t.LocalToWorldMatrix();
-  if (shape.known && shape.size == size && shape.column[0] == Vector3(m[0]) && shape.column[1] == Vector3(m[1]) &&
-      shape.column[2] == Vector3(m[2])) {
+  if (shape.known && shape.size == size && column[0] == Vector3(m[0]) && column[1] == Vector3(m[1]) &&
+      column[2] == Vector3(m[2])) {
     box.center = Vector3(m * Vector4(collider.center, 1));
     box.min = box.center - shape.reach;
     box.max = box.center + shape.reach;
     return;
   }
   box = BoxOf(collider);
-  for (int i = 0; i < 3; ++i) shape.column[i] = Vector3(m[i]);
+  for (int i = 0; i < 3; ++i) column[i] = Vector3(m[i]);
   shape.size = size;
   shape.reach = ReachOf(box);
   shape.known = true;
@@ -331,7 +333,6 @@ struct CellRange {
 struct alignas(64) ColliderEntry {
   BoxCollider* collider = nullptr;  // null: a free slot
   Rigidbody* body = nullptr;
-  std::shared_ptr<Object::Life> bodyLife;
   int nextOnTransform = -1;         // the next collider slot watching the same transform
   bool listed = false;              // in the dirty list: its box or body may differ
   bool reattach = false;            // ... and its body may be another
@@ -339,13 +340,18 @@ struct alignas(64) ColliderEntry {
   bool inGrid = false;
   bool oversize = false;
   bool requery = false;             // its kept pairs must be asked of the grid again
-  Vector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
+  // Its body is registered here: one that leaves (or dies) marks this collider to be
+  // attached again, so its life need not be looked at every step.
+  bool bodyRegistered = false;
   BoxShape shape;
+  Vector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
   WorldBox box;
+  BoxColumns column{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   std::uint32_t serial = 0;         // new at every registration: a pair key names one overlap
   int oversizeIndex = -1;
   CellRange range;                  // of the fat box
   std::shared_ptr<Object::Life> life;
+  std::shared_ptr<Object::Life> bodyLife;
 };
 
 struct BodyEntry {
@@ -694,6 +700,8 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       e.bodyLife = body ? body->LifeRecord() : nullptr;
       e.requery = true;  // which pairs it may make has changed
     }
+    e.bodyRegistered = body && body->physicsSlot >= 0 && static_cast<std::size_t>(body->physicsSlot) < bodies.size() &&
+                       bodies[static_cast<std::size_t>(body->physicsSlot)].body == body;
     e.reattach = false;
   }
 
@@ -717,8 +725,8 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       if (!e.collider || !e.listed) continue;  // gone, or listed twice
       e.listed = false;
       e.moved = true;
-      if (e.reattach || (e.body && !e.bodyLife->target)) Reattach(e);
-      UpdateBox(*e.collider, e.box, e.shape);
+      if (e.reattach || (e.body && !e.bodyRegistered && !e.bodyLife->target)) Reattach(e);
+      UpdateBox(*e.collider, e.box, e.shape, e.column);
       // Most moves stay inside the fat box and need nothing more of the broadphase.
       if (!e.inGrid || e.requery || !Inside(e.box, e.fatMin, e.fatMax)) PlaceInBroadphase(slot);
       if (e.requery) Requery(slot);

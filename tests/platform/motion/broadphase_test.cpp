@@ -218,4 +218,25 @@ TEST_F(Resting, ABoxTheSizeOfTheWorldNeitherHangsAStepNorMissesAPair) {
   EXPECT_EQ(engine.Physics().ContactCount(), 0);
 }
 
+// A switched-off body is still its colliders' body, but it no longer tells the world when
+// it goes: a collider whose body was destroyed so must find that out when it next moves.
+TEST_F(Resting, AColliderWhoseSwitchedOffBodyWasDestroyedMovesWithoutOne) {
+  GameObject& cart = Box("cart", {0, 0, 0}, true);
+  Box("key", {3, 0, 0}, false);
+  auto* rb = cart.GetComponent<Rigidbody>();
+  rb->SetEnabled(false);
+  engine.Frame(kStep);
+  cart.transform.SetPosition({2.5f, 0, 0});  // touches the key: the switched-off body counts
+  engine.Frame(kStep);
+  ASSERT_EQ(log, (std::vector<std::string>{"0:cart<key", "0:key<cart"}));
+  cart.transform.SetPosition({0, 0, 0});
+  Destroy(*rb);
+  engine.Frame(kStep);
+  log.clear();
+  cart.transform.SetPosition({2.6f, 0, 0});  // two colliders without a body never pair
+  engine.Frame(kStep);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(engine.Physics().ContactCount(), 0);
+}
+
 }  // namespace
