@@ -108,12 +108,12 @@ struct BoxShape {
 // The first three columns of the matrix the box's axes and reach came from.
 using BoxColumns = Vector3[3];
 
-bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+std::uint32_t BitsApart(float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); }
 bool SameBits(const Vector3& a, const Vector3& b) {
-  return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.z, b.z);
+  return (BitsApart(a.x, b.x) | BitsApart(a.y, b.y) | BitsApart(a.z, b.z)) == 0;
 }
 bool SameBits(const Quaternion& a, const Quaternion& b) {
-  return SameBits(a.x, b.x) & SameBits(a.y, b.y) & SameBits(a.z, b.z) & SameBits(a.w, b.w);
+  return (BitsApart(a.x, b.x) | BitsApart(a.y, b.y) | BitsApart(a.z, b.z) | BitsApart(a.w, b.w)) == 0;
 }
 
 WorldBox BoxOf(const BoxCollider& collider) {
@@ -144,8 +144,9 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape, BoxC
   if (shape.known && shape.size == size && !t.Parent()) {
     const Vector3 p = t.LocalPosition(), s = t.LocalScale(), c = collider.center;
     const Quaternion q = t.LocalRotation();
-    if (shape.remembered && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) &&
-        SameBits(q, shape.turn) && SameBits(s, shape.scale) && SameBits(c, shape.local)) {
+    // A finite sum has no infinite or NaN term (a sum that overflows only takes the long way).
+    if (shape.remembered && std::isfinite(p.x + p.y + p.z) && SameBits(q, shape.turn) && SameBits(s, shape.scale) &&
+        SameBits(c, shape.local)) {
       box.center = shape.turnedXY + (shape.turnedZ + p);
       box.min = box.center - shape.reach;
       box.max = box.center + shape.reach;
@@ -754,7 +755,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       return;
     }
     // Its box lies within its fat box, so every collider it may touch is a kept pair.
-    for (int other : NearOf(slot)) visit(other);
+    for (int other : near[static_cast<std::size_t>(slot)]) visit(other);
     for (int other : oversize) visit(other);
   }
 
