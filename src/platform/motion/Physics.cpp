@@ -337,7 +337,6 @@ struct alignas(64) ColliderEntry {
   int nextOnTransform = -1;         // the next collider slot watching the same transform
   bool listed = false;              // in the dirty list: its box or body may differ
   bool reattach = false;            // ... and its body may be another
-  bool moved = false;               // brought up to date in this step
   bool inGrid = false;
   bool oversize = false;
   bool requery = false;             // its kept pairs must be asked of the grid again
@@ -505,7 +504,6 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   // it (kept both ways; capacities stay with the slot).
   std::vector<std::vector<int>> near;
   std::vector<int> dirty;               // slots to bring up to date at the next step
-  std::vector<int> moved;               // scratch: the slots brought up to date this step
   std::vector<int> activeBodies;        // body slots to visit at the next step
   std::vector<std::uint32_t> stamps;    // per slot: the last query that saw it
   std::uint32_t stamp = 0;
@@ -712,7 +710,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   // that moved is tested against what its box reaches as soon as its box is known, while
   // it is still at hand.
   void Refresh(bool detect) {
-    moved.clear();
+    int refreshed = 0;
     if (detect) {
       current.clear();
       // Listed now is moved by the end of the pass.
@@ -725,17 +723,16 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
       if (!e.collider || !e.listed) continue;  // gone, or listed twice
       e.listed = false;
-      e.moved = true;
       if (e.reattach || (e.body && !e.bodyRegistered && !e.bodyLife->target)) Reattach(e);
       UpdateBox(*e.collider, e.box, e.shape, e.column);
       // Most moves stay inside the fat box and need nothing more of the broadphase.
       if (!e.inGrid || e.requery || !Inside(e.box, e.fatMin, e.fatMax)) PlaceInBroadphase(slot);
       if (e.requery) Requery(slot);
-      moved.push_back(slot);
+      ++refreshed;
       if (detect) TestMoved(slot);
     }
     dirty.clear();
-    boxesComputed = static_cast<int>(moved.size());
+    boxesComputed = refreshed;
     if (detect)
       std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
   }
@@ -826,7 +823,6 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
                         trigger});
     }
     previous.swap(current);
-    for (int slot : moved) colliders[static_cast<std::size_t>(slot)].moved = false;
     std::sort(events.begin(), events.end(), [](const PendingEvent& x, const PendingEvent& y) {
       return x.orderA != y.orderA ? x.orderA < y.orderA : x.orderB < y.orderB;
     });
