@@ -23,11 +23,12 @@ namespace {
 
 // What a moved box writes every step comes first, the axes only pair tests read last.
 struct WorldBox {
-  Vector3 min{0, 0, 0};  // enclosing axis-aligned box
-  Vector3 max{0, 0, 0};
   Vector3 center{0, 0, 0};
+  Vector3 reach{0, 0, 0};  // half the enclosing axis-aligned box
   Vector3 axis[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // unit axes
   Vector3 half{0.5f, 0.5f, 0.5f};
+  Vector3 Min() const { return center - reach; }
+  Vector3 Max() const { return center + reach; }
 };
 
 Vector3 ReachOf(const WorldBox& box) {
@@ -38,8 +39,7 @@ Vector3 ReachOf(const WorldBox& box) {
 
 void FinishBounds(WorldBox& box) {
   const Vector3 reach = ReachOf(box);
-  box.min = box.center - reach;
-  box.max = box.center + reach;
+  box.reach = reach;
 }
 
 // The separating-axis test over the 15 candidate axes. The small inflation of the
@@ -84,8 +84,9 @@ bool ObbOverlap(const WorldBox& a, const WorldBox& b) {
 }
 
 bool AabbOverlap(const WorldBox& a, const WorldBox& b) {
-  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-         a.min.z <= b.max.z && b.min.z <= a.max.z;
+  const Vector3 aMin = a.Min(), aMax = a.Max(), bMin = b.Min(), bMax = b.Max();
+  return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.y <= bMax.y && bMin.y <= aMax.y && aMin.z <= bMax.z &&
+         bMin.z <= aMax.z;
 }
 
 // What a box's axes, half extents and reach were computed from: a collider that only
@@ -97,7 +98,6 @@ struct BoxShape {
   // give. The same bits give the same columns and parts, so only the position is added.
   bool remembered = false;
   Vector3 size{0, 0, 0};
-  Vector3 reach{0, 0, 0};
   Quaternion turn{1, 0, 0, 0};
   Vector3 scale{0, 0, 0};
   Vector3 local{0, 0, 0};
@@ -148,8 +148,6 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape, BoxC
     if (shape.remembered && std::isfinite(p.x + p.y + p.z) && SameBits(q, shape.turn) && SameBits(s, shape.scale) &&
         SameBits(c, shape.local)) {
       box.center = shape.turnedXY + (shape.turnedZ + p);
-      box.min = box.center - shape.reach;
-      box.max = box.center + shape.reach;
       return;
     }
     auto finite = [](std::initializer_list<float> values) {
@@ -167,8 +165,6 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape, BoxC
         shape.turnedXY = c0 * c.x + c1 * c.y;
         shape.turnedZ = c2 * c.z;
         box.center = shape.turnedXY + (shape.turnedZ + p);
-        box.min = box.center - shape.reach;
-        box.max = box.center + shape.reach;
         return;
       }
     }
@@ -177,14 +173,11 @@ void UpdateBox(const BoxCollider& collider, WorldBox& box, BoxShape& shape, BoxC
   if (shape.known && shape.size == size && column[0] == Vector3(m[0]) && column[1] == Vector3(m[1]) &&
       column[2] == Vector3(m[2])) {
     box.center = Vector3(m * Vector4(collider.center, 1));
-    box.min = box.center - shape.reach;
-    box.max = box.center + shape.reach;
     return;
   }
   box = BoxOf(collider);
   for (int i = 0; i < 3; ++i) column[i] = Vector3(m[i]);
   shape.size = size;
-  shape.reach = ReachOf(box);
   shape.known = true;
   shape.remembered = false;
 }
@@ -387,14 +380,14 @@ class Grid {
   static constexpr float kCell = 4.0f;
   static constexpr long long kOversizeCells = 64;
 
-  CellRange RangeOf(const WorldBox& box) const {
+  CellRange RangeOf(Vector3 min, Vector3 max) const {
     CellRange r;
-    r.x0 = Coord(box.min.x);
-    r.y0 = Coord(box.min.y);
-    r.z0 = Coord(box.min.z);
-    r.x1 = Coord(box.max.x);
-    r.y1 = Coord(box.max.y);
-    r.z1 = Coord(box.max.z);
+    r.x0 = Coord(min.x);
+    r.y0 = Coord(min.y);
+    r.z0 = Coord(min.z);
+    r.x1 = Coord(max.x);
+    r.y1 = Coord(max.y);
+    r.z1 = Coord(max.z);
     return r;
   }
 
@@ -566,8 +559,9 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   static constexpr float kFatMargin = 0.1f;
 
   static bool Inside(const WorldBox& box, Vector3 fatMin, Vector3 fatMax) {
-    return fatMin.x <= box.min.x && fatMin.y <= box.min.y && fatMin.z <= box.min.z && box.max.x <= fatMax.x &&
-           box.max.y <= fatMax.y && box.max.z <= fatMax.z;
+    const Vector3 min = box.Min(), max = box.Max();
+    return fatMin.x <= min.x && fatMin.y <= min.y && fatMin.z <= min.z && max.x <= fatMax.x && max.y <= fatMax.y &&
+           max.z <= fatMax.z;
   }
   static bool FatOverlap(const ColliderEntry& a, const ColliderEntry& b) {
     return a.fatMin.x <= b.fatMax.x && b.fatMin.x <= a.fatMax.x && a.fatMin.y <= b.fatMax.y &&
@@ -622,12 +616,9 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
     ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
     if (e.inGrid && !e.requery && Inside(e.box, e.fatMin, e.fatMax)) return;
     e.requery = true;
-    WorldBox fat;
-    fat.min = e.box.min - Vector3(kFatMargin);
-    fat.max = e.box.max + Vector3(kFatMargin);
-    e.fatMin = fat.min;
-    e.fatMax = fat.max;
-    CellRange r = grid.RangeOf(fat);
+    e.fatMin = e.box.Min() - Vector3(kFatMargin);
+    e.fatMax = e.box.Max() + Vector3(kFatMargin);
+    CellRange r = grid.RangeOf(e.fatMin, e.fatMax);
     if (e.inGrid && r == e.range) return;
     if (e.oversize && r.Cells() > Grid::kOversizeCells) return;
     RemoveFromBroadphase(slot);
