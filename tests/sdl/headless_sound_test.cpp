@@ -202,3 +202,28 @@ TEST(HeadlessSound, ARecordedBotLevelHasEachEffectAtTheSampleOfItsFrame) {
 }
 
 }  // namespace
+
+// A driver slowed down (a busy disk, a loaded machine) still takes its samples, a buffer at
+// a time: the frames wait for it as long as it moves, and the recording is whole. Each
+// buffer here takes 40 ms, so draining the second of sound the frames run ahead takes
+// about 1.7 s, longer than the 1 s after which a driver that takes nothing counts as stopped.
+TEST(HeadlessSound, ADriverThatIsSlowButKeepsTakingSamplesIsWaitedFor) {
+  const fs::path folder = fs::temp_directory_path() / ("tally-slow-sound-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path file = folder / "slow.raw";
+  Env env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", file.string());
+  env.Set("SDL_DISKAUDIODELAY", "40");
+  constexpr long long kFrames = 80;
+  {
+    HeadlessSoundPlatform sound(60, std::chrono::seconds(1));
+    ASSERT_TRUE(sound.Open());
+    for (long long frame = 0; frame < kFrames; ++frame) sound.Present(FrameOutput{}, frame + 1 == kFrames);
+    sound.Close();
+    EXPECT_EQ(sound.ExitCode(), 0) << "the driver never stopped taking samples";
+  }
+  EXPECT_EQ(static_cast<long long>(fs::file_size(file)), kFrames * kSamplesPerFrame * 2 * static_cast<long long>(sizeof(float)));
+  fs::remove_all(folder);
+}

@@ -53,6 +53,22 @@ struct HeadlessSoundPlatform::Impl {
 
   long long FirstSample(long long frame) const { return frame * kRate / fps; }
 
+  std::chrono::milliseconds stallAfter{10000};
+
+  /// Waits until `done`, for as long as the driver keeps taking samples: false once it has
+  /// taken none for `stallAfter`. A driver slowed by a busy disk or a loaded machine still
+  /// moves, and a bound on the whole wait took it for one that had stopped.
+  template <class Done>
+  bool WaitWhileTheDriverMoves(std::unique_lock<std::mutex>& lock, Done done) {
+    while (!done()) {
+      const long long mixedBefore = mixed, callbacksBefore = callbacks;
+      if (!changed.wait_for(lock, stallAfter,
+                            [&] { return done() || mixed != mixedBefore || callbacks != callbacksBefore; }))
+        return false;
+    }
+    return true;
+  }
+
   void Apply(const std::vector<AudioCommand>& commands) {
     for (const AudioCommand& c : commands) {
       switch (c.kind) {
@@ -107,21 +123,20 @@ struct HeadlessSoundPlatform::Impl {
 
 namespace {
 
-/// How long the frames wait for a driver that takes no samples before they go on without it.
-constexpr std::chrono::seconds kStalled{10};
-
 void Stalled(HeadlessSoundPlatform::Impl& m) {
   if (m.stalled) return;
   m.stalled = true;
   m.exitCode = 1;
-  std::fprintf(stderr, "tallysnake: the sound driver took no samples for %lld s; the recording is cut short\n",
-               static_cast<long long>(kStalled.count()));
+  std::fprintf(stderr, "tallysnake: the sound driver took no samples for %g s; the recording is cut short\n",
+               static_cast<double>(m.stallAfter.count()) / 1000.0);
 }
 
 }  // namespace
 
-HeadlessSoundPlatform::HeadlessSoundPlatform(int fps) : _impl(std::make_unique<Impl>()) {
+HeadlessSoundPlatform::HeadlessSoundPlatform(int fps, std::chrono::milliseconds stallAfter)
+    : _impl(std::make_unique<Impl>()) {
   _impl->fps = fps > 0 ? fps : 60;
+  _impl->stallAfter = stallAfter;
 }
 
 HeadlessSoundPlatform::~HeadlessSoundPlatform() { Close(); }
@@ -170,7 +185,7 @@ void HeadlessSoundPlatform::Present(const FrameOutput& output, bool) {
   m.changed.notify_all();
   // Bounded: a run much faster than the driver waits for it, but not for a driver that
   // stopped taking samples.
-  if (!m.changed.wait_for(lock, kStalled, [&] { return m.presentedEnd - m.mixed <= kRate; })) Stalled(m);
+  if (!m.WaitWhileTheDriverMoves(lock, [&] { return m.presentedEnd - m.mixed <= kRate; })) Stalled(m);
 }
 
 void HeadlessSoundPlatform::Close() {
@@ -182,11 +197,11 @@ void HeadlessSoundPlatform::Close() {
       m.changed.notify_all();
       // The driver writes a buffer after its callback returns: once the next callback is
       // entered, the buffer holding the last frame's samples is in the file.
-      if (!m.changed.wait_for(lock, kStalled, [&] { return m.mixed >= m.presentedEnd; })) {
+      if (!m.WaitWhileTheDriverMoves(lock, [&] { return m.mixed >= m.presentedEnd; })) {
         Stalled(m);
       } else {
         const long long after = m.callbacks;
-        if (!m.changed.wait_for(lock, kStalled, [&] { return m.callbacks > after; })) Stalled(m);
+        if (!m.WaitWhileTheDriverMoves(lock, [&] { return m.callbacks > after; })) Stalled(m);
       }
       m.closing = true;
       m.changed.notify_all();

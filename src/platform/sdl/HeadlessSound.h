@@ -8,6 +8,7 @@
 
 #include "platform/engine/Platform.h"
 
+#include <chrono>
 #include <memory>
 
 /// True when the environment asks a headless run for sound: SDL_AUDIODRIVER is "disk".
@@ -16,7 +17,9 @@ bool HeadlessSoundAsked();
 class HeadlessSoundPlatform final : public Platform {
  public:
   static constexpr int kRate = 44100;  ///< samples per second (sdl_audio::kRate); 32-bit float, two channels
-  explicit HeadlessSoundPlatform(int fps);
+  /// `stallAfter`: how long the frames wait for a driver that takes no samples at all
+  /// before they go on without it (the run then exits 1 with a line on stderr).
+  explicit HeadlessSoundPlatform(int fps, std::chrono::milliseconds stallAfter = std::chrono::seconds(10));
   ~HeadlessSoundPlatform() override;
 
   /// Opens SDL's audio with the driver SDL_AUDIODRIVER names; false, with a line on
