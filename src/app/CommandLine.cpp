@@ -21,7 +21,7 @@ template <class T> T Integer(const std::string& option, const std::string& text,
 /// What parsing collects beside the options themselves.
 struct Parsing {
   CommandLine& cl;
-  bool seedsGiven = false, carriedGiven = false, minWinsGiven = false;
+  bool seedsGiven = false, carriedGiven = false, minWinsGiven = false, tapEveryGiven = false;
 };
 
 /// One option: its name (and short name), the value it takes ("" for a flag), the line
@@ -125,6 +125,12 @@ const OptionSpec kOptions[] = {
        p.cl.minWins = Integer<int>(o, v, 0, 10);
        p.minWinsGiven = true;
      }},
+    {"--tap-every", nullptr, "F",
+     "with --verify-levels: frames between the autopilot's taps in the shoot-out (default 2, as fast as it goes)",
+     [](Parsing& p, const std::string& o, const std::string& v) {
+       p.cl.tapEvery = Integer<int>(o, v, 2, 600);
+       p.tapEveryGiven = true;
+     }},
     {"--help", "-h", "", "print this and exit",
      [](Parsing& p, const std::string&, const std::string&) { p.cl.help = true; }},
 };
@@ -143,7 +149,7 @@ std::string MakeUsage() {
       "                  [--font PATH] [--gles] [--insets T,R,B,L] [--debug]\n"
       "       tallysnake --check-scenes\n"
       "       tallysnake --verify-levels [--seeds K] [--scene NAME]... [--seed S] [--carried D]\n"
-      "                              [--min-wins W]\n"
+      "                              [--min-wins W] [--tap-every F]\n"
       "\n"
       "options (a value also as --option=VALUE):\n";
   for (const OptionSpec& entry : kOptions) {
@@ -214,6 +220,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
   if (seedsGiven && !cl.verifyLevels) throw UsageError("--seeds needs --verify-levels");
   if (carriedGiven && !cl.verifyLevels) throw UsageError("--carried needs --verify-levels");
   if (parsing.minWinsGiven && !cl.verifyLevels) throw UsageError("--min-wins needs --verify-levels");
+  if (parsing.tapEveryGiven && !cl.verifyLevels) throw UsageError("--tap-every needs --verify-levels");
   if (cl.checkScenes && cl.verifyLevels) throw UsageError("--check-scenes and --verify-levels cannot be used together");
   if (cl.checkScenes || cl.verifyLevels) {
     // Both run headless on their own; options of a played run would be ignored silently.

@@ -47,6 +47,7 @@ struct CommandLine {
   int seeds = 10;             ///< with --verify-levels: runs per level
   int carried = 2;            ///< with --verify-levels: the head digit each level starts with
   int minWins = 8;            ///< with --verify-levels: wins a level needs in every ten runs
+  int tapEvery = 2;           ///< with --verify-levels: frames between the autopilot's taps in the shoot-out
 
   /// Throws UsageError naming the bad argument.
   static CommandLine Parse(const std::vector<std::string>& args);

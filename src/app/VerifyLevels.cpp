@@ -163,6 +163,7 @@ void PlayLevelOnce(const VerifyOptions& options, const std::string& scene, std::
       if (auto* selection = o->GetComponent<LevelSystem>()) selection->PlayOnly(scene);
   });
   Autopilot bot(seed + 1);
+  bot.SetShotTapInterval(options.shotTapFrames);
   FrameLoop loop;
   loop.frames = static_cast<long long>(options.timeLimitSeconds / kFrameTime);
   loop.input = [&](long long f, const FrameInput& device) {

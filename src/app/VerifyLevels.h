@@ -37,6 +37,9 @@ struct VerifyOptions {
   float timeLimitSeconds = 240;  ///< a run still going after this much game time is a timeout (twice the longest median allowed)
   /// Wins a level needs out of every ten runs; any timeout fails it whatever its wins.
   int minWinsInTen = 8;
+  /// Frames between the autopilot's taps in the shoot-out; its default is as fast as a
+  /// press and a release go.
+  int shotTapFrames = 2;
 };
 
 /// One column of the table: its heading, its width and what a level's cell reads.

@@ -57,6 +57,7 @@ int RunTool(const CommandLine& cl) {
   options.seeds = cl.seeds;
   options.carriedDigit = cl.carried;
   options.minWinsInTen = cl.minWins;
+  options.shotTapFrames = cl.tapEvery;
   if (cl.seed) options.firstSeed = *cl.seed;
   return VerifyLevels(options, std::cout) == 0 ? 0 : 1;
 }

@@ -83,6 +83,8 @@ Autopilot::Autopilot(std::uint64_t seed) : _state(seed * 2654435761u + 0x9E3779B
   _unreachable.reserve(kMaxUnreachable);
 }
 
+void Autopilot::SetShotTapInterval(int frames) { _shotTapInterval = std::max(frames, kShotTapInterval); }
+
 float Autopilot::Noise() {
   _state = _state * 6364136223846793005ull + 1442695040888963407ull;
   return static_cast<float>((_state >> 40) & 0xFFFFFF) / static_cast<float>(0xFFFFFF) * 2.0f - 1.0f;
@@ -539,7 +541,7 @@ FrameInput Autopilot::Next(long long frame, const FrameInput& device) {
     return input;
   }
   const bool shooting = Engine::HasCurrent() && SnakeBody();
-  if (frame - _lastTap >= (shooting ? kShotTapInterval : kTapInterval)) {
+  if (frame - _lastTap >= (shooting ? _shotTapInterval : kTapInterval)) {
     press({Screen::Width() * 0.5f, Screen::Height() * 0.5f});
     _lastTap = frame;
     _releaseAt = frame + 1;

@@ -25,6 +25,10 @@ class Rigidbody;
 class Autopilot {
  public:
   explicit Autopilot(std::uint64_t seed = 1);
+  /// Frames between taps in the shoot-out (at least kShotTapInterval): a slower hand, to
+  /// measure how steadily a player must tap to win.
+  void SetShotTapInterval(int frames);
+  int ShotTapInterval() const { return _shotTapInterval; }
 
   /// The input for `frame`, built on the device's input (the bot's pointer replaces it).
   FrameInput Next(long long frame, const FrameInput& device);
@@ -79,6 +83,7 @@ class Autopilot {
   float Noise();  ///< -1..1, the bot's own generator (the game's stays untouched)
 
   std::uint64_t _state;
+  int _shotTapInterval = kShotTapInterval;
   bool _held = false;
   Vector2 _pointer{0, 0};
   long long _lastTap = -1000;

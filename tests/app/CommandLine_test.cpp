@@ -101,6 +101,8 @@ TEST(CommandLine, LevelToolsTakeTheirOwnOptions) {
   EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--carried=67108864"}).carried, 1 << 26);
   EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).minWins, 8);
   EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--min-wins", "5"}).minWins, 5);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels"}).tapEvery, 2);
+  EXPECT_EQ(CommandLine::Parse({"--verify-levels", "--tap-every", "16"}).tapEvery, 16);
   EXPECT_TRUE(CommandLine::Parse({"--verify-levels"}).scenes.empty());
   EXPECT_TRUE(CommandLine::Parse({"--check-scenes"}).checkScenes);
 }
@@ -112,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--carried", "64"}, "--carried needs --verify-levels"},
                       BadArgs{{"--min-wins", "5"}, "--min-wins needs --verify-levels"},
                       BadArgs{{"--verify-levels", "--min-wins", "11"}, "--min-wins expects a whole number from 0 to 10"},
+                      BadArgs{{"--tap-every", "16"}, "--tap-every needs --verify-levels"},
+                      BadArgs{{"--verify-levels", "--tap-every", "1"}, "--tap-every expects a whole number from 2 to 600"},
                       BadArgs{{"--verify-levels", "--carried", "48"}, "--carried expects a head digit, a power of two"},
                       BadArgs{{"--verify-levels", "--carried", "1"}, "--carried expects a whole number from 2 to 67108864"},
                       BadArgs{{"--verify-levels", "--carried", "134217728"}, "--carried expects a whole number from 2"},
@@ -123,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, TheHelpListsEveryOptionOfTheParserOnce) {
   const std::string usage = CommandLine::Usage();
   const std::vector<std::string> names = CommandLine::OptionNames();
-  EXPECT_EQ(names.size(), 24u);
+  EXPECT_EQ(names.size(), 25u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string line = "\n  " + name + (name == "--help" ? "," : " ");

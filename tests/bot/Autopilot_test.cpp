@@ -199,6 +199,30 @@ TEST(Autopilot, TapsAsFastAsItCanInTheShootout) {
   EXPECT_EQ(downs, 60 / Autopilot::kShotTapInterval);
 }
 
+// A slower hand for measuring how steadily a player must tap: the taps come at the pace
+// asked for, and never faster than a press and a release allow.
+TEST(Autopilot, TapsAtTheShootoutPaceItIsGiven) {
+  struct Case {
+    int asked, used, downsIn60Frames;
+  };
+  for (const Case c : {Case{16, 16, 4}, Case{12, 12, 5}, Case{3, 3, 20}, Case{1, 2, 30}}) {
+    Engine engine(StrictEngineConfig(kClockSeed));
+    GameObject& snake = GameObject::Create("Snake");
+    snake.SetLayer("Snake");
+    snake.AddComponent<Rigidbody>().isKinematic = true;
+    Autopilot bot(1);
+    bot.SetShotTapInterval(c.asked);
+    EXPECT_EQ(bot.ShotTapInterval(), c.used);
+    int downs = 0;
+    for (long long frame = 0; frame < 60; ++frame) {
+      const FrameInput in = bot.Next(frame, FrameInput{});
+      downs += in.pointerWentDown;
+      engine.Frame(1.0f / 60.0f, in);
+    }
+    EXPECT_EQ(downs, c.downsIn60Frames) << "asked for a tap every " << c.asked << " frames";
+  }
+}
+
 TEST_F(AutopilotCourse, KeepsItsChoiceUntilAnotherWalletIsClearlyNearer) {
   AddFood({{3, 0, 0}, "2"});
   EXPECT_GT(Drive(30).x, 10.0f);
