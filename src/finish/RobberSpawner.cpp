@@ -21,6 +21,8 @@ void RobberSpawner::Fields(FieldVisitor& v) {
   v("_spawnVfx", _spawnVfx);
   v("hpPerLevel", hpPerLevel);
   v("lastRampLevel", lastRampLevel);
+  v("fewestRobbers", fewestRobbers);
+  v("mostRobbers", mostRobbers);
 }
 
 float RobberSpawner::HpForLevel(float templateHp, int level) const {
@@ -28,14 +30,19 @@ float RobberSpawner::HpForLevel(float templateHp, int level) const {
   return templateHp + hpPerLevel * static_cast<float>(std::max(level - 1, 0));
 }
 
-int RobberSpawner::RobberCountForLevel(int level) {
+int RobberSpawner::RobberCountForLevel(int level) { return RobberCountForLevel(level, 2, 4); }
+
+int RobberSpawner::RobberCountForLevel(int level, int fewest, int most) {
   if (level == 1) return 1;
   if (level == 2) return 2;
-  return Random::Range(2, 5);
+  // Drawn even when the range is one count, so that the run times drawn after it come out
+  // of the generator as they would with any range.
+  const int drawn = Random::Range(fewest, std::max(fewest, most) + 1);
+  return std::clamp(drawn, 1, kMostRobbers);
 }
 
 void RobberSpawner::SpawnRobbers(ShootSystemOnFinish& shootSys) {
-  const int count = RobberCountForLevel(PrefsWrapper::Level());
+  const int count = RobberCountForLevel(PrefsWrapper::Level(), fewestRobbers, mostRobbers);
   const Quaternion noRotation{1, 0, 0, 0};
   for (int i = 0; i < count; ++i) {
     const Vector3 position = transform.Position() + Vector3{static_cast<float>(i) * kRobberSpacing, 0, 0};

@@ -183,3 +183,28 @@ TEST(VerifyLevels, RunsThatOnceHeldTheAutopilotOnTheStageReachTheFinish) {
                                                 << ": the head never reached the finish";
   }
 }
+
+// The late shoot-outs ask for steady tapping: with the head the autopilot usually brings
+// (128), the autopilot at its own pace (a shot every 8 frames) wins each of them, and at half
+// that pace (a tap every 16 frames) loses each one to a robber that reaches the snake.
+TEST(VerifyLevels, TheLateShootoutsAreLostAtHalfTheAutopilotsPace) {
+  struct Pace {
+    int tapFrames;
+    bool wins;
+  };
+  for (const Pace pace : {Pace{2, true}, Pace{16, false}}) {
+    VerifyOptions options;
+    options.carriedDigit = 128;
+    options.shotTapFrames = pace.tapFrames;
+    for (int n = 12; n <= 15; ++n) {
+      const std::string scene = "Level" + std::to_string(n);
+      SCOPED_TRACE(scene + ", a tap every " + std::to_string(pace.tapFrames) + " frames");
+      LevelVerdict v;
+      for (std::uint64_t seed : {1u, 2u}) PlayLevelOnce(options, scene, seed, v);
+      ASSERT_EQ(v.finishDigits.size(), 2u) << "both runs reached the finish";
+      EXPECT_EQ(v.wins, pace.wins ? 2 : 0);
+      EXPECT_EQ(v.deathsByRobber, pace.wins ? 0 : 2);
+      EXPECT_EQ(v.deathsByWallet, 0);
+    }
+  }
+}

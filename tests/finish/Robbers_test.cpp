@@ -36,6 +36,38 @@ TEST(RobberSpawner, OneRobberAtLevel1TwoAtLevel2AndTwoToFourLater) {
   }
 }
 
+// A late level narrows the draw to its own range; levels 1 and 2 keep their one and two, and
+// no range lets out more than four or fewer than one.
+TEST(RobberSpawner, ALevelsOwnRangeSetsTheCountPastLevelTwo) {
+  struct Case {
+    int level, fewest, most;
+    std::set<int> allowed;
+  };
+  const Case cases[] = {{12, 4, 4, {4}}, {9, 3, 4, {3, 4}},   {3, 2, 4, {2, 3, 4}}, {1, 4, 4, {1}},
+                        {2, 4, 4, {2}},  {15, 3, 9, {3, 4}}, {7, 0, 1, {1}},       {20, 4, 2, {4}}};
+  Engine engine(StrictEngineConfig());
+  for (const Case& c : cases) {
+    std::set<int> seen;
+    for (int draw = 0; draw < 300; ++draw) seen.insert(RobberSpawner::RobberCountForLevel(c.level, c.fewest, c.most));
+    EXPECT_EQ(seen, c.allowed) << "level " << c.level << ", " << c.fewest << " to " << c.most;
+  }
+}
+
+// The range is the spawner's data: a finish set to four sends four at a level that would
+// otherwise draw from two to four, and each still draws its own run.
+TEST(RobberSpawner, AFinishSetToFourSendsFour) {
+  FinishBed bed(Level(9, 128));
+  Set(*bed.spawner, "fewestRobbers", 4);
+  Set(*bed.spawner, "mostRobbers", 4);
+  bed.ArriveAndArm();
+  const auto robbers = bed.Robbers();
+  ASSERT_EQ(robbers.size(), 4u);
+  EXPECT_EQ(bed.shooter->Targets().size(), 4u);
+  std::set<float> runs;
+  for (Robber* robber : robbers) runs.insert(robber->MovementSequence().Duration());
+  EXPECT_EQ(runs.size(), 4u);
+}
+
 // Robbers get tougher level by level until the late levels' own tougher robbers take over.
 TEST(RobberSpawner, ToughnessRisesWithTheLevelUpToTheLastRampLevel) {
   struct Case {
@@ -133,7 +165,7 @@ TEST(Robber, TemplateVariantsRiseInHitPointsAndSize) {
     const char* name;
     float hp;
   };
-  const Case cases[] = {{"Robber", 10}, {"RobberTough", 20}, {"RobberBrute", 30}, {"RobberBoss", 40}};
+  const Case cases[] = {{"Robber", 10}, {"RobberTough", 20}, {"RobberBrute", 30}, {"RobberBoss", 32}};
   Engine engine(StrictEngineConfig());
   float lastScale = 0;
   for (const Case& c : cases) {

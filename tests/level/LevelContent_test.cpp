@@ -1,5 +1,7 @@
 // The authored content: every wallet template looks and behaves like its digit, the basic
 // food is edible as it lies, and every level scene carries the pieces a level needs.
+#include "finish/Robber.h"
+#include "finish/RobberSpawner.h"
 #include "level/Diamond.h"
 #include "level/Food.h"
 #include "level/FoodOnSpawnFixer.h"
@@ -257,6 +259,46 @@ TEST_P(LevelScene, IsSafeAtTheStartDressedInItsOwnLookAndHasDiamonds) {
   }
   if (number <= static_cast<int>(waters.size())) {
     EXPECT_EQ(water->GetComponent<MeshRenderer>()->materials.at(0), waters[number - 1]) << GetParam();
+  }
+}
+
+// The shoot-out climbs with the levels: never fewer robbers, never weaker ones than the level
+// before, and the last levels send four of the toughest every time, so that what wins them
+// is steady tapping rather than a lucky draw of two.
+TEST(LevelRobbers, RiseInCountAndToughnessWithTheLevels) {
+  struct Finish {
+    int fewest, most;
+    float hp;
+  };
+  std::vector<Finish> finishes;
+  for (int n = 1; n <= 15; ++n) {
+    Engine engine{StrictEngineConfig()};
+    PrefsWrapper::SetLevel(n);
+    engine.LoadSceneNow("Level" + std::to_string(n));
+    auto spawners = FindObjectsOfType<RobberSpawner>();
+    ASSERT_EQ(spawners.size(), 1u) << "Level" << n;
+    const RobberSpawner& spawner = *spawners[0];
+    std::set<int> counts;
+    for (int draw = 0; draw < 200; ++draw)
+      counts.insert(RobberSpawner::RobberCountForLevel(n, spawner.fewestRobbers, spawner.mostRobbers));
+    GameObject& robber = Instantiate(spawner.RobberTemplate(), {0, 0, 0}, Quaternion{1, 0, 0, 0});
+    const float hp = spawner.HpForLevel(robber.GetComponent<Robber>()->MaxHp(), n);
+    finishes.push_back({*counts.begin(), *counts.rbegin(), hp});
+  }
+  for (std::size_t i = 1; i < finishes.size(); ++i) {
+    const std::string level = "Level" + std::to_string(i + 1);
+    EXPECT_GE(finishes[i].fewest, finishes[i - 1].fewest) << level;
+    EXPECT_GE(finishes[i].most, finishes[i - 1].most) << level;
+    EXPECT_GE(finishes[i].hp, finishes[i - 1].hp) << level;
+  }
+  EXPECT_EQ(finishes[0].most, 1);
+  EXPECT_EQ(finishes[1].fewest, 2);
+  EXPECT_EQ(finishes[1].most, 2);
+  EXPECT_EQ(finishes[2].hp, 13.0f);
+  for (int n = 12; n <= 15; ++n) {
+    EXPECT_EQ(finishes[static_cast<std::size_t>(n - 1)].fewest, 4) << "Level" << n;
+    EXPECT_EQ(finishes[static_cast<std::size_t>(n - 1)].most, 4) << "Level" << n;
+    EXPECT_EQ(finishes[static_cast<std::size_t>(n - 1)].hp, 32.0f) << "Level" << n;
   }
 }
 
