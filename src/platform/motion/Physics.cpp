@@ -339,6 +339,7 @@ struct alignas(64) ColliderEntry {
   BoxShape shape;
   Vector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};
   WorldBox box;
+  Vector3 placedAt{0, 0, 0};        // its centre when its fat box was made
   BoxColumns column{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   std::uint32_t serial = 0;         // new at every registration: a pair key names one overlap
   int oversizeIndex = -1;
@@ -557,6 +558,10 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
 
   // How much larger than its box a collider's fat box is, on every side.
   static constexpr float kFatMargin = 0.1f;
+  // How far ahead a moving collider's fat box reaches: its move since it was last placed,
+  // this many times, and no more than kFarthestAhead along each axis.
+  static constexpr float kLookAhead = 4.0f;
+  static constexpr float kFarthestAhead = 1.0f;
 
   static bool Inside(const WorldBox& box, Vector3 fatMin, Vector3 fatMax) {
     const Vector3 min = box.Min(), max = box.Max();
@@ -618,6 +623,18 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
     e.requery = true;
     e.fatMin = e.box.Min() - Vector3(kFatMargin);
     e.fatMax = e.box.Max() + Vector3(kFatMargin);
+    // A box that keeps going leaves a fat box fitted around it at its next step or so: the
+    // fat box reaches ahead by a few of the steps it made since it was last placed, so
+    // that it is asked of the grid a few times less often. A jump is not followed far.
+    if (e.inGrid || e.oversize) {
+      const Vector3 ahead = glm::clamp((e.box.center - e.placedAt) * kLookAhead, Vector3(-kFarthestAhead),
+                                       Vector3(kFarthestAhead));
+      if (std::isfinite(ahead.x + ahead.y + ahead.z)) {
+        e.fatMin += glm::min(ahead, Vector3(0));
+        e.fatMax += glm::max(ahead, Vector3(0));
+      }
+    }
+    e.placedAt = e.box.center;
     CellRange r = grid.RangeOf(e.fatMin, e.fatMax);
     if (e.inGrid && r == e.range) return;
     if (e.oversize && r.Cells() > Grid::kOversizeCells) return;
