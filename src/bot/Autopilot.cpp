@@ -1,7 +1,7 @@
 // A simple autopilot: good enough to play levels through unattended (smoke runs, the
 // benchmarks' steady scenes), not to play well. Everything it knows comes from engine
-// types: buttons and their actions, the joystick's rectangle, objects on the food and
-// snake layers, and the digit labels on the wallets.
+// types (buttons and their actions, the joystick's rectangle, objects on the food and
+// snake layers) and from the wallets' digits, which the game reads out for it.
 #include "bot/Autopilot.h"
 
 #include "platform/engine/Engine.h"
@@ -56,8 +56,13 @@ bool FindDigit(const GameObject& object, long long& value) {
   return false;
 }
 
-/// The number on a wallet's label, if it has one.
+Autopilot::WalletDigitReader g_walletDigits = nullptr;
+
+/// The wallet's digit as the game keeps it; the number on its label where the game knows
+/// no wallet there.
 std::optional<long long> DigitOf(const GameObject& object) {
+  if (g_walletDigits)
+    if (std::optional<long long> digit = g_walletDigits(object)) return digit;
   long long value = 0;
   if (FindDigit(object, value)) return value;
   return std::nullopt;
@@ -76,6 +81,8 @@ float Autopilot::RadiusOf(const BoxCollider* box) {
   const Vector3 size = box->size * box->transform.LossyScale();
   return 0.5f * std::hypot(size.x, size.z);
 }
+
+void Autopilot::SetWalletDigitReader(WalletDigitReader reader) { g_walletDigits = reader; }
 
 float Autopilot::Danger::Reach(Vector3 n) const { return std::abs(glm::dot(halfX, n)) + std::abs(glm::dot(halfZ, n)); }
 

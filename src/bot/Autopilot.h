@@ -2,8 +2,8 @@
 // player would. It taps the buttons that move the game on, holds the joystick and steers
 // towards the nearest wallet it may eat, away from bigger ones, to the key once it shows
 // and on to the road once it is taken, keeps to the road's centre line, and taps to shoot
-// when there is no joystick. It reads the scene only through engine types (positions, layers,
-// labels, buttons), never game state, and never presses keys.
+// when there is no joystick. It reads the scene through engine types (positions, layers,
+// buttons) and the wallets' digits through the reader the game gives it, and never presses keys.
 #pragma once
 
 #include "platform/core/Input.h"
@@ -65,6 +65,14 @@ class Autopilot {
   static constexpr float kEdgeMargin = 0.7f;
   /// Half the flat diagonal of a collider as scaled in the world (0.7 without one).
   static float RadiusOf(const BoxCollider* box);
+
+  /// The digit of the first wallet at or under `object` (depth first, shown objects
+  /// only), or none when there is no wallet there.
+  using WalletDigitReader = std::optional<long long> (*)(const GameObject& object);
+  /// The game tells the bot its wallets' digits from the wallets themselves (RegisterGame
+  /// sets this): the bot's layer knows no game types. Objects the reader finds no wallet
+  /// in (scenes made of engine objects only) are read by their labels.
+  static void SetWalletDigitReader(WalletDigitReader reader);
 
  private:
   struct Aim {

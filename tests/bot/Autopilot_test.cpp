@@ -9,6 +9,7 @@
 #include "platform/motion/Spline.h"
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
+#include "snake/SnakePartEntity.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     object.AddComponent<Text>().text = digits;
   }
 
-  void AddFood(const Food& f) {
+  GameObject& AddFood(const Food& f) {
     GameObject& food = GameObject::Create("Food");
     food.SetLayer("SnakeFood");
     food.transform.SetPosition(f.position);
@@ -70,6 +71,7 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     GameObject& label = GameObject::Create("Label");
     label.transform.SetParent(&food.transform, false);
     Label(label, f.digit);
+    return food;
   }
 
   /// Runs the bot for `frames` and returns where it holds the pointer against the
@@ -130,6 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{{-4, 0, 0}, "2"}, {{-4, 0, 1.6f}, "16"}, {{-4, 0, -1.6f}, "16"}, {{8, 0, 0}, "4"}},
                                 {1, 0}},
                       SteerCase{"food clear of a bigger wallet is food", {{{-3, 0, 0}, "2"}, {{-3, 0, 3.5f}, "64"}, {{8, 0, 0}, "2"}}, {-1, 0}}));
+
+// The game's wallets tell the bot their digits themselves; their labels are only drawn.
+// Each label here says the opposite of its wallet: read by the labels, the left wallet
+// would be the near food and the right one a danger, and the head too small for either.
+TEST_F(AutopilotCourse, ReadsDigitsFromTheWalletsNotTheirLabels) {
+  struct Wallet {
+    Vector3 position;
+    int digit;
+    const char* label;
+  } wallets[] = {{{-4, 0, 0}, 64, "2"}, {{7, 0, 0}, 2, "64"}};
+  for (const Wallet& w : wallets) {
+    GameObject& food = AddFood({w.position, w.label});
+    food.AddComponent<SnakePartEntity>().ChangeDigit(w.digit);
+  }
+  Transform* head = snake->transform.Children().front();
+  head->gameObject.GetComponent<Text>()->text = "1";
+  head->gameObject.AddComponent<SnakePartEntity>().ChangeDigit(8);
+  const Vector2 offset = Drive(30);
+  EXPECT_GT(offset.x, 10.0f) << "toward the wallet of 2, away from the one of 64";
+}
 
 TEST(Autopilot, TapsTheScreenWhenThereIsNothingToSteer) {
   Engine engine(StrictEngineConfig(kClockSeed));
