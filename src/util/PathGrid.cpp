@@ -57,11 +57,16 @@ float WayOf(std::uint64_t key) {
 float PathGrid::Box::DistanceTo(Vector2 p) const { return Outline(*this).DistanceTo(p); }
 
 // The search takes cells in rising (way, cell) order. A step adds at least a cell's length,
-// so keys are kept in bands one cell long: a band is sorted once when its turn comes, and
+// so keys are kept in bands no longer than a cell: a band is sorted once when its turn comes, and
 // what the cells taken from it add falls in later bands. Adding is a push and taking is a
 // read, where a heap would sift each key through its depth. The order taken is a heap's to
 // the last key: a key that does land in the band being taken (or before it) is put in
 // its place among the band's keys still to come.
+namespace {
+// Bands an eighth of a cell wide hold few keys each, and few keys sort fast.
+constexpr float kBandsACell = 8;
+}  // namespace
+
 void PathGrid::Queue::Clear(float width) {
   for (std::vector<std::uint64_t>& b : ring) b.clear();
   far.clear();
@@ -175,7 +180,7 @@ bool PathGrid::IsOpen(Vector2 p) const {
 void PathGrid::SearchFrom(Vector2 from) {
   // Only reached cells' previous cells are ever read, and each is written as it is reached.
   std::fill(_way.begin(), _way.end(), kUnreachable);
-  _queue.Clear(_cell);
+  _queue.Clear(_cell / kBandsACell);
   int start = IndexOf(from);
   if (start < 0) {  // off the grid: start from the nearest edge cell
     const int c = std::clamp(static_cast<int>(std::floor((from.x - _min.x) / _cell)), 0, _columns - 1);

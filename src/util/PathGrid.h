@@ -66,7 +66,7 @@ class PathGrid {
   /// The search's cells still to take, as (way, cell) keys, lowest first; kept between
   /// searches.
   struct Queue {
-    static constexpr long long kRing = 8;  ///< bands ahead of the one taken: a step spans at most four
+    static constexpr long long kRing = 32;  ///< bands ahead of the one taken: a step spans at most 28
     std::vector<std::uint64_t> ring[kRing];
     std::vector<std::uint64_t> far;  ///< keys kRing bands or more ahead
     float perBand = 1;               ///< bands a unit of way
