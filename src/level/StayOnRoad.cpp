@@ -40,8 +40,13 @@ void StayOnRoad::Start() {
 
 void StayOnRoad::LateUpdate() {
   if (!_road) return;
-  const SplineComputer::Sample s = _road->Evaluate(_percent);
-  Vector3 want = s.position + s.right * _side;
-  want.y = _height;
-  if (glm::length(want - transform.Position()) > 1e-4f) transform.SetPosition(want);
+  // Roads hold still nearly always: the place beside one is worked out again only when
+  // it has changed.
+  if (const std::uint64_t revision = _road->Revision(); revision != _placedFor) {
+    const SplineComputer::Sample s = _road->Evaluate(_percent);
+    _place = s.position + s.right * _side;
+    _place.y = _height;
+    _placedFor = revision;
+  }
+  if (glm::length(_place - transform.Position()) > 1e-4f) transform.SetPosition(_place);
 }

@@ -7,6 +7,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 
+#include <cstdint>
+
 class SplineComputer;
 
 class StayOnRoad : public Component {
@@ -27,4 +29,6 @@ class StayOnRoad : public Component {
   double _percent = 0;        // along the curve's arc length
   float _side = 0;            // along the curve's right, world units
   float _height = 0;          // world y as authored
+  std::uint64_t _placedFor = 0;  // the road's revision _place was worked out for
+  Vector3 _place{0, 0, 0};
 };

@@ -7,6 +7,7 @@
 #include "platform/core/Time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -44,9 +45,14 @@ void SplineComputer::SetPointPosition(int index, Vector3 worldPosition) {
   points[static_cast<std::size_t>(index)] = transform.InverseTransformPoint(worldPosition);
 }
 
+namespace {
+std::atomic<std::uint64_t> g_revisions{0};
+}  // namespace
+
 void SplineComputer::Rebuild() const {
   const Matrix4 matrix = transform.LocalToWorldMatrix();
   if (_valid && matrix == _cachedMatrix && points == _cachedPoints) return;
+  _revision = ++g_revisions;
   _cachedMatrix = matrix;
   _cachedPoints = points;
   _valid = true;
@@ -93,6 +99,17 @@ void SplineComputer::Locate(double distance, int& segment, float& u) const {
   const double f = span > 0 ? (distance - _cumulative[k]) / span : 0;
   segment = static_cast<int>(k) / kSamplesPerSegment;
   u = static_cast<float>((static_cast<double>(k % kSamplesPerSegment) + f) / kSamplesPerSegment);
+}
+
+std::uint64_t SplineComputer::Revision() const {
+  Rebuild();
+  // Evaluate turns its sample by the object's up and forward, which the matrix alone does
+  // not pin down (a half turn with two scales mirrored gives the same matrix).
+  if (const Quaternion turn = transform.Rotation(); !(turn == _cachedRotation)) {
+    _cachedRotation = turn;
+    _revision = ++g_revisions;
+  }
+  return _revision;
 }
 
 SplineComputer::Sample SplineComputer::Evaluate(double percent) const {

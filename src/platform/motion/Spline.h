@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/base/Math.h"
 
+#include <cstdint>
 #include <vector>
 
 class FieldVisitor;
@@ -35,6 +36,10 @@ class SplineComputer : public Component {
   Sample Evaluate(double percent) const;
   /// Arc length in world units.
   double Length() const;
+  /// A number that stays the same while Evaluate's answers do: it changes (to one no
+  /// spline has had before) when the points, the transform or its turn change. A caller
+  /// that samples the same percent every frame keeps the sample while this holds.
+  std::uint64_t Revision() const;
   /// Fraction 0..1 of the curve point nearest to `worldPosition`.
   double Project(Vector3 worldPosition) const;
   /// The fraction reached after travelling `distance` world units from `fromPercent`.
@@ -56,6 +61,8 @@ class SplineComputer : public Component {
   mutable std::vector<Vector3> _world;      // control points in world space
   mutable std::vector<double> _cumulative;  // length up to each sample
   mutable double _length = 0;
+  mutable Quaternion _cachedRotation{0, 0, 0, 0};
+  mutable std::uint64_t _revision = 0;
 };
 
 class SplineFollower : public Component {

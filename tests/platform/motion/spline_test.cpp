@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -59,6 +61,38 @@ TEST_F(Splines, AStraightRoadHasItsLengthAndAxes) {
   EXPECT_TRUE(Math::ApproximatelyEqual(at.up, {0, 1, 0}));
   EXPECT_NEAR(s.Travel(0.3, 2), 0.5, 1e-6);
   EXPECT_EQ(s.Travel(0.9, 50), 1.0);
+}
+
+TEST_F(Splines, TheRevisionHoldsUntilThePointsOrTheObjectChange) {
+  struct Change {
+    const char* what;
+    void (*make)(SplineComputer&);
+  } changes[] = {
+      {"a point", [](SplineComputer& c) { c.points[1].x += 0.5f; }},
+      {"a point added", [](SplineComputer& c) { c.points.push_back({0, 0, 12}); }},
+      {"the position", [](SplineComputer& c) { c.transform.SetPosition({0, 0, 1}); }},
+      {"the turn", [](SplineComputer& c) { c.transform.SetRotation(Math::Euler({0, 30, 0})); }},
+      {"the scale", [](SplineComputer& c) { c.transform.SetLocalScale({2, 1, 1}); }},
+      {"the parent", [](SplineComputer& c) {
+         GameObject& parent = GameObject::Create("parent");
+         parent.transform.SetPosition({3, 0, 0});
+         c.transform.SetParent(&parent.transform, false);
+       }},
+  };
+  std::vector<std::uint64_t> seen;
+  for (const Change& change : changes) {
+    SplineComputer& s = Road({{0, 0, 0}, {0, 0, 4}, {0, 0, 10}});
+    const std::uint64_t before = s.Revision();
+    s.Evaluate(0.5);
+    EXPECT_EQ(s.Revision(), before) << "unchanged, before " << change.what;
+    change.make(s);
+    const std::uint64_t after = s.Revision();
+    EXPECT_NE(after, before) << change.what;
+    EXPECT_EQ(s.Revision(), after) << "unchanged, after " << change.what;
+    for (std::uint64_t r : seen) EXPECT_NE(r, before) << "no two splines share a revision";
+    seen.push_back(before);
+    seen.push_back(after);
+  }
 }
 
 TEST_F(Splines, TheCurvePassesThroughEveryPoint) {
