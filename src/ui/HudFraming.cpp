@@ -9,6 +9,7 @@
 void HudFraming::Fields(FieldVisitor& v) {
   v("margin", margin);
   v("_band", _band);
+  v("_backing", _backing);
 }
 
 // The band's place comes from its layout whether it is shown or not: hiding the HUD
@@ -26,5 +27,21 @@ float HudFraming::BandBottom() const {
 }
 
 void HudFraming::LateUpdate() {
-  if (Camera* camera = Camera::Main()) camera->reservedTop = BandBottom();
+  const float bottom = BandBottom();
+  if (Camera* camera = Camera::Main()) camera->reservedTop = bottom;
+  if (!_backing) return;
+  // From the screen's very top (a notch's inset too) across its whole width, whatever
+  // column the canvas takes: the world is cut off along the backing's lower edge.
+  RectTransform& backing = *_backing;
+  const Canvas* canvas = UiLayout::CanvasOf(backing);
+  const RectTransform* parent = backing.transform.Parent() ? backing.transform.Parent()->gameObject.GetComponent<RectTransform>() : nullptr;
+  const float scale = canvas ? canvas->ScaleFactor() : 0;
+  if (!parent || scale <= 0) return;
+  const Rect p = UiLayout::ScreenRect(*parent);
+  const Rect screen = UiLayout::FullScreenRect();
+  backing.anchorMin = {0, 1};
+  backing.anchorMax = {1, 1};
+  backing.pivot = {0.5f, 1};
+  backing.sizeDelta = {(screen.width - p.width) / scale, bottom / scale};
+  backing.anchoredPosition = {(screen.x + screen.width / 2 - (p.x + p.width / 2)) / scale, (p.y - screen.y) / scale};
 }

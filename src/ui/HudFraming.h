@@ -1,6 +1,8 @@
 // Keeps the level's camera framing below the HUD's top band: the key, the robbers and the
 // head are never drawn under the level pill, the counters or the buttons, at any screen
-// shape or with a notch's inset pushing the band down.
+// shape or with a notch's inset pushing the band down. The world is not drawn under the
+// band at all (what the camera would show there is the far distance, where a key shown on
+// its timer could stand), and a backing fills it from the screen's top edge.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -23,4 +25,5 @@ class HudFraming : public Component {
 
  private:
   std::vector<Ref<RectTransform>> _band;  // the HUD's top row: pills, counters, buttons, bar
+  Ref<RectTransform> _backing;            // optional: stretched over the screen above BandBottom()
 };

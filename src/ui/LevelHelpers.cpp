@@ -131,6 +131,9 @@ void OffscreenPointer::Update() {
 
 void TapHint::Fields(FieldVisitor& v) {
   v("_hand", _hand);
+  v("_words", _words);
+  v("gap", gap);
+  v("pulse", pulse);
   v("offset", offset);
   v("margin", margin);
 }
@@ -160,8 +163,20 @@ void TapHint::LateUpdate() {
   const Canvas* canvas = UiLayout::CanvasOf(*_hand);
   Snake* snake = FindObjectOfType<Snake>();
   if (!canvas || !snake || snake->SnakeParts().empty()) return;
-  if (auto at = CanvasPointAt(*canvas, snake->GetMainPart().transform.Position(), offset, _hand->sizeDelta, margin))
-    _hand->anchoredPosition = *at;
+  auto at = CanvasPointAt(*canvas, snake->GetMainPart().transform.Position(), offset, _hand->sizeDelta, margin);
+  if (!at) return;
+  // Where the head stands low (a tall screen, a short one), the hand beside it would sit
+  // on the words: it goes up, beside the wallet, rather than cover what it says.
+  if (_words && _words->gameObject.ActiveInHierarchy()) {
+    const float scale = canvas->ScaleFactor();
+    const Rect area = UiLayout::CanvasRect(*canvas);
+    const Rect words = UiLayout::ScreenRect(*_words);
+    const float wordsTop = (area.y + area.height / 2 - words.y) / scale;  // canvas units above the centre
+    const float wordsBottom = wordsTop - words.height / scale;
+    const float half = _hand->sizeDelta.y * std::max(pulse, 1.0f) / 2;
+    if (at->y - half < wordsTop + gap && at->y + half > wordsBottom - gap) at->y = wordsTop + gap + half;
+  }
+  _hand->anchoredPosition = *at;
 }
 
 // [SECTION] danger warning -----------------------------------------------------------------

@@ -59,17 +59,21 @@ class OffscreenPointer : public Component {
 /// Keeps the finish's tap hand (`_hand`, centre-anchored on a screen canvas) beside the
 /// head on screen, `offset` canvas units from the head's centre (x right, y up), inside
 /// the canvas by `margin`: the head's digit, which every shot spends, stays in sight
-/// whatever the screen's shape.
+/// whatever the screen's shape. While `_words` (the line that says to tap) shows, the
+/// hand stands clear above it by `gap`, even at the top of its pulse (`pulse` times its size).
 class TapHint : public Component {
  public:
   Vector2 offset{290, -110};
   float margin = 40;
+  float gap = 16;      ///< canvas units between the hand and the words below it
+  float pulse = 1.35f; ///< the hand's largest size over its rest size
 
   void LateUpdate() override;
   void Fields(FieldVisitor& v) override;
 
  private:
   Ref<RectTransform> _hand;
+  Ref<RectTransform> _words;  // optional
 };
 
 /// Where a world point is on a screen canvas: canvas units from its centre (x right, y

@@ -29,6 +29,7 @@
 #include "snake/SnakePartEntity.h"
 #include "ui/AppLifecycle.h"
 #include "ui/AudioListenerFix.h"
+#include "ui/ClearOfHeadLabel.h"
 #include "ui/ClickSound.h"
 #include "ui/DangerPulse.h"
 #include "ui/DebugMode.h"
@@ -91,6 +92,7 @@ void RegisterUiTypes() {
   ComponentRegistry::Register<OffscreenPointer>("OffscreenPointer");
   ComponentRegistry::Register<LevelProgress>("LevelProgress");
   ComponentRegistry::Register<TapHint>("TapHint");
+  ComponentRegistry::Register<ClearOfHeadLabel>("ClearOfHeadLabel");
   ComponentRegistry::Register<DangerWarning>("DangerWarning");
   ComponentRegistry::Register<TapCoach>("TapCoach");
   ComponentRegistry::Register<MenuParade>("MenuParade");

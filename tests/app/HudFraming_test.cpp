@@ -1,8 +1,8 @@
 // The HUD stays over the world and the world keeps out from under it: every shipped level
 // played by the autopilot at four screen shapes and on a phone with a notch and a home bar,
 // checked from the frame's render list (its view and world labels) and the canvas
-// rectangles, not from pixels. No world label that would be drawn lies over a HUD element or an open panel; the
-// head, the key as it shows and the robbers are framed below the HUD's top band.
+// rectangles, not from pixels. No world label that would be drawn lies over a HUD element or an open panel; no
+// world is drawn under the HUD's top band; the head, the key and the robbers are framed below it.
 #include "TestEngine.h"
 #include "app/LevelRun.h"
 #include "app/FrameLoop.h"
@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -66,7 +68,8 @@ bool Overlap(const Rect& a, const Rect& b) {
 struct Findings {
   std::vector<std::string> faults;
   long long keyUnderBandSince = -1;  // the frame the key came out under the band, until the arrow shows
-  int labelChecks = 0, keyReveals = 0, keyChecks = 0, robberChecks = 0, headChecks = 0;
+  int labelChecks = 0, keyReveals = 0, keyChecks = 0, keyDrawn = 0, robberChecks = 0, headChecks = 0;
+  int popupChecks = 0, handChecks = 0;
   void Add(long long frame, const std::string& what) {
     if (faults.size() < 5) faults.push_back("frame " + std::to_string(frame) + ": " + what);
   }
@@ -108,6 +111,18 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
     for (const char* name : kHudElements)
       if (GameObject* o = Find(name); o && o->ActiveInHierarchy())
         over.emplace_back(name, UiLayout::ScreenRect(*o->GetComponent<RectTransform>()));
+  // The band's backing lies over the world at every stage, panels or not.
+  // It reaches from the screen's top edge, across its whole width, down to the band's foot.
+  if (GameObject* o = Find("TopBand"); o && o->ActiveInHierarchy()) {
+    const Rect backing = UiLayout::ScreenRect(*o->GetComponent<RectTransform>());
+    over.emplace_back("TopBand", backing);
+    if (std::abs(backing.x) > 0.5f || std::abs(backing.y) > 0.5f || std::abs(backing.width - screen.width) > 0.5f ||
+        std::abs(backing.y + backing.height - band) > 0.5f)
+      out.Add(frame, "the band's backing covers " + std::to_string(int(backing.x)) + "," + std::to_string(int(backing.y)) +
+                         " " + std::to_string(int(backing.width)) + "x" + std::to_string(int(backing.height)));
+  } else {
+    out.Add(frame, "no backing under the HUD band");
+  }
   for (const char* name : kPanels)
     if (GameObject* o = Find(name)) {
       bool open = false;
@@ -123,6 +138,12 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
     for (const auto& [name, rect] : over)
       if (Overlap(box, rect)) out.Add(frame, "the world label \"" + label.text + "\" is drawn over " + name);
   }
+
+  // No world is drawn under the band: what the camera would put there (the far distance,
+  // a key come out on its timer) stays behind the backing.
+  if (view.worldTop + 0.5f < band)
+    out.Add(frame, "the world is drawn from row " + std::to_string(int(view.worldTop)) + ", under the HUD band (to " +
+                       std::to_string(int(band)) + ")");
 
   // True when the point is framed under the band; counts the points seen on the screen.
   auto under = [&](Vector3 at, int& checks) {
@@ -157,7 +178,42 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
       }
     }
     keyWasShown = shown;
+    // Every frame it lies shown: where it is drawn at all, it is drawn below the band.
+    if (shown) {
+      const auto p = OnScreen(view, key->transform.Position());
+      if (p && p->x >= 0 && p->x <= shape.width && p->y >= view.worldTop && p->y <= shape.height) {
+        ++out.keyDrawn;
+        if (p->y < band) out.Add(frame, "the key is drawn under the HUD band (to " + std::to_string(int(band)) + ")");
+      }
+    }
   }
+  // A pop-up ("+2") never lies on the head's digit: the two would read as one number.
+  if (Snake* snake = FindObjectOfType<Snake>(); snake && !snake->SnakeParts().empty()) {
+    const Text* headText = snake->GetMainPart().gameObject.GetComponentInChildren<Text>();
+    const std::uint64_t headKey = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(headText));
+    const WorldLabel* head = nullptr;
+    for (const WorldLabel& label : list.labels)
+      if (label.key == headKey) head = &label;
+    if (head) {
+      const Rect headBox = OnScreen(view, *head);
+      for (const WorldLabel& label : list.labels) {
+        if (label.text.empty() || label.text[0] != '+') continue;
+        ++out.popupChecks;
+        if (Overlap(OnScreen(view, label), headBox))
+          out.Add(frame, "the pop-up \"" + label.text + "\" lies on the head's \"" + head->text + "\"");
+      }
+    }
+  }
+  // The finish's hand, at the top of its pulse, stays off the words that say to tap.
+  if (GameObject* hand = Find("TutorHand"); hand && hand->ActiveInHierarchy())
+    if (GameObject* words = Find("TapHintText"); words && words->ActiveInHierarchy()) {
+      Rect h = UiLayout::ScreenRect(*hand->GetComponent<RectTransform>());
+      const float grow = h.height * 0.35f / 2;
+      h = Rect{h.x - grow, h.y - grow, h.width + 2 * grow, h.height + 2 * grow};
+      ++out.handChecks;
+      if (Overlap(h, UiLayout::ScreenRect(*words->GetComponent<RectTransform>())))
+        out.Add(frame, "the tap hand lies on \"" + words->GetComponent<Text>()->text + "\"");
+    }
   // A robber's feet and the top of its head (it stands about 1.8 units tall).
   for (Robber* robber : FindObjectsOfType<Robber>()) {
     below(robber->transform.Position(), "a robber's feet", out.robberChecks);
@@ -203,7 +259,10 @@ TEST_P(HudOverTheWorld, NothingThatMattersIsFramedUnderTheHud) {
     EXPECT_GT(f.labelChecks, 100);
     EXPECT_GT(f.headChecks, 100);
     EXPECT_EQ(f.keyReveals, 1) << "the key was seen coming out once";
+    EXPECT_GT(f.keyDrawn, 0) << "the key was seen on the screen before it was taken";
     EXPECT_GT(f.robberChecks, 0);
+    EXPECT_GT(f.popupChecks, 10) << "pop-ups were seen beside the head";
+    EXPECT_GT(f.handChecks, 10) << "the tap hand and its words were seen at the finish";
   }
 }
 

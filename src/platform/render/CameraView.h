@@ -18,6 +18,10 @@ struct CameraView {
   Vector3 right{1, 0, 0};
   Vector3 up{0, 1, 0};
   int width = 1, height = 1;  ///< pixels
+  /// Pixels at the top of the screen where the world is not drawn: the camera's reserved
+  /// strip. What the view would put there (the far distance beyond its picture) stays
+  /// hidden behind whatever holds the strip.
+  float worldTop = 0;
 
   /// The view of `camera` (nullptr: the fallback view of a scene without a camera) on a
   /// screen of `width` x `height` pixels, with the camera's reserved top strip kept clear.

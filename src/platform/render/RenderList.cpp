@@ -80,6 +80,7 @@ void RenderList::Clear() {
   transparent.clear();
   occluders.clear();
   shadows.clear();
+  rings.clear();
   lines.clear();
   debugLines.clear();
   particles.clear();
@@ -111,6 +112,17 @@ ShadowItem ShadowOn(const WorldBox& object, float ground) {
       std::max(object.max.x - object.min.x, object.max.z - object.min.z) * 0.62f * (1 + height * 0.15f);
   float strength = std::clamp(1 - height / 5, 0.35f, 1.0f);
   return {{centre.x, ground + 0.015f, centre.z}, radius, strength};
+}
+
+bool OutlineRing(const WorldBox& object, float width, Color color, RingItem& out) {
+  if (!(width > 0)) return false;
+  const float hx = (object.max.x - object.min.x) / 2, hz = (object.max.z - object.min.z) / 2;
+  // The footprint's corners touch the inner edge; a tenth more keeps the band off them.
+  out.radius = std::sqrt(hx * hx + hz * hz) * 1.1f;
+  out.centre = {(object.min.x + object.max.x) / 2, object.min.y + 0.03f, (object.min.z + object.max.z) / 2};
+  out.width = width;
+  out.color = color;
+  return true;
 }
 
 Color DisabledTint(Color c) { return Color{c.r * 0.6f + 0.25f, c.g * 0.6f + 0.25f, c.b * 0.6f + 0.25f, c.a * 0.8f}; }
@@ -232,6 +244,7 @@ struct RenderListBuilder::Impl {
     v.position = cameraView.position;
     v.forward = cameraView.forward;
     v.viewProj = cameraView.viewProj;
+    v.worldTop = cameraView.worldTop;
     if (!camera) {
       v.background = Color{0.55f, 0.8f, 0.95f, 1};
       return;  // right and up stay as the last camera left them
@@ -357,6 +370,8 @@ struct RenderListBuilder::Impl {
           item.outlined = true;
           item.outlineColor = outline->color;
           item.outlineWidth = std::max(outline->width, 0.0f);
+          RingItem ring;
+          if (RenderLook::OutlineRing(box, item.outlineWidth, item.outlineColor, ring)) out->rings.push_back(ring);
         }
       Vector3 centre = (box.min + box.max) * 0.5f;
       item.distance = glm::dot(centre - out->view.position, out->view.forward);

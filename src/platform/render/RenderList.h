@@ -46,6 +46,9 @@ struct RenderView {
   Vector3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
   Color background{0.55f, 0.8f, 0.95f, 1};
   int width = 1, height = 1;  ///< the drawable area the projection was made for
+  /// Pixels at the top where no world is drawn (a HUD band holds them): the backend clips
+  /// every world pass to the rows below, the screen canvases are drawn on the whole area.
+  float worldTop = 0;
 };
 
 struct RenderLight {
@@ -82,6 +85,16 @@ struct ShadowItem {
   Vector3 centre{0, 0, 0};  ///< a hair above the ground it lies on
   float radius = 0;
   float strength = 1;  ///< 1 on the ground, fading as the object rises
+};
+
+/// A flat, unbroken band lying on the ground around an object: how an outline reads (a
+/// danger) from a camera looking down at the stage, where a hull around a box's edges
+/// breaks up at its corners and thins out to a hairline on a phone.
+struct RingItem {
+  Vector3 centre{0, 0, 0};  ///< a hair above the ground under the object's middle
+  float radius = 0;         ///< world units to the band's inner edge
+  float width = 0;          ///< world units from the inner to the outer edge
+  Color color;
 };
 
 struct LineItem {
@@ -154,6 +167,7 @@ struct RenderList {
   std::vector<DrawItem> transparent;    ///< back to front
   std::vector<WorldBox> occluders;      ///< opaque axis-aligned boxes: their tops hide what is under them
   std::vector<ShadowItem> shadows;
+  std::vector<RingItem> rings;          ///< outlines, drawn over the shadows
   std::vector<LineItem> lines;
   std::vector<LineItem> debugLines;     ///< Debug::DrawLine, two points each
   std::vector<ParticleItem> particles;  ///< world particles
@@ -174,6 +188,9 @@ float FloorTile(const WorldBox& box, bool lit, bool water);
 float ShadowGround(const WorldBox& object, const std::vector<WorldBox>& grounds);
 /// The shadow of `object` on `ground`: wider and fainter the higher the object floats.
 ShadowItem ShadowOn(const WorldBox& object, float ground);
+/// The ring of an outline `width` wide around `object` (a world box): on its bottom, just
+/// clear of the corners of its footprint; none (false) for a width of 0 or less.
+bool OutlineRing(const WorldBox& object, float width, Color color, RingItem& out);
 /// A button that cannot be pressed looks washed out: towards grey, a little see-through.
 Color DisabledTint(Color c);
 /// Confetti with a white start colour takes its colours from the party palette by

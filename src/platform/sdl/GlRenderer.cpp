@@ -786,6 +786,22 @@ struct GlRenderer::Impl {
     Flush();
   }
 
+  void DrawRings() {
+    constexpr int kSegments = 48;
+    for (const RingItem& ring : list->rings) {
+      const Vector3 c = ring.centre;
+      const float r0 = ring.radius, r1 = ring.radius + ring.width;
+      for (int i = 0; i < kSegments; ++i) {
+        const float a0 = 6.2831853f * static_cast<float>(i) / kSegments;
+        const float a1 = 6.2831853f * static_cast<float>(i + 1) / kSegments;
+        const Vector3 d0{std::cos(a0), 0, std::sin(a0)}, d1{std::cos(a1), 0, std::sin(a1)};
+        Quad({c + d0 * r0, c + d0 * r1, c + d1 * r1, c + d1 * r0}, {{-1, 0}, {1, 0}, {1, 0}, {-1, 0}}, ring.color,
+             Color{}, 0);
+      }
+    }
+    Flush();
+  }
+
   void DrawLines() {
     for (const LineItem& line : list->lines) {
       const auto& p = line.positions;
@@ -1082,9 +1098,13 @@ void GlRenderer::DrawWorld(const RenderList& list, int width, int height) {
   glClearColor(background.r, background.g, background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const int worldRows = height - static_cast<int>(std::lround(std::clamp(list.view.worldTop, 0.0f, static_cast<float>(height))));
+  if (worldRows < height) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, worldRows);  // GL counts rows from the bottom
+  }
 
-  // Opaque meshes, each followed by its outline hull (front faces culled, so only the
-  // rim around the silhouette shows).
+  // Opaque meshes. Outlines are the list's rings, drawn with the blended ground marks.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_BLEND);
@@ -1094,12 +1114,7 @@ void GlRenderer::DrawWorld(const RenderList& list, int width, int height) {
   for (const DrawItem& item : list.opaque) {
     const GpuMesh* mesh = m.MeshFor(item);
     if (!mesh) continue;
-    glCullFace(GL_BACK);
     m.DrawMesh(item, *mesh, false);
-    if (item.outlined) {
-      glCullFace(GL_FRONT);
-      m.DrawMesh(item, *mesh, true);
-    }
   }
   glCullFace(GL_BACK);
 
@@ -1111,6 +1126,7 @@ void GlRenderer::DrawWorld(const RenderList& list, int width, int height) {
   glEnable(GL_BLEND);
   m.Begin(m.viewProj);
   m.DrawShadows();
+  m.DrawRings();
 
   glEnable(GL_CULL_FACE);
   m.SetupMeshProgram(list.light, background);
@@ -1123,6 +1139,7 @@ void GlRenderer::DrawWorld(const RenderList& list, int width, int height) {
   m.DrawParticles();
   m.DrawWorldLabels();
 
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   m.Begin(glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f));

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -65,6 +66,32 @@ TEST(RenderLook, AShadowLiesOnTheHighestGroundUnderItsCentreThatIsNotAboveIt) {
                                           {"nothing under it: its own bottom", {}, 2}}) {
     SCOPED_TRACE(c.name);
     EXPECT_FLOAT_EQ(c.ground, RenderLook::ShadowGround(object, c.grounds));
+  }
+}
+
+TEST(RenderLook, AnOutlineIsAnUnbrokenRingOnTheGroundAroundTheFootprint) {
+  struct Case {
+    const char* name;
+    WorldBox box;
+    float width;
+    bool ring;
+    float radius;  // to the inner edge
+  };
+  // A 1.2 x 1.6 footprint: its half diagonal is 1, its corners 10 % inside the ring.
+  for (const Case& c : std::vector<Case>{{"a wallet", Box({2.4f, 0.5f, -0.8f}, {3.6f, 1.5f, 0.8f}), 0.2f, true, 1.1f},
+                                          {"a square one", Box({-1, 0, -1}, {1, 3, 1}), 0.05f, true, 1.1f * std::sqrt(2.0f)},
+                                          {"no width", Box({-1, 0, -1}, {1, 3, 1}), 0, false, 0},
+                                          {"a negative width", Box({-1, 0, -1}, {1, 3, 1}), -0.3f, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    RingItem ring;
+    ASSERT_EQ(c.ring, RenderLook::OutlineRing(c.box, c.width, {0.9f, 0.1f, 0.2f, 1}, ring));
+    if (!c.ring) continue;
+    EXPECT_FLOAT_EQ(ring.radius, c.radius);
+    EXPECT_FLOAT_EQ(ring.width, c.width);
+    EXPECT_FLOAT_EQ(ring.centre.x, (c.box.min.x + c.box.max.x) / 2);
+    EXPECT_FLOAT_EQ(ring.centre.z, (c.box.min.z + c.box.max.z) / 2);
+    EXPECT_FLOAT_EQ(ring.centre.y, c.box.min.y + 0.03f) << "on the ground it stands on";
+    ExpectColor({0.9f, 0.1f, 0.2f, 1}, ring.color);
   }
 }
 
@@ -178,6 +205,25 @@ TEST_F(RenderListTest, AMaterialTheTableLacksIsMagentaAndAnOutlineTravelsAsValue
   EXPECT_TRUE(list.opaque[0].outlined);
   ExpectColor({0.1f, 0.2f, 0.3f, 1}, list.opaque[0].outlineColor);
   EXPECT_FLOAT_EQ(list.opaque[0].outlineWidth, 0) << "a negative width draws no hull";
+  EXPECT_TRUE(list.rings.empty()) << "nor a ring";
+}
+
+TEST_F(RenderListTest, AnOutlinedMeshIsRingedOnceAndAPlainOneNot) {
+  MeshRenderer& danger = Mesh("Danger", {1, 0.5f, 2}, {2, 1, 2});
+  Outline& outline = danger.gameObject.AddComponent<Outline>();
+  outline.color = {1, 0.3f, 0.25f, 1};
+  outline.width = 0.18f;
+  Mesh("Plain", {-2, 0.5f, 2}, {1, 1, 1});
+  Outline& off = Mesh("Calm", {-4, 0.5f, 2}, {1, 1, 1}).gameObject.AddComponent<Outline>();
+  off.SetEnabled(false);
+  const RenderList& list = Frame();
+  ASSERT_EQ(list.rings.size(), 1u);
+  EXPECT_FLOAT_EQ(list.rings[0].centre.x, 1);
+  EXPECT_FLOAT_EQ(list.rings[0].centre.z, 2);
+  EXPECT_FLOAT_EQ(list.rings[0].centre.y, 0.03f);
+  EXPECT_FLOAT_EQ(list.rings[0].radius, std::sqrt(2.0f) * 1.1f);
+  EXPECT_FLOAT_EQ(list.rings[0].width, 0.18f);
+  ExpectColor({1, 0.3f, 0.25f, 1}, list.rings[0].color);
 }
 
 TEST_F(RenderListTest, WhatIsBehindTheCameraOrUnknownIsLeftOut) {
