@@ -28,8 +28,16 @@ float HudFraming::BandBottom() const {
 
 void HudFraming::LateUpdate() {
   const float bottom = BandBottom();
-  if (Camera* camera = Camera::Main()) camera->reservedTop = bottom;
+  // While a panel hides the HUD nothing holds the band: the world shows there again, in
+  // the same framing, rather than an empty bar over the panel's dimmed level.
+  bool shown = false;
+  for (const Ref<RectTransform>& rect : _band) shown = shown || (rect && rect->gameObject.ActiveInHierarchy());
+  if (Camera* camera = Camera::Main()) {
+    camera->reservedTop = bottom;
+    camera->drawReservedTop = !shown;
+  }
   if (!_backing) return;
+  if (_backing->gameObject.ActiveSelf() != shown) _backing->gameObject.SetActive(shown);
   // From the screen's very top (a notch's inset too) across its whole width, whatever
   // column the canvas takes: the world is cut off along the backing's lower edge.
   RectTransform& backing = *_backing;

@@ -92,6 +92,16 @@ void InGameUI::FlyDiamond(Vector3 where) {
   auto* rect = copy.GetComponent<RectTransform>();
   rect->anchoredPosition = *from;
   Tweens::AnchorPos(*rect, to, kFlySeconds);
+  // It fades as it goes: arriving whole, it would sit on the counter's number ("1+1").
+  if (Ref<Text> text{copy.GetComponentInChildren<Text>()}) {
+    const float from = text->color.a;
+    Tweens::To([text, from] { return text ? text->color.a : from; },
+               [text](float a) {
+                 if (text) text->color.a = a;
+               },
+               0.0f, kFlySeconds)
+        .SetTarget(*text);
+  }
   Destroy(copy, kFlySeconds);
 }
 

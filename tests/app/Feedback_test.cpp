@@ -47,11 +47,15 @@ TEST(LevelFeedback, EveryMomentOfALevelIsHeard) {
   Autopilot bot(2);
   Heard heard;
   int flying = 0, flownMost = 0;
+  float faintest = 1;  // the lowest opacity a flying +1 was seen at
   for (long long f = 0; f < 60 * 60; ++f) {
     heard.Take(engine.Frame(1.0f / 60.0f, bot.Next(f, FrameInput{})), f);
     flying = 0;
     for (Text* text : FindObjectsOfType<Text>())
-      if (text->gameObject.name == "DiamondFly(Clone)" && text->gameObject.ActiveInHierarchy()) ++flying;
+      if (text->gameObject.name == "DiamondFly(Clone)" && text->gameObject.ActiveInHierarchy()) {
+        ++flying;
+        faintest = std::min(faintest, text->color.a);
+      }
     flownMost = std::max(flownMost, flying);
     if (UIcontroller::InstanceOrNull() && UIcontroller::Instance().WinMenu().IsOpened()) break;
   }
@@ -62,6 +66,7 @@ TEST(LevelFeedback, EveryMomentOfALevelIsHeard) {
   EXPECT_GT(diamonds, 0);
   EXPECT_EQ(heard.starts["SfxDiamond"], diamonds) << "one ting a diamond";
   EXPECT_GE(flownMost, 1) << "a +1 on its way to the counter";
+  EXPECT_LT(faintest, 0.1f) << "it fades out as it reaches the counter, not lying on its number";
   EXPECT_EQ(heard.starts["SfxTailTaken"], 1);
   EXPECT_EQ(heard.firstFrame["SfxTailTaken"], heard.firstFrame["SfxRoadEnter"]) << "as the road takes it";
   EXPECT_EQ(heard.starts["SfxFinish"], 1);

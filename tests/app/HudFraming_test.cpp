@@ -14,6 +14,7 @@
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FrameOutput.h"
+#include "platform/render/CameraView.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
@@ -96,10 +97,25 @@ Rect OnScreen(const RenderView& view, const WorldLabel& label) {
   return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-void CheckFrame(const RenderList& list, long long frame, const Shape& shape, bool& keyWasShown, Findings& out) {
+/// `list`: the frame's render list, or none on a frame that checks only where things are
+/// framed: the view is then the main camera's, as the list would have taken it.
+void CheckFrame(const RenderList* list, long long frame, const Shape& shape, bool& keyWasShown, Findings& out) {
   const HudFraming* framing = FindObjectOfType<HudFraming>();
-  if (!list.view.fromCamera || !framing) return;
-  const RenderView& view = list.view;
+  RenderView cameraOnly;
+  if (!list) {
+    const Camera* camera = Camera::Main();
+    if (!camera) return;
+    const CameraView v = CameraView::Of(camera, shape.width, shape.height);
+    cameraOnly.fromCamera = true;
+    cameraOnly.viewProj = v.viewProj;
+    cameraOnly.width = v.width;
+    cameraOnly.height = v.height;
+    cameraOnly.worldTop = v.worldTop;
+  }
+  const RenderView& view = list ? list->view : cameraOnly;
+  static const std::vector<WorldLabel> kNoLabels;
+  const std::vector<WorldLabel>& labels = list ? list->labels : kNoLabels;
+  if (!view.fromCamera || !framing) return;
   EXPECT_EQ(view.width, shape.width);
   EXPECT_EQ(view.height, shape.height);
   const float band = framing->BandBottom();
@@ -107,20 +123,25 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
 
   // What lies over the world now: the HUD's elements while the HUD shows, open panels.
   std::vector<std::pair<std::string, Rect>> over;
-  if (GameObject* hud = Find("InGameUI"); hud && hud->ActiveInHierarchy())
+  GameObject* hud = Find("InGameUI");
+  const bool hudShown = hud && hud->ActiveInHierarchy();
+  if (hudShown)
     for (const char* name : kHudElements)
       if (GameObject* o = Find(name); o && o->ActiveInHierarchy())
         over.emplace_back(name, UiLayout::ScreenRect(*o->GetComponent<RectTransform>()));
-  // The band's backing lies over the world at every stage, panels or not.
-  // It reaches from the screen's top edge, across its whole width, down to the band's foot.
-  if (GameObject* o = Find("TopBand"); o && o->ActiveInHierarchy()) {
+  // The band's backing lies over the world while the HUD shows, at every stage. It
+  // reaches from the screen's top edge, across its whole width, down to the band's foot.
+  GameObject* backingObject = Find("TopBand");
+  if (backingObject && backingObject->ActiveInHierarchy() != hudShown)
+    out.Add(frame, hudShown ? "no backing under the HUD band" : "the band's backing stays with the HUD hidden");
+  if (GameObject* o = backingObject; o && o->ActiveInHierarchy()) {
     const Rect backing = UiLayout::ScreenRect(*o->GetComponent<RectTransform>());
     over.emplace_back("TopBand", backing);
     if (std::abs(backing.x) > 0.5f || std::abs(backing.y) > 0.5f || std::abs(backing.width - screen.width) > 0.5f ||
         std::abs(backing.y + backing.height - band) > 0.5f)
       out.Add(frame, "the band's backing covers " + std::to_string(int(backing.x)) + "," + std::to_string(int(backing.y)) +
                          " " + std::to_string(int(backing.width)) + "x" + std::to_string(int(backing.height)));
-  } else {
+  } else if (!backingObject) {
     out.Add(frame, "no backing under the HUD band");
   }
   for (const char* name : kPanels)
@@ -131,7 +152,7 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
       if (open) over.emplace_back(name, UiLayout::ScreenRect(*o->GetComponent<RectTransform>()));
     }
 
-  for (const WorldLabel& label : list.labels) {
+  for (const WorldLabel& label : labels) {
     const Rect box = OnScreen(view, label);
     if (!Overlap(box, screen) || label.text.empty()) continue;
     ++out.labelChecks;
@@ -140,8 +161,11 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
   }
 
   // No world is drawn under the band: what the camera would put there (the far distance,
-  // a key come out on its timer) stays behind the backing.
-  if (view.worldTop + 0.5f < band)
+  // a key come out on its timer) stays behind the backing. With the HUD hidden behind a
+  // panel the world fills the strip, in the same framing.
+  if (!hudShown && view.worldTop != 0)
+    out.Add(frame, "the world is left out of the top strip with no HUD over it");
+  if (hudShown && view.worldTop + 0.5f < band)
     out.Add(frame, "the world is drawn from row " + std::to_string(int(view.worldTop)) + ", under the HUD band (to " +
                        std::to_string(int(band)) + ")");
 
@@ -178,8 +202,8 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
       }
     }
     keyWasShown = shown;
-    // Every frame it lies shown: where it is drawn at all, it is drawn below the band.
-    if (shown) {
+    // Every frame it lies shown under the HUD: where it is drawn at all, it is below the band.
+    if (shown && hudShown) {
       const auto p = OnScreen(view, key->transform.Position());
       if (p && p->x >= 0 && p->x <= shape.width && p->y >= view.worldTop && p->y <= shape.height) {
         ++out.keyDrawn;
@@ -192,11 +216,11 @@ void CheckFrame(const RenderList& list, long long frame, const Shape& shape, boo
     const Text* headText = snake->GetMainPart().gameObject.GetComponentInChildren<Text>();
     const std::uint64_t headKey = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(headText));
     const WorldLabel* head = nullptr;
-    for (const WorldLabel& label : list.labels)
+    for (const WorldLabel& label : labels)
       if (label.key == headKey) head = &label;
     if (head) {
       const Rect headBox = OnScreen(view, *head);
-      for (const WorldLabel& label : list.labels) {
+      for (const WorldLabel& label : labels) {
         if (label.text.empty() || label.text[0] != '+') continue;
         ++out.popupChecks;
         if (Overlap(OnScreen(view, label), headBox))
@@ -225,7 +249,6 @@ Findings PlayAt(const std::string& scene, int level, const Shape& shape) {
   EngineConfig config = StrictEngineConfig(1);
   config.strict = false;  // a level's own faults are other tests' business
   Engine engine(config);
-  engine.SetRenderListWanted(true);
   engine.SetScreenSize(shape.width, shape.height);
   engine.SetSafeInsets(shape.insets);
   levelrun::Enter(engine, scene, level);
@@ -234,9 +257,14 @@ Findings PlayAt(const std::string& scene, int level, const Shape& shape) {
   bool keyWasShown = false;
   bool robbersCame = false;
   for (long long frame = 0; frame < 60 * 150; ++frame) {
+    // The labels are read every third frame; where things are framed, also on every frame
+    // until the key has come out (to catch the frame it does) and while the arrow is due.
+    // Building the list only for the frames that read it keeps the run cheap.
+    const bool labelFrame = frame % 3 == 0;
+    const bool framingFrame = labelFrame || !keyWasShown || findings.keyUnderBandSince >= 0;
+    engine.SetRenderListWanted(labelFrame);
     const FrameOutput& output = engine.Frame(1.0f / 60.0f, bot.Next(frame, FrameInput{}));
-    if (frame % 3 == 0 || !keyWasShown || findings.keyUnderBandSince >= 0)
-      CheckFrame(output.render, frame, shape, keyWasShown, findings);
+    if (framingFrame) CheckFrame(labelFrame ? &output.render : nullptr, frame, shape, keyWasShown, findings);
     const bool robbers = !FindObjectsOfType<Robber>().empty();
     robbersCame = robbersCame || robbers;
     if (robbersCame && !robbers) break;  // the shoot-out is over

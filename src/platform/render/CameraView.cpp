@@ -32,7 +32,7 @@ CameraView CameraView::Of(const Camera* camera, int width, int height) {
   // The whole picture the camera would take, scaled down into the screen below the strip
   // and sitting on the bottom edge: nothing it frames ends up under what holds the strip.
   const float reserved = std::clamp(camera->reservedTop, 0.0f, static_cast<float>(view.height) * 0.5f);
-  view.worldTop = reserved;
+  view.worldTop = camera->drawReservedTop ? 0 : reserved;
   if (reserved > 0) {
     // Clip coordinates: x' = s x, y' = s y + (s - 1) w, so that y_ndc' = s y_ndc + s - 1
     // (the old top edge lands on the strip's lower edge, the bottom edge stays).

@@ -61,6 +61,7 @@ void Camera::Fields(FieldVisitor& v) {
   v("farClip", farClip);
   v("backgroundColor", backgroundColor);
   v("reservedTop", reservedTop);
+  v("drawReservedTop", drawReservedTop);
 }
 
 // --- meshes and materials ----------------------------------------------------------------

@@ -27,6 +27,9 @@ class Camera : public Component {
   /// framed into the screen below them, a little smaller, and the strip above shows only
   /// the far distance. 0 frames into the whole screen.
   float reservedTop = 0;
+  /// The world is drawn in the reserved strip too, the framing unchanged: while nothing
+  /// holds the strip (the HUD hidden behind a panel). Off, the strip shows no world.
+  bool drawReservedTop = false;
   static Camera* Main();
   void Fields(FieldVisitor& v) override;
 };

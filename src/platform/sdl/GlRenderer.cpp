@@ -896,7 +896,7 @@ struct GlRenderer::Impl {
     });
     labelRects.clear();
     for (std::size_t i : labelOrder) labelRects.push_back(LabelScreenRect(labels[i]));
-    const std::vector<bool> hidden = LabelCulling::Hidden(labelRects);
+    const std::vector<bool> hidden = LabelCulling::Hidden(labelRects, 0.2f, LabelCulling::kSideGap);
     for (std::size_t k = 0; k < hidden.size(); ++k)
       if (hidden[k]) labelShown[labelOrder[k]] = false;
   }

@@ -316,3 +316,24 @@ TEST_F(RenderListTest, ANewSceneWithoutACameraIsNotPresentedAndHeadlessFramesBui
   EXPECT_TRUE(headless.present);
   EXPECT_EQ(headless.render.opaque.size(), 1u) << "the list is the last one built";
 }
+
+TEST_F(RenderListTest, TheWorldIsLeftOutOfTheCamerasReservedTopStripUnlessItIsToBeDrawnThere) {
+  struct Case {
+    const char* name;
+    float reserved;
+    bool drawThere;
+    float worldTop;
+  };
+  // The screen is 540 x 960; a strip takes at most half of it.
+  for (const Case& c : std::vector<Case>{{"nothing reserved", 0, false, 0},
+                                          {"a HUD band", 191, false, 191},
+                                          {"more than half", 700, false, 480},
+                                          {"the HUD hidden: drawn there", 191, true, 0}}) {
+    SCOPED_TRACE(c.name);
+    Camera& camera = *GameObject::Find("Camera")->GetComponent<Camera>();
+    camera.reservedTop = c.reserved;
+    camera.drawReservedTop = c.drawThere;
+    const RenderList& list = Frame();
+    EXPECT_FLOAT_EQ(list.view.worldTop, c.worldTop);
+  }
+}
