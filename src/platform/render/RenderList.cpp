@@ -138,6 +138,8 @@ Color ConfettiColour(int index) {
 }
 
 long long LabelValue(const std::string& text) {
+  // A "+2" is a gain shown in passing: where it meets a wallet's digit, the digit stays.
+  if (!text.empty() && text[0] == '+') return std::numeric_limits<long long>::min();
   char* end = nullptr;
   const long long v = std::strtoll(text.c_str(), &end, 10);
   return end != text.c_str() ? v : std::numeric_limits<long long>::min();

@@ -123,7 +123,7 @@ struct WorldLabel {
   Rect box;            ///< in canvas units around the pivot, y down
   float distance = 0;
   /// Where labels overlap, the bigger value (the head, a danger) wins, then the nearer one;
-  /// a text that does not start with a number ranks last.
+  /// a text that does not start with a number, or a gain ("+2"), ranks last.
   long long value = 0;
 };
 
@@ -197,7 +197,8 @@ Color DisabledTint(Color c);
 /// particle, any other keeps its own.
 bool UsesConfettiPalette(Color startColor);
 Color ConfettiColour(int index);
-/// The leading number of a label's text, or the lowest value when it has none.
+/// The leading number of a label's text, or the lowest value when it has none or it is a
+/// gain ("+2", a pop-up: it gives way to any wallet's digit).
 long long LabelValue(const std::string& text);
 /// A world label's rim: the text's own outline colour when it has one, else a dark rim.
 Color LabelRim(bool outline, Color outlineColor);

@@ -130,7 +130,7 @@ TEST(RenderLook, ALabelRanksByItsLeadingNumber) {
     const char* text;
     long long value;
   };
-  for (const Case& c : std::vector<Case>{{"2048", 2048}, {"16 km", 16}, {"-3", -3}, {"x2", none}, {"", none}}) {
+  for (const Case& c : std::vector<Case>{{"2048", 2048}, {"16 km", 16}, {"-3", -3}, {"x2", none}, {"", none}, {"+2", none}, {"+1024", none}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.value, RenderLook::LabelValue(c.text));
   }
