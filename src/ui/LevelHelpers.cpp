@@ -11,6 +11,7 @@
 #include "platform/core/Input.h"
 #include "platform/core/Time.h"
 #include "platform/motion/Spline.h"
+#include "platform/render/CameraView.h"
 #include "platform/render/Render.h"
 #include "platform/services/Services.h"
 #include "platform/ui/UI.h"
@@ -165,6 +166,24 @@ void TapHint::LateUpdate() {
   if (!canvas || !snake || snake->SnakeParts().empty()) return;
   auto at = CanvasPointAt(*canvas, snake->GetMainPart().transform.Position(), offset, _hand->sizeDelta, margin);
   if (!at) return;
+  // The words keep their place unless the head's digit, which every shot spends, stands
+  // there (a wide screen frames the head low): then they go over it, and the digit stays.
+  if (_words && _words->gameObject.ActiveInHierarchy()) {
+    if (!_wordsRestTaken) {
+      _wordsRestY = _words->anchoredPosition.y;
+      _wordsRestTaken = true;
+    }
+    _words->anchoredPosition.y = _wordsRestY;
+    const Text* digit = snake->GetMainPart().gameObject.GetComponentInChildren<Text>();
+    if (const Camera* camera = Camera::Main(); digit && camera) {
+      const Rect label = CameraView::Of(camera, Screen::Width(), Screen::Height()).LabelBox(*digit);
+      const Rect words = UiLayout::ScreenRect(*_words);
+      const float scale = canvas->ScaleFactor();
+      const float clear = label.y - gap * scale;  // the lowest the words' foot may come
+      if (label.width > 0 && scale > 0 && words.y < label.y + label.height && words.y + words.height > clear)
+        _words->anchoredPosition.y += (words.y + words.height - clear) / scale;
+    }
+  }
   // Where the head stands low (a tall screen, a short one), the hand beside it would sit
   // on the words: it goes up, beside the wallet, rather than cover what it says.
   if (_words && _words->gameObject.ActiveInHierarchy()) {

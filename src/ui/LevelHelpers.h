@@ -60,7 +60,8 @@ class OffscreenPointer : public Component {
 /// head on screen, `offset` canvas units from the head's centre (x right, y up), inside
 /// the canvas by `margin`: the head's digit, which every shot spends, stays in sight
 /// whatever the screen's shape. While `_words` (the line that says to tap) shows, the
-/// hand stands clear above it by `gap`, even at the top of its pulse (`pulse` times its size).
+/// hand stands clear above it by `gap`, even at the top of its pulse (`pulse` times its size),
+/// and the words keep off the head's digit: over it, where their own place would hide it.
 class TapHint : public Component {
  public:
   Vector2 offset{290, -110};
@@ -74,6 +75,8 @@ class TapHint : public Component {
  private:
   Ref<RectTransform> _hand;
   Ref<RectTransform> _words;  // optional
+  float _wordsRestY = 0;      // the words' own place, as the scene has it
+  bool _wordsRestTaken = false;
 };
 
 /// Where a world point is on a screen canvas: canvas units from its centre (x right, y

@@ -70,7 +70,7 @@ struct Findings {
   std::vector<std::string> faults;
   long long keyUnderBandSince = -1;  // the frame the key came out under the band, until the arrow shows
   int labelChecks = 0, keyReveals = 0, keyChecks = 0, keyDrawn = 0, robberChecks = 0, headChecks = 0;
-  int popupChecks = 0, handChecks = 0;
+  int popupChecks = 0, handChecks = 0, finishDigitChecks = 0;
   void Add(long long frame, const std::string& what) {
     if (faults.size() < 5) faults.push_back("frame " + std::to_string(frame) + ": " + what);
   }
@@ -218,6 +218,12 @@ void CheckFrame(const RenderList* list, long long frame, const Shape& shape, boo
     const WorldLabel* head = nullptr;
     for (const WorldLabel& label : labels)
       if (label.key == headKey) head = &label;
+    // At the finish the head's digit is what every shot spends: nothing of the HUD hides it.
+    if (GameObject* hand = Find("TutorHand");
+        list && hand && hand->ActiveInHierarchy() && headText && headText->IsActiveAndEnabled() && !headText->text.empty()) {
+      ++out.finishDigitChecks;
+      if (!head) out.Add(frame, "the head's digit is left out at the finish");
+    }
     if (head) {
       const Rect headBox = OnScreen(view, *head);
       for (const WorldLabel& label : labels) {
@@ -291,6 +297,7 @@ TEST_P(HudOverTheWorld, NothingThatMattersIsFramedUnderTheHud) {
     EXPECT_GT(f.robberChecks, 0);
     EXPECT_GT(f.popupChecks, 10) << "pop-ups were seen beside the head";
     EXPECT_GT(f.handChecks, 10) << "the tap hand and its words were seen at the finish";
+    EXPECT_GT(f.finishDigitChecks, 3);
   }
 }
 
