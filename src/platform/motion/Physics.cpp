@@ -497,7 +497,11 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
   // Per slot: the grid colliders whose fat boxes overlap its own and that may pair with
   // it (kept both ways; capacities stay with the slot).
   std::vector<std::vector<int>> near;
-  std::vector<int> dirty;               // slots to bring up to date at the next step
+  // The slots to bring up to date at the next step: the first dirtyCount of `dirty`, kept
+  // by hand so that listing one, done for every move of every collider, is a store and a
+  // compare, with the growing out of line.
+  std::vector<int> dirty;
+  std::size_t dirtyCount = 0;
   std::vector<int> activeBodies;        // body slots to visit at the next step
   std::vector<std::uint32_t> stamps;    // per slot: the last query that saw it
   std::uint32_t stamp = 0;
@@ -518,8 +522,11 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
     if (reattach) e.reattach = true;
     if (e.listed) return;
     e.listed = true;
-    dirty.push_back(slot);
+    if (dirtyCount == dirty.size()) GrowDirty();
+    dirty[dirtyCount++] = slot;
   }
+
+  [[gnu::noinline]] void GrowDirty() { dirty.resize(std::max<std::size_t>(64, dirty.size() * 2)); }
 
   void PlacementChanged(Transform& watched, bool reparented) override {
     TALLY_ASSERT(!detecting, "a collider moved while the physics step detects overlaps");
@@ -727,7 +734,8 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
             !colliders[static_cast<std::size_t>(pair.slotB)].listed)
           current.push_back(pair);
     }
-    for (int slot : dirty) {
+    for (std::size_t k = 0; k < dirtyCount; ++k) {
+      const int slot = dirty[k];
       ColliderEntry& e = colliders[static_cast<std::size_t>(slot)];
       if (!e.collider || !e.listed) continue;  // gone, or listed twice
       e.listed = false;
@@ -739,7 +747,7 @@ struct PhysicsWorld::Impl final : Transform::PlacementWatcher {
       ++refreshed;
       if (detect) TestMoved(slot);
     }
-    dirty.clear();
+    dirtyCount = 0;
     boxesComputed = refreshed;
     if (detect)
       std::sort(current.begin(), current.end(), [](const PairRef& x, const PairRef& y) { return x.key < y.key; });
