@@ -139,7 +139,7 @@ void TapHint::Fields(FieldVisitor& v) {
   v("margin", margin);
 }
 
-std::optional<Vector2> CanvasPointAt(const Canvas& canvas, Vector3 world, Vector2 offset, Vector2 size, float margin) {
+std::optional<Vector2> CanvasPointOf(const Canvas& canvas, Vector3 world, Vector2 offset) {
   const Camera* camera = Camera::Main();
   if (!camera) return std::nullopt;
   const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
@@ -151,7 +151,15 @@ std::optional<Vector2> CanvasPointAt(const Canvas& canvas, Vector3 world, Vector
   if (scale <= 0) return std::nullopt;
   // Canvas units from the canvas centre, y up, as centre anchors measure.
   const Vector2 centre{area.x + area.width / 2, area.y + area.height / 2};
-  Vector2 at = Vector2{p.x - centre.x, centre.y - p.y} / scale + offset;
+  return Vector2{p.x - centre.x, centre.y - p.y} / scale + offset;
+}
+
+std::optional<Vector2> CanvasPointAt(const Canvas& canvas, Vector3 world, Vector2 offset, Vector2 size, float margin) {
+  auto point = CanvasPointOf(canvas, world, offset);
+  if (!point) return std::nullopt;
+  Vector2 at = *point;
+  const Rect area = UiLayout::CanvasRect(canvas);
+  const float scale = canvas.ScaleFactor();
   const Vector2 half = Vector2{area.width, area.height} / (2 * scale) - size / 2.0f - Vector2{margin, margin};
   at.x = std::clamp(at.x, -std::max(half.x, 0.0f), std::max(half.x, 0.0f));
   at.y = std::clamp(at.y, -std::max(half.y, 0.0f), std::max(half.y, 0.0f));

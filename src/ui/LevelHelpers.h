@@ -83,6 +83,9 @@ class TapHint : public Component {
 /// up), `offset` added, kept inside the canvas by `margin` for an element of `size`.
 /// Nothing when there is no main camera or the point lies behind it.
 std::optional<Vector2> CanvasPointAt(const Canvas& canvas, Vector3 world, Vector2 offset, Vector2 size, float margin);
+/// The same point, not kept inside the canvas: for callers that lay out several elements
+/// together and keep the whole inside.
+std::optional<Vector2> CanvasPointOf(const Canvas& canvas, Vector3 world, Vector2 offset);
 
 /// The first time a wallet worth more than the head comes within `nearDistance` of it on
 /// the levels up to `lastLevel`, `_label` (a screen text) stands over that wallet for
