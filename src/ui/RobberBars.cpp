@@ -118,7 +118,9 @@ void RobberBars::LateUpdate() {
   _shownRobbers.clear();
   if (canvas && canvas->ScaleFactor() > 0)
     for (Robber* robber : robbers) {
-      const auto at = CanvasPointOf(*canvas, robber->transform.Position() + Vector3{0, above, 0}, offset);
+      // A bigger robber (a boss) stands taller: its bar keeps clear of its hat.
+      const float overHead = above * robber->transform.LossyScale().y;
+      const auto at = CanvasPointOf(*canvas, robber->transform.Position() + Vector3{0, overHead, 0}, offset);
       if (!at) continue;
       _wanted.push_back({*at, robber->RunLeft() * robber->RunLength()});
       _shownRobbers.push_back(robber);

@@ -21,7 +21,7 @@ class Robber;
 
 class RobberBars : public Component {
  public:
-  float above = 2.3f;       ///< world units above a robber's feet
+  float above = 2.3f;       ///< world units above a robber's feet, at its scale
   Vector2 offset{0, 40};    ///< canvas units from there, y up
   float margin = 20;
   float gap = 16;           ///< canvas units kept clear between read-outs
