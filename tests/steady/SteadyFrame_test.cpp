@@ -172,4 +172,37 @@ TEST(SteadyFrame, ASlideOntoAMovingPartAndSoundsAllocateNothing) {
   EXPECT_EQ(part.transform.Position(), Vector3(0, 0, 4 + 0.25f * 11)) << "it ended on its partner (frame 11)";
 }
 
+class Host : public Component {};
+
+Routine Beat(int* beats) {
+  co_await WaitForSeconds{0.05f};
+  co_await NextFrame{};
+  co_await WaitForFixedUpdate{};
+  ++*beats;
+}
+
+// An eat or a merge starts routines (a slide, a delay, an effect's wait) in a frame that may
+// make nothing else: once the engine has run as many at once before, a start takes no heap
+// block, and neither does a stop or an end.
+TEST(SteadyFrame, StartingAndEndingRoutinesAllocatesNothing) {
+  Engine engine(Config(3));
+  Host& host = GameObject::Create("Host").AddComponent<Host>();
+  Host& other = GameObject::Create("Other").AddComponent<Host>();
+  int beats = 0;
+  for (int i = 0; i < 8; ++i) host.StartRoutine(Beat(&beats));
+  engine.RunFrames(10, kFrame);
+  ASSERT_EQ(beats, 8);
+
+  const unsigned long long before = g_allocations.load();
+  for (int frame = 0; frame < 12; ++frame) {
+    RoutineHandle a = host.StartRoutine(Beat(&beats));
+    RoutineHandle b = other.StartRoutine(Beat(&beats));
+    if (frame % 3 == 0) b.Stop();
+    engine.Frame(kFrame);
+  }
+  engine.RunFrames(10, kFrame);
+  EXPECT_EQ(g_allocations.load() - before, 0u);
+  EXPECT_EQ(beats, 8 + 12 + 8);
+}
+
 }  // namespace

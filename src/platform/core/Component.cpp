@@ -55,15 +55,18 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     throw std::logic_error("StartRoutine on " + Describe() + ": the object '" + gameObject.name +
                            "' is inactive, and routines run only on active objects");
   }
-  auto state = std::make_shared<RoutineState>();
-  state->handle = h;
-  state->owner = this;
-  state->world = &engine_internal::S();
-  state->keepAlive = state;
-  h.promise().state = state.get();
-  _book.routines.push_back(state.get());
+  World& world = engine_internal::S();
+  RoutineState* s = &world.routineStates->Take();
+  s->handle = h;
+  s->owner = this;
+  s->world = &world;
+  h.promise().state = s;
+  s->earlier = _book.routines;
+  if (s->earlier) s->earlier->later = s;
+  _book.routines = s;
+  // Made before the first stretch, which may end the routine and free the slot.
+  RoutineHandle handle(world.routineStates, *s);
 
-  RoutineState* s = state.get();
   s->resuming = true;
   h.resume();
   s->resuming = false;
@@ -76,7 +79,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     engine_internal::EndRoutine(s);
     if (error) engine_internal::Report(owner, "a routine", error);
   }
-  return RoutineHandle(std::move(state));
+  return handle;
 }
 
 void Component::StopAllRoutines() { engine_internal::EndRoutinesOf(*this); }

@@ -86,7 +86,7 @@ class Component : public Object {
   long long CreationIndex() const { return _book.creationIndex; }  ///< creation order, the order of dispatch
   int TypeSlot() const { return _book.typeSlot; }  ///< its concrete type's number in the typed registry
   bool Dead() const { return _book.dead; }         ///< being freed at the end of this frame
-  const std::vector<RoutineState*>& Routines() const { return _book.routines; }  ///< running on it
+  bool RunsRoutines() const { return _book.routines != nullptr; }  ///< a routine started on it still runs
   /// Started, enabled, on an object active in the hierarchy and not marked: the one flag
   /// the per-frame dispatch tests, kept current by the engine.
   bool Runnable() const { return _runnable; }
@@ -100,7 +100,7 @@ class Component : public Object {
     long long creationIndex = 0;
     int typeSlot = -1;
     bool dead = false;
-    std::vector<RoutineState*> routines;
+    RoutineState* routines = nullptr;  // the newest routine running on it; each links to the one before
   };
 
  private:

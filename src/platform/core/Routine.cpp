@@ -93,10 +93,41 @@ double WaitRecord::DeadlineIn(WaitKind k, float seconds) noexcept {
   return (k == WaitKind::SecondsRealtime ? Clock().unscaledTime : Clock().time) + seconds;
 }
 
-bool RoutineHandle::IsRunning() const { return _state && !_state->finished && _state->owner; }
+RoutineState& RoutineTable::Take() {
+  if (_free.empty()) {
+    if (_chunks.empty() || _used == kChunk) {
+      _chunks.push_back(std::make_unique<RoutineState[]>(kChunk));
+      _used = 0;
+      _free.reserve(_chunks.size() * kChunk);  // every slot can be given back without growing
+    }
+    return _chunks.back()[_used++];
+  }
+  RoutineState* s = _free.back();
+  _free.pop_back();
+  return *s;
+}
+
+void RoutineTable::Give(RoutineState& s) noexcept {
+  const std::uint32_t next = s.generation + 1;
+  s = RoutineState{};
+  s.generation = next;
+  _free.push_back(&s);
+}
+
+RoutineHandle::RoutineHandle(std::shared_ptr<RoutineTable> table, RoutineState& state)
+    : _table(std::move(table)), _state(&state), _generation(state.generation) {}
+
+RoutineState* RoutineHandle::Live() const {
+  return _state && _state->generation == _generation && !_state->finished ? _state : nullptr;
+}
+
+bool RoutineHandle::IsRunning() const {
+  const RoutineState* s = Live();
+  return s && s->owner;
+}
 
 void RoutineHandle::Stop() {
-  if (_state) engine_internal::EndRoutine(_state.get());
+  if (RoutineState* s = Live()) engine_internal::EndRoutine(s);
 }
 
 namespace engine_internal {
@@ -104,8 +135,12 @@ namespace engine_internal {
 void EndRoutine(RoutineState* s) {
   if (s->finished) return;
   if (Component* owner = s->owner) {
-    auto& list = Book(*owner).routines;
-    list.erase(std::remove(list.begin(), list.end(), s), list.end());
+    if (s->later)
+      s->later->earlier = s->earlier;
+    else
+      Book(*owner).routines = s->earlier;
+    if (s->earlier) s->earlier->later = s->later;
+    s->earlier = s->later = nullptr;
     s->owner = nullptr;
   }
   if (s->resuming) {
@@ -123,11 +158,12 @@ void EndRoutine(RoutineState* s) {
   }
   s->handle = {};
   s->finished = true;
-  std::shared_ptr<RoutineState> last = std::move(s->keepAlive);  // may free s
+  s->world->routineStates->Give(*s);
 }
 
 void EndRoutinesOf(Component& c) {
-  while (!c.Routines().empty()) EndRoutine(c.Routines().back());
+  // Newest first, as the routines were always ended.
+  while (RoutineState* s = Book(c).routines) EndRoutine(s);
 }
 
 void ResumeWaiters(bool fixed) {

@@ -36,6 +36,7 @@ struct NextFrame {};
 
 class Component;
 struct RoutineState;  // engine-owned bookkeeping of one running routine
+class RoutineTable;   // where an engine keeps them
 
 namespace routine_detail {
 enum class WaitKind : unsigned char { Seconds, SecondsRealtime, FixedStep, Frame };
@@ -141,12 +142,15 @@ class Routine {
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  explicit RoutineHandle(std::shared_ptr<RoutineState> state) : _state(std::move(state)) {}
+  RoutineHandle(std::shared_ptr<RoutineTable> table, RoutineState& state);
   /// True until the body returns, throws, or the routine is stopped.
   bool IsRunning() const;
   /// Ends the routine at once; its frame is freed (deferred if it is running right now).
   void Stop();
 
  private:
-  std::shared_ptr<RoutineState> _state;
+  RoutineState* Live() const;  // the routine's state while this handle's use of the slot lasts
+  std::shared_ptr<RoutineTable> _table;  // keeps the slot's memory while the handle lives
+  RoutineState* _state = nullptr;
+  std::uint32_t _generation = 0;
 };

@@ -23,17 +23,35 @@
 
 struct World;
 
-/// One started routine. Shared by the engine (keepAlive, while the routine runs) and by
-/// every RoutineHandle, so a handle outlives the routine safely. What a wait and a resume
-/// need lives in the coroutine frame (routine_detail::WaitRecord), not here.
+/// One started routine, in a slot of its engine's RoutineTable. A RoutineHandle names the
+/// slot and its generation, so a handle outlives the routine safely. What a wait and a
+/// resume need lives in the coroutine frame (routine_detail::WaitRecord), not here.
 struct RoutineState {
   Routine::Handle handle;             // the coroutine frame, empty once ended
   Component* owner = nullptr;         // null once ended (the owner may be gone)
   World* world = nullptr;             // the scheduler the waits register with
-  std::shared_ptr<RoutineState> keepAlive;
+  RoutineState* earlier = nullptr;    // the owner's routines, newest first
+  RoutineState* later = nullptr;
+  std::uint32_t generation = 0;       // counts the slot's reuses: a handle of an earlier use is stale
   bool finished = false;
   bool resuming = false;              // in its first stretch inside StartRoutine right now
   bool stopRequested = false;         // ended in that first stretch: StartRoutine frees it
+};
+
+/// The slots of an engine's routines: fixed chunks (a slot never moves) reused through a
+/// free list, so starting a routine in play takes no heap block once the table has room.
+/// Shared by the engine and every handle, so a handle may outlive its engine; by then
+/// every routine has ended.
+class RoutineTable {
+ public:
+  RoutineState& Take();
+  void Give(RoutineState& state) noexcept;
+
+ private:
+  static constexpr std::size_t kChunk = 128;
+  std::vector<std::unique_ptr<RoutineState[]>> _chunks;
+  std::vector<RoutineState*> _free;
+  std::size_t _used = 0;  // slots of the newest chunk handed out at least once
 };
 
 /// The engine clocks, advanced by Engine::Frame. Each World has its own; with no engine
@@ -126,6 +144,7 @@ struct World {
 
   // --- routines ---
   routine_detail::Scheduler routines;  // the wait lists and the frame serial
+  std::shared_ptr<RoutineTable> routineStates = std::make_shared<RoutineTable>();
 
   // --- frame ---
   bool inFrame = false;

@@ -416,3 +416,52 @@ TEST_F(CoreTest, PhysicsStepWaitsResumeOncePerStepAndFromFixedUpdateInThatStep) 
   engine.Frame(kStep);
   EXPECT_EQ(log, (Strings{"FixedUpdate", "step"}));
 }
+
+// Routine slots are reused once their routines end: a handle kept from an earlier use of a
+// slot tells its own routine apart from the one that runs there now, and stopping it
+// leaves the new one alone.
+TEST_F(CoreTest, AHandleOfAnEndedRoutineIgnoresTheRoutineThatReusedItsSlot) {
+  Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+  int first = 0, second = 0;
+  RoutineHandle old = r.StartRoutine(Forever(&first));
+  old.Stop();
+  RoutineHandle reused = r.StartRoutine(Forever(&second));
+  EXPECT_FALSE(old.IsRunning());
+  EXPECT_TRUE(reused.IsRunning());
+  old.Stop();
+  engine.RunFrames(3, kStep);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 3) << "the stale handle's Stop did not reach the routine in its old slot";
+  EXPECT_TRUE(reused.IsRunning());
+  EXPECT_TRUE(r.RunsRoutines());
+  reused.Stop();
+  EXPECT_FALSE(r.RunsRoutines());
+}
+
+// A handle may be kept past its engine: the routine ended with the engine, and asking or
+// stopping through the handle then is harmless (also while another engine runs).
+TEST(RoutineHandles, AHandleOutlivesItsEngine) {
+  RoutineHandle kept, ended;
+  int resumes = 0;
+  {
+    Engine first(StrictEngineConfig());
+    Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+    kept = r.StartRoutine(Forever(&resumes));
+    ended = r.StartRoutine(Forever(&resumes));
+    ended.Stop();
+    first.RunFrames(2, 0.02f);
+    EXPECT_TRUE(kept.IsRunning());
+  }
+  EXPECT_EQ(resumes, 2);
+  EXPECT_FALSE(kept.IsRunning());
+  EXPECT_FALSE(ended.IsRunning());
+  Engine second(StrictEngineConfig());
+  Recorder& other = GameObject::Create("Other").AddComponent<Recorder>();
+  int others = 0;
+  RoutineHandle running = other.StartRoutine(Forever(&others));
+  kept.Stop();
+  ended.Stop();
+  second.RunFrames(2, 0.02f);
+  EXPECT_EQ(others, 2);
+  EXPECT_TRUE(running.IsRunning());
+}
