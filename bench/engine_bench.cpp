@@ -265,6 +265,31 @@ void TockerStep(Machine& m) {
   }
 }
 
+// The minimal machine: a step function behind a pointer and nothing else; a machine that
+// waits a frame again stays where it is in the list. Per resume: a load, an indirect call,
+// the body's work and a compare.
+struct MiniMachine {
+  bool (*step)(MiniMachine&) = nullptr;  // false: the machine has ended
+  long long* ticks = nullptr;
+};
+bool MiniTick(MiniMachine& m) {
+  ++*m.ticks;
+  return true;
+}
+bool MiniTock(MiniMachine& m) {
+  *m.ticks += 2;
+  return true;
+}
+struct MiniScheduler {
+  std::vector<MiniMachine*> waiting;
+  void Frame() {
+    std::size_t kept = 0;
+    for (MiniMachine* m : waiting)
+      if (m->step(*m)) waiting[kept++] = m;
+    waiting.resize(kept);
+  }
+};
+
 void ResumeAllRoutinesOnce() {
   World& st = engine_internal::S();
   ++st.routines.frameSerial;
@@ -296,18 +321,33 @@ void BM_RoutineResumeRatio(benchmark::State& state) {
     m->Wait(WaitKind::Frame, 0);  // a routine's first stretch ends in its first wait
     machines.push_back(std::move(m));
   }
+  long long miniTicks = 0;
+  MiniScheduler mini;
+  std::vector<std::unique_ptr<MiniMachine>> minis;
+  for (int i = 0; i < kRoutines; ++i) {
+    auto m = std::make_unique<MiniMachine>();
+    m->step = static_cast<size_t>(i) % bodies ? MiniTock : MiniTick;
+    m->ticks = &miniTicks;
+    mini.waiting.push_back(m.get());
+    minis.push_back(std::move(m));
+  }
   ResumeAllRoutinesOnce();
   scheduler.Frame();
-  double routineNs = 0, machineNs = 0;
+  mini.Frame();
+  double routineNs = 0, machineNs = 0, miniNs = 0;
   for (auto _ : state) {
     routineNs += NanosPerCall(ResumeAllRoutinesOnce, 20);
     machineNs += NanosPerCall([&] { scheduler.Frame(); }, 20);
+    miniNs += NanosPerCall([&] { mini.Frame(); }, 20);
   }
-  // Both sides must have done the same resumes, or the ratio means nothing.
-  if (ticks != machineTicks) state.SkipWithError("the routines and the machines resumed a different number of times");
+  // Every side must have done the same resumes, or the ratios mean nothing.
+  if (ticks != machineTicks || ticks != miniTicks)
+    state.SkipWithError("the routines and the machines resumed a different number of times");
   state.counters["routine_ns_per_resume"] = routineNs / state.iterations() / kRoutines;
   state.counters["machine_ns_per_resume"] = machineNs / state.iterations() / kRoutines;
-  state.counters["ratio"] = routineNs / machineNs;  // goal <= 2
+  state.counters["minimal_ns_per_resume"] = miniNs / state.iterations() / kRoutines;
+  state.counters["ratio"] = routineNs / machineNs;
+  state.counters["ratio_to_minimal"] = routineNs / miniNs;  // goal <= 2
 }
 BENCHMARK(BM_RoutineResumeRatio)->Unit(benchmark::kMillisecond)->Iterations(50)->ArgsProduct({{100, 1000, 10000}, {1, 2}});
 

@@ -40,15 +40,39 @@ class RoutineTable;   // where an engine keeps them
 
 namespace routine_detail {
 enum class WaitKind : unsigned char { Seconds, SecondsRealtime, FixedStep, Frame };
+/// Where a waiting routine is listed, for taking it out when it ends.
+enum class Place : unsigned char { None, Fixed, Frame, ScaledTimer, RealTimer, Due };
 
 struct WaitRecord;
 
-/// The engine's two wait lists. A slot is null once its routine ended while waiting; the
-/// frame's walk closes the gaps in place.
+/// The engine's wait lists. A slot of the two lists is null once its routine ended while
+/// waiting; the walks close the gaps in place. Timed waits sit in two heaps by deadline
+/// (scaled and real seconds), so a frame looks only at those that are due. Routines resume
+/// in the order they began their waits, whatever they wait for (`seq` says which).
 struct Scheduler {
   std::vector<WaitRecord*> fixedWaiters;  // resume at the next physics step
-  std::vector<WaitRecord*> frameWaiters;  // resume in a frame's routine step (frame, seconds)
+  std::vector<WaitRecord*> frameWaiters;  // resume in the next frame's routine step
+  std::vector<WaitRecord*> scaledTimers;  // heap, earliest deadline first
+  std::vector<WaitRecord*> realTimers;    // heap, earliest deadline first
+  std::vector<WaitRecord*> due;           // the frame walk's timers that are due, in wait order
+  std::vector<WaitRecord*> notYet;        // due by the clock, but waited in this very frame
   long long frameSerial = 0;              // 1 in the first frame; 0 before any
+  unsigned long long waits = 0;           // waits made so far: the source of `seq`
+
+  // The walk under way. A routine it resumes that waits on the same list again keeps its
+  // slot instead of taking a new one at the end, when that keeps the order of the waits: no
+  // wait has been added to the list during the walk yet, and every routine after it in the
+  // list resumes in this walk too.
+  std::vector<WaitRecord*>* walking = nullptr;
+  WaitRecord* running = nullptr;    // the routine a walk resumed that runs right now
+  WaitRecord* rearmable = nullptr;  // the same, when it may keep its slot
+  WaitKind walkingKind = WaitKind::Frame;
+  bool rearmInPlace = false;        // this walk may still re-arm routines in place
+  bool rearmed = false;             // the routine just resumed kept its slot
+
+  std::size_t Waiting() const {
+    return fixedWaiters.size() + frameWaiters.size() + scaledTimers.size() + realTimers.size() + due.size();
+  }
 };
 
 /// What the scheduler reads and writes on every wait and resume. It lives in the coroutine
@@ -58,24 +82,30 @@ struct WaitRecord {
   RoutineState* state = nullptr;   // set by StartRoutine before the first resume
   double deadline = 0;             // seconds on the clock of `kind`
   long long waitSerial = 0;        // frame serial at the wait: never resumed in that frame
-  int slot = -1;                   // index in its wait list; -1 while in none
+  unsigned long long seq = 0;      // the scheduler's count of waits when this one began
+  int slot = -1;                   // index in its list or heap; -1 while in none
   WaitKind kind = WaitKind::Frame;
-  bool resuming = false;           // resumed by the scheduler and running right now
+  Place place = Place::None;
   bool stopRequested = false;      // ended while running: free the frame once it suspends
 
   void Wait(WaitKind k, float seconds) noexcept {
+    // The common wait: a routine that a walk resumed waits on that walk's list again, and
+    // keeps its slot there. Everything else takes the out-of-line path.
     Scheduler* s = scheduler;
-    if (!s && !(s = Bind(*this))) return;  // not started by an engine: it never resumes
-    kind = k;
-    if (k == WaitKind::Seconds || k == WaitKind::SecondsRealtime) deadline = DeadlineIn(k, seconds);
-    // A physics-step wait carries serial 0: every step is past it, so one made in FixedUpdate
-    // resumes in that same step. A step's walk stops at the size the list had when it
-    // began, so a routine resumed by a step that waits again waits for the next step.
-    waitSerial = k == WaitKind::FixedStep ? 0 : s->frameSerial;
-    std::vector<WaitRecord*>& list = k == WaitKind::FixedStep ? s->fixedWaiters : s->frameWaiters;
-    slot = static_cast<int>(list.size());
-    list.push_back(this);  // allocates only while the list grows past its largest size yet
+    if (s && this == s->rearmable && k == s->walkingKind) [[likely]] {
+      kind = k;
+      seq = ++s->waits;
+      waitSerial = k == WaitKind::FixedStep ? 0 : s->frameSerial;
+      s->rearmed = true;
+      return;
+    }
+    WaitListed(*this, k, seconds);
   }
+  /// Any other wait: binds the record at its first wait, lists it at the end of its list or
+  /// in its timer heap.
+  [[gnu::noinline]] static void WaitListed(WaitRecord& r, WaitKind k, float seconds) noexcept;
+  /// Resumed by the scheduler and running right now.
+  bool Running() const noexcept { return scheduler && scheduler->running == this; }
   static Scheduler* Bind(WaitRecord& r) noexcept;
   static double DeadlineIn(WaitKind k, float seconds) noexcept;
 };

@@ -307,7 +307,7 @@ Engine::Census Engine::TakeCensus() const {
   if (st.keepScene) census.objects += st.keepScene->ObjectCount();
   census.components = st.allComponents.size();
   census.tweens = static_cast<std::size_t>(_tweens->ActiveCount());
-  census.routines = st.routines.fixedWaiters.size() + st.routines.frameWaiters.size();
+  census.routines = st.routines.Waiting();
   return census;
 }
 const std::string& Engine::FirstCallbackError() const { return _world->firstErrorLine; }

@@ -465,3 +465,99 @@ TEST(RoutineHandles, AHandleOutlivesItsEngine) {
   EXPECT_EQ(others, 2);
   EXPECT_TRUE(running.IsRunning());
 }
+
+namespace {
+using Log = std::vector<std::string>;
+
+Routine TimedThenEveryFrame(Log* log, std::string name, float seconds) {
+  co_await WaitForSeconds{seconds};
+  for (;;) {
+    log->push_back(name);
+    co_await NextFrame{};
+  }
+}
+Routine EveryFrame(Log* log, std::string name) {
+  for (;;) {
+    co_await NextFrame{};
+    log->push_back(name);
+  }
+}
+Routine TimedTwice(Log* log, std::string name, float seconds) {
+  co_await WaitForSeconds{seconds};
+  log->push_back(name);
+  co_await WaitForSeconds{0};
+  log->push_back(name + "0");
+}
+Routine RealTimed(Log* log, std::string name, float seconds) {
+  co_await WaitForSecondsRealtime{seconds};
+  log->push_back(name);
+}
+
+// Starts a routine from its Update in one frame, before that frame's routine step.
+class StartsInUpdate : public Component {
+ public:
+  Log* log = nullptr;
+  long long frame = -1;
+  void Update() override {
+    if (Time::FrameCount() == frame) StartRoutine(EveryFrame(log, "D"));
+  }
+};
+}  // namespace
+
+// Routines resume in the order their waits began, whatever each waits for: a timer that is
+// due resumes before a frame wait made after it, and timers due together resume in the
+// order they were started, not by deadline. A routine that waits for the next frame again
+// keeps its turn; one that began to wait in this frame's Update comes before those that
+// wait again in the routine step.
+TEST_F(CoreTest, RoutinesResumeInTheOrderTheirWaitsBegan) {
+  GameObject& o = GameObject::Create("O");
+  Recorder& r = o.AddComponent<Recorder>();
+  Log log;
+  r.StartRoutine(TimedThenEveryFrame(&log, "A", 0.05f));
+  r.StartRoutine(EveryFrame(&log, "B"));
+  r.StartRoutine(TimedTwice(&log, "C", 0.03f));
+  r.StartRoutine(RealTimed(&log, "R", 0.03f));
+  StartsInUpdate& starter = o.AddComponent<StartsInUpdate>();
+  starter.log = &log;
+  starter.frame = 4;  // the fifth frame
+  const std::vector<Log> expected = {
+      {"B"},            // 0.02 s
+      {"C", "R", "B"},  // 0.04 s: both timers due, in the order they were started
+      {"A", "C0", "B"}, // 0.06 s: A waited longer than C's second wait, whose deadline is earlier
+      {"A", "B"},
+      {"A", "B"},       // D waits from this frame's Update
+      {"D", "A", "B"},
+      {"D", "A", "B"},
+  };
+  for (std::size_t frame = 0; frame < expected.size(); ++frame) {
+    log.clear();
+    engine.Frame(kStep);
+    EXPECT_EQ(log, expected[frame]) << "frame " << frame;
+  }
+  EXPECT_EQ(engine.TakeCensus().routines, 3u);
+}
+
+namespace {
+Routine StopsTheClock(Log* log) {
+  co_await NextFrame{};
+  log->push_back("stop");
+  Time::SetTimeScale(0);
+}
+}  // namespace
+
+// A routine that stops the clock in the routine step holds back the timers after it in
+// that step: they resume once the clock runs again.
+TEST_F(CoreTest, StoppingTheClockInTheRoutineStepHoldsBackTheTimersAfterIt) {
+  Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+  Log log;
+  r.StartRoutine(StopsTheClock(&log));
+  r.StartRoutine(RealTimed(&log, "real", 0.01f));
+  r.StartRoutine(TimedTwice(&log, "scaled", 0.01f));
+  engine.Frame(kStep);
+  EXPECT_EQ(log, (Log{"stop", "real"}));
+  engine.RunFrames(3, kStep);
+  EXPECT_EQ(log, (Log{"stop", "real"}));
+  Time::SetTimeScale(1);
+  engine.Frame(kStep);
+  EXPECT_EQ(log, (Log{"stop", "real", "scaled"}));
+}
