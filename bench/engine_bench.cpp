@@ -1,6 +1,7 @@
 // Engine-core benchmarks: frame dispatch over 10,000 components against a plain loop of the
-// same virtual calls, handle tests with and without the engine check, a routine resume against a hand-written state machine with the same
-// waits, and heap allocations per frame in a steady scene (goal 0).
+// same virtual calls, handle tests with and without the engine check, a routine resume against a
+// hand-written copy of the scheduler with the same waits and against a minimal state machine,
+// and heap allocations per frame in a steady scene (goal 0).
 #include "AllocCounter.h"
 
 #include "platform/core/World.h"

@@ -26,7 +26,11 @@ Routine::Handle HandleOf(WaitRecord* r) {
 
 // --- the timer heaps: earliest deadline on top; each record knows its index ---------------
 
-bool Earlier(const WaitRecord* a, const WaitRecord* b) { return a->deadline < b->deadline; }
+// Equal deadlines in wait order: timers that fall due together then leave the heap in the
+// order they resume in, and need no sorting.
+bool Earlier(const WaitRecord* a, const WaitRecord* b) {
+  return a->deadline < b->deadline || (a->deadline == b->deadline && a->seq < b->seq);
+}
 
 void SetAt(std::vector<WaitRecord*>& heap, std::size_t i, WaitRecord* r) {
   heap[i] = r;
@@ -368,7 +372,7 @@ void ResumeWaiters(bool fixed) {
   const long long serial = sch.frameSerial;
   CollectDue(sch, sch.scaledTimers, Clock().time, serial);
   CollectDue(sch, sch.realTimers, Clock().unscaledTime, serial);
-  if (sch.due.size() > 1)
+  if (sch.due.size() > 1 && !std::is_sorted(sch.due.begin(), sch.due.end(), [](const WaitRecord* a, const WaitRecord* b) { return a->seq < b->seq; }))
     std::sort(sch.due.begin(), sch.due.end(), [](const WaitRecord* a, const WaitRecord* b) { return a->seq < b->seq; });
   for (std::size_t i = 0; i < sch.due.size(); ++i) sch.due[i]->slot = static_cast<int>(i);
   PutBackNotYet(sch);
