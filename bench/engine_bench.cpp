@@ -117,6 +117,15 @@ void BM_PlainVirtualLoop10k(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualLoop10k)->Unit(benchmark::kMicrosecond);
 
+// What a typed view of a packed store does (EnTT's view.each, which is not available
+// here): the same two members over one contiguous array of plain objects, called
+// directly, so the compiler may inline them.
+struct PackedMover {
+  long long ticks = 0;
+  void Update() { ++ticks; }
+  void FixedUpdate() { ticks += 2; }
+};
+
 // Both in one run, interleaved, so the ratio is not skewed by machine load between them.
 // The baseline makes the same virtual calls on the same component objects, so the ratio is
 // the cost of the engine's frame (its checks, lists and other steps) and not of memory layout.
@@ -126,8 +135,16 @@ void BM_DispatchRatio(benchmark::State& state) {
   engine.RunFrames(3, kStep);
   std::vector<Component*> list;
   for (BenchMover* m : FindObjectsOfType<BenchMover>()) list.push_back(m);
-  double engineNs = 0, plainNs = 0;
+  std::vector<PackedMover> packed(static_cast<std::size_t>(kComponents));
+  double engineNs = 0, plainNs = 0, packedNs = 0;
   for (auto _ : state) {
+    packedNs += NanosPerCall(
+        [&] {
+          for (PackedMover& m : packed) m.FixedUpdate();
+          for (PackedMover& m : packed) m.Update();
+          benchmark::ClobberMemory();
+        },
+        20);
     engineNs += NanosPerCall([&] { engine.Frame(kStep); }, 20);
     plainNs += NanosPerCall(
         [&] {
@@ -139,7 +156,9 @@ void BM_DispatchRatio(benchmark::State& state) {
   }
   state.counters["engine_us"] = engineNs / state.iterations() / 1000.0;
   state.counters["plain_us"] = plainNs / state.iterations() / 1000.0;
-  state.counters["ratio"] = engineNs / plainNs;  // goal <= 1.3
+  state.counters["packed_us"] = packedNs / state.iterations() / 1000.0;
+  state.counters["ratio"] = engineNs / plainNs;
+  state.counters["ratio_to_packed"] = engineNs / packedNs;  // the typed-view goal: <= 2
 }
 BENCHMARK(BM_DispatchRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 
