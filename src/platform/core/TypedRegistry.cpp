@@ -45,6 +45,15 @@ const std::vector<Component*>& ListOf(int slot) {
   return lists->bySlot[static_cast<std::size_t>(slot)];
 }
 
+Match::Match(Test test) : _test(test) {
+  // Room for as many component types as a game has, taken when the query type is first
+  // asked for: a type met later in play (a level's first boss, say) is then decided
+  // without growing these in the middle of a frame.
+  _state.reserve(256);
+  _pending.reserve(256);
+  _slots.reserve(64);
+}
+
 const std::vector<int>& Match::Slots() {
   const int total = SlotCount();
   const bool met = _seen < total;

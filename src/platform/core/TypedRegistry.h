@@ -27,7 +27,7 @@ const std::vector<Component*>& ListOf(int slot);
 class Match {
  public:
   using Test = bool (*)(const Component&);
-  explicit Match(Test test) : _test(test) {}
+  explicit Match(Test test);
   /// Is a component of this concrete slot a T? `sample` is one such component.
   bool Is(int slot, const Component& sample) {
     if (slot < 0) return _test(sample);

@@ -173,6 +173,11 @@ Engine::Engine(EngineConfig config) : _context(std::make_unique<EngineContext>()
     // a level would otherwise grow these lists in the middle of play.
     world.destroyQueue.reserve(256);
     world.componentDestroyQueue.reserve(256);
+    // And for the routines a level keeps waiting at once, so their lists and timers do not
+    // grow in play either.
+    for (auto* list : {&world.routines.fixedWaiters, &world.routines.frameWaiters, &world.routines.scaledTimers,
+                       &world.routines.realTimers, &world.routines.due, &world.routines.notYet})
+      list->reserve(256);
     context.world = &world;
     context.clock = &world.clock;
     context.typed = &world.typed;
