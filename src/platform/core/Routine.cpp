@@ -81,7 +81,17 @@ std::vector<WaitRecord*>& TimersOf(Scheduler& s, Place place) {
 }
 
 void PushTimer(Scheduler& s, WaitRecord& r) {
-  r.place = r.kind == WaitKind::SecondsRealtime ? Place::RealTimer : Place::ScaledTimer;
+  const bool real = r.kind == WaitKind::SecondsRealtime;
+  std::vector<WaitRecord*>& run = real ? s.realRun : s.scaledRun;
+  const std::size_t head = real ? s.realHead : s.scaledHead;
+  while (run.size() > head && !run.back()) run.pop_back();  // ended while waiting
+  if (run.size() == head || !Earlier(&r, run.back())) {
+    r.place = real ? Place::RealRun : Place::ScaledRun;
+    r.slot = static_cast<int>(run.size());
+    run.push_back(&r);
+    return;
+  }
+  r.place = real ? Place::RealTimer : Place::ScaledTimer;
   PushTimer(TimersOf(s, r.place), r);
 }
 
@@ -93,9 +103,14 @@ void Unlist(WaitRecord& r) {
   switch (r.place) {
     case Place::Fixed:
     case Place::Frame:
+    case Place::ScaledRun:
+    case Place::RealRun:
     case Place::Due: {
-      std::vector<WaitRecord*>& list =
-          r.place == Place::Fixed ? s.fixedWaiters : r.place == Place::Frame ? s.frameWaiters : s.due;
+      std::vector<WaitRecord*>& list = r.place == Place::Fixed       ? s.fixedWaiters
+                                       : r.place == Place::Frame     ? s.frameWaiters
+                                       : r.place == Place::ScaledRun ? s.scaledRun
+                                       : r.place == Place::RealRun   ? s.realRun
+                                                                     : s.due;
       if (at < list.size() && list[at] == &r) list[at] = nullptr;
       break;
     }
@@ -141,17 +156,43 @@ inline void Resume(Scheduler& sch, WaitRecord* r, bool inPlace) {
 // of their waits. One waited in this frame is never due in it (a wait of 0 s means the
 // next frame); the time scale is asked when its turn comes, as a routine resumed before
 // it may change it.
-void CollectDue(Scheduler& s, std::vector<WaitRecord*>& heap, double now, long long serial) {
+void TakeDue(Scheduler& s, WaitRecord* r, long long serial) {
+  if (r->waitSerial >= serial) {
+    s.notYet.push_back(r);
+    return;
+  }
+  r->place = Place::Due;
+  r->slot = static_cast<int>(s.due.size());
+  s.due.push_back(r);
+}
+
+void CollectDue(Scheduler& s, std::vector<WaitRecord*>& heap, std::vector<WaitRecord*>& run, std::size_t& head,
+                double now, long long serial) {
+  for (; head < run.size(); ++head) {
+    WaitRecord* r = run[head];
+    if (!r) continue;  // ended while waiting
+    if (now + kDeadlineSlack < r->deadline) break;
+    run[head] = nullptr;
+    TakeDue(s, r, serial);
+  }
+  if (head == run.size()) {
+    run.clear();  // keeps the buffer
+    head = 0;
+  } else if (head >= 256 && 2 * head >= run.size()) {
+    std::size_t kept = 0;
+    for (std::size_t i = head; i < run.size(); ++i) {
+      if (!run[i]) continue;
+      run[kept] = run[i];
+      run[kept]->slot = static_cast<int>(kept);
+      ++kept;
+    }
+    run.resize(kept);
+    head = 0;
+  }
   while (!heap.empty() && now + kDeadlineSlack >= heap.front()->deadline) {
     WaitRecord* r = heap.front();
     RemoveTimer(heap, 0);
-    if (r->waitSerial >= serial) {
-      s.notYet.push_back(r);
-      continue;
-    }
-    r->place = Place::Due;
-    r->slot = static_cast<int>(s.due.size());
-    s.due.push_back(r);
+    TakeDue(s, r, serial);
   }
 }
 
@@ -370,8 +411,8 @@ void ResumeWaiters(bool fixed) {
     return;
   }
   const long long serial = sch.frameSerial;
-  CollectDue(sch, sch.scaledTimers, Clock().time, serial);
-  CollectDue(sch, sch.realTimers, Clock().unscaledTime, serial);
+  CollectDue(sch, sch.scaledTimers, sch.scaledRun, sch.scaledHead, Clock().time, serial);
+  CollectDue(sch, sch.realTimers, sch.realRun, sch.realHead, Clock().unscaledTime, serial);
   if (sch.due.size() > 1 && !std::is_sorted(sch.due.begin(), sch.due.end(), [](const WaitRecord* a, const WaitRecord* b) { return a->seq < b->seq; }))
     std::sort(sch.due.begin(), sch.due.end(), [](const WaitRecord* a, const WaitRecord* b) { return a->seq < b->seq; });
   for (std::size_t i = 0; i < sch.due.size(); ++i) sch.due[i]->slot = static_cast<int>(i);
@@ -386,6 +427,12 @@ void ReleaseAllRoutines() {
       if (WaitRecord* r = (*list)[i]) EndRoutine(r->state);
     list->clear();
   }
+  for (auto* run : {&sch.scaledRun, &sch.realRun}) {
+    for (std::size_t i = 0; i < run->size(); ++i)
+      if (WaitRecord* r = (*run)[i]) EndRoutine(r->state);
+    run->clear();
+  }
+  sch.scaledHead = sch.realHead = 0;
   for (auto* heap : {&sch.scaledTimers, &sch.realTimers})
     while (!heap->empty()) {
       WaitRecord* r = heap->back();

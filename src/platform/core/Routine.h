@@ -41,7 +41,7 @@ class RoutineTable;   // where an engine keeps them
 namespace routine_detail {
 enum class WaitKind : unsigned char { Seconds, SecondsRealtime, FixedStep, Frame };
 /// Where a waiting routine is listed, for taking it out when it ends.
-enum class Place : unsigned char { None, Fixed, Frame, ScaledTimer, RealTimer, Due };
+enum class Place : unsigned char { None, Fixed, Frame, ScaledTimer, RealTimer, ScaledRun, RealRun, Due };
 
 struct WaitRecord;
 
@@ -54,6 +54,10 @@ struct Scheduler {
   std::vector<WaitRecord*> frameWaiters;  // resume in the next frame's routine step
   std::vector<WaitRecord*> scaledTimers;  // heap, earliest deadline first
   std::vector<WaitRecord*> realTimers;    // heap, earliest deadline first
+  // Timers made in deadline order (the common case: waits of one length, one after the
+  // other) skip the heap: each clock keeps them in a run, due from its head.
+  std::vector<WaitRecord*> scaledRun, realRun;
+  std::size_t scaledHead = 0, realHead = 0;
   std::vector<WaitRecord*> due;           // the frame walk's timers that are due, in wait order
   std::vector<WaitRecord*> notYet;        // due by the clock, but waited in this very frame
   long long frameSerial = 0;              // 1 in the first frame; 0 before any
@@ -71,7 +75,8 @@ struct Scheduler {
   bool rearmed = false;             // the routine just resumed kept its slot
 
   std::size_t Waiting() const {
-    return fixedWaiters.size() + frameWaiters.size() + scaledTimers.size() + realTimers.size() + due.size();
+    return fixedWaiters.size() + frameWaiters.size() + scaledTimers.size() + realTimers.size() + due.size() +
+           (scaledRun.size() - scaledHead) + (realRun.size() - realHead);
   }
 };
 

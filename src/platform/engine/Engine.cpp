@@ -176,7 +176,8 @@ Engine::Engine(EngineConfig config) : _context(std::make_unique<EngineContext>()
     // And for the routines a level keeps waiting at once, so their lists and timers do not
     // grow in play either.
     for (auto* list : {&world.routines.fixedWaiters, &world.routines.frameWaiters, &world.routines.scaledTimers,
-                       &world.routines.realTimers, &world.routines.due, &world.routines.notYet})
+                       &world.routines.realTimers, &world.routines.scaledRun, &world.routines.realRun,
+                       &world.routines.due, &world.routines.notYet})
       list->reserve(256);
     context.world = &world;
     context.clock = &world.clock;

@@ -561,3 +561,25 @@ TEST_F(CoreTest, StoppingTheClockInTheRoutineStepHoldsBackTheTimersAfterIt) {
   engine.Frame(kStep);
   EXPECT_EQ(log, (Log{"stop", "real", "scaled"}));
 }
+
+// Timers of one length made one after another, some stopped (the newest among them), and a
+// shorter one made last: each resumes at its own deadline, those due together in the order
+// their waits began.
+TEST_F(CoreTest, TimersMadeInAndOutOfDeadlineOrderResumeAtTheirDeadlines) {
+  Recorder& r = GameObject::Create("R").AddComponent<Recorder>();
+  Log log;
+  std::vector<RoutineHandle> handles;
+  for (const char* name : {"a", "b", "c", "d"}) handles.push_back(r.StartRoutine(RealTimed(&log, name, 0.05f)));
+  handles[1].Stop();
+  handles[3].Stop();
+  r.StartRoutine(RealTimed(&log, "e", 0.05f));   // after a stopped one, in deadline order
+  r.StartRoutine(RealTimed(&log, "short", 0.01f));  // out of deadline order
+  r.StartRoutine(RealTimed(&log, "f", 0.05f));
+  engine.Frame(kStep);
+  EXPECT_EQ(log, (Log{"short"}));
+  engine.Frame(kStep);
+  EXPECT_EQ(log, (Log{"short"}));
+  engine.Frame(kStep);  // 0.06 s
+  EXPECT_EQ(log, (Log{"short", "a", "c", "e", "f"}));
+  EXPECT_EQ(engine.TakeCensus().routines, 0u);
+}
