@@ -26,6 +26,7 @@ void InGameUI::Fields(FieldVisitor& v) {
   v("_joystick", _joystick);
   v("_saveWarning", _saveWarning);
   v("_diamondFly", _diamondFly);
+  v("_diamondFlyTo", _diamondFlyTo);
 }
 
 ::Joystick& InGameUI::Joystick() const { return *_joystick; }
@@ -79,9 +80,11 @@ void InGameUI::FlyDiamond(Vector3 where) {
   if (!canvas) return;
   const auto from = CanvasPointAt(*canvas, where, {0, 0}, _diamondFly->sizeDelta, 0);
   if (!from) return;
-  // The counter's centre in the same units: canvas units from the canvas centre, y up.
+  // The counter's centre in the same units: canvas units from the canvas centre, y up. Into
+  // the icon where there is one: over the number, it would read with it as one ("1+1").
   const Rect area = UiLayout::CanvasRect(*canvas);
-  const Rect counter = UiLayout::ScreenRect(*_diamonds->gameObject.GetComponent<RectTransform>());
+  const Rect counter =
+      UiLayout::ScreenRect(_diamondFlyTo ? *_diamondFlyTo : *_diamonds->gameObject.GetComponent<RectTransform>());
   const float scale = canvas->ScaleFactor();
   if (scale <= 0) return;
   const Vector2 to{(counter.x + counter.width / 2 - (area.x + area.width / 2)) / scale,

@@ -78,6 +78,7 @@ class InGameUI : public Component {
   Ref<::Joystick> _joystick;
   Ref<Text> _saveWarning;  // optional: says when progress is not being saved
   Ref<RectTransform> _diamondFly;  // optional: the hidden "+1" that FlyDiamond copies
+  Ref<RectTransform> _diamondFlyTo;  // optional: where it ends (the counter's icon), else the counter's number
   float _perfectsDuration = 1.35f;  // not a scene field: fixed by design
   Ref<GameObject> _currentPerfect;
   int _diamondsAtLevelStart = 0;  // the balance when the level began

@@ -48,6 +48,9 @@ TEST(LevelFeedback, EveryMomentOfALevelIsHeard) {
   Heard heard;
   int flying = 0, flownMost = 0;
   float faintest = 1;  // the lowest opacity a flying +1 was seen at
+  // Where each flying +1 was last seen: it ends in the counter's icon, not on its number.
+  std::map<const GameObject*, Vector2> lastSeen, seenNow;
+  int landedInIcon = 0, landedElsewhere = 0;
   for (long long f = 0; f < 60 * 60; ++f) {
     heard.Take(engine.Frame(1.0f / 60.0f, bot.Next(f, FrameInput{})), f);
     flying = 0;
@@ -55,7 +58,21 @@ TEST(LevelFeedback, EveryMomentOfALevelIsHeard) {
       if (text->gameObject.name == "DiamondFly(Clone)" && text->gameObject.ActiveInHierarchy()) {
         ++flying;
         faintest = std::min(faintest, text->color.a);
+        const Rect r = UiLayout::ScreenRect(*text->gameObject.GetComponent<RectTransform>());
+        seenNow[&text->gameObject] = {r.x + r.width / 2, r.y + r.height / 2};
       }
+    GameObject* icon = nullptr;  // the HUD counter's (the win panel has one of its own)
+    if (GameObject* counter = levelrun::Find("DiamondCounter"))
+      for (Transform* child : counter->transform.Children())
+        if (child->gameObject.name == "DiamondIcon") icon = &child->gameObject;
+    if (icon)
+      for (const auto& [clone, centre] : lastSeen)
+        if (!seenNow.contains(clone)) {
+          const Rect box = UiLayout::ScreenRect(*icon->GetComponent<RectTransform>());
+          (box.Contains(centre) ? landedInIcon : landedElsewhere)++;
+        }
+    lastSeen.swap(seenNow);
+    seenNow.clear();
     flownMost = std::max(flownMost, flying);
     if (UIcontroller::InstanceOrNull() && UIcontroller::Instance().WinMenu().IsOpened()) break;
   }
@@ -67,6 +84,8 @@ TEST(LevelFeedback, EveryMomentOfALevelIsHeard) {
   EXPECT_EQ(heard.starts["SfxDiamond"], diamonds) << "one ting a diamond";
   EXPECT_GE(flownMost, 1) << "a +1 on its way to the counter";
   EXPECT_LT(faintest, 0.1f) << "it fades out as it reaches the counter, not lying on its number";
+  EXPECT_GT(landedInIcon, 3);
+  EXPECT_EQ(landedElsewhere, 0) << "every +1 ends in the counter's icon";
   EXPECT_EQ(heard.starts["SfxTailTaken"], 1);
   EXPECT_EQ(heard.firstFrame["SfxTailTaken"], heard.firstFrame["SfxRoadEnter"]) << "as the road takes it";
   EXPECT_EQ(heard.starts["SfxFinish"], 1);
