@@ -327,8 +327,9 @@ bool Autopilot::PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optiona
     low = glm::min(low, Vector2{target->x, target->z} - 1.5f);
     high = glm::max(high, Vector2{target->x, target->z} + 1.5f);
   }
-  low = glm::min(low, Vector2{headPos.x, headPos.z});
-  high = glm::max(high, Vector2{headPos.x, headPos.z} + kWayCell);
+  // Not widened to take in the head's own cell: the head's centre stops at the margin, and
+  // a row of cells beyond it would let a way run past a wallet standing at the edge where
+  // the head cannot follow. A head on the margin's line starts from the nearest cell.
   // Round a wallet the head's corner reaches out to its half diagonal, the reach the
   // heading's own check allows for; a goal walled off at that reach is sought again at
   // half the head's width, what passes straight between two wallets, and last with the

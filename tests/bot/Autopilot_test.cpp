@@ -292,3 +292,43 @@ TEST_F(AutopilotCourse, KeepsUpTheGapBesideATurnedWalletAtTheStagesEdge) {
   EXPECT_LT(stick.y, -10.0f) << "up the gap, toward the key";
   EXPECT_LT(std::abs(stick.x), -stick.y) << "along the edge, not into the wallet or the rim";
 }
+
+// A head at the stage's right edge below a row of bigger wallets whose last one, turned,
+// leaves the edge a gap narrower than the margin the way's search keeps: the way to the key
+// is round the row's far end, where the gap is one cell wide. A search widened to take in
+// the head's own cell had a row of cells beyond the edge, where the head's centre never
+// goes; the way ran up that row past the wallet, the heading's check refused it, and the
+// head stayed at the edge until the level's time ran out.
+TEST_F(AutopilotCourse, TakesNoWayAlongCellsBeyondTheStagesEdge) {
+  constexpr float kWalletScale = 1.72f;
+  GameObject& floor = GameObject::Create("StageFloor");
+  floor.SetLayer("Ground");
+  floor.transform.SetPosition({0, -0.5f, 17});
+  floor.transform.SetLocalScale({16, 1, 46});
+  floor.AddComponent<MeshFilter>().mesh = "box";
+  auto& mouth = snake->AddComponent<BoxCollider>();
+  mouth.size = {1.92f, 0.96f, 1.6f};  // a head of 2048
+  GameObject& key = GameObject::Create("Key");
+  key.transform.SetPosition({0, 1, 32.5f});
+  key.AddComponent<MeshFilter>().mesh = "key";
+  key.AddComponent<BoxCollider>().isTrigger = true;
+  struct Placed {
+    float x, turn;
+  } row[] = {{5.01f, 342}, {2.81f, 90}, {0.61f, 90}, {-1.59f, 90}, {-3.79f, 90}, {-5.14f, 90}};
+  for (const Placed& p : row) {
+    GameObject& wallet = GameObject::Create("Wallet");
+    wallet.SetLayer("SnakeFood");
+    wallet.transform.SetPosition({p.x, 0, 15});
+    wallet.transform.SetRotation(Math::Euler(Vector3{0, p.turn, 0}));
+    wallet.transform.SetLocalScale(Vector3{kWalletScale});
+    auto& box = wallet.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {1.2f, 0.6f, 1.0f};
+    GameObject& label = GameObject::Create("Label");
+    label.transform.SetParent(&wallet.transform, false);
+    Label(label, "16384");
+  }
+  snake->transform.SetPosition({7.3f, 0, 13.2f});  // the head's centre as near the edge as it goes
+  const Vector2 stick = Drive(30);
+  EXPECT_LT(stick.x, -10.0f) << "toward the row's far end, the one way to the key";
+}
