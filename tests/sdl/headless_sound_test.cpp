@@ -227,3 +227,46 @@ TEST(HeadlessSound, ADriverThatIsSlowButKeepsTakingSamplesIsWaitedFor) {
   EXPECT_EQ(static_cast<long long>(fs::file_size(file)), kFrames * kSamplesPerFrame * 2 * static_cast<long long>(sizeof(float)));
   fs::remove_all(folder);
 }
+
+// A device opens paused and its thread writes silence until it is started; on a loaded
+// machine that is buffers of it before the first frame. The recording still starts with
+// frame 0's first sample.
+TEST(HeadlessSound, SilenceTheDriverWroteBeforeTheDeviceStartedIsNotInTheRecording) {
+  const fs::path folder = fs::temp_directory_path() / ("tally-late-sound-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path file = folder / "late.raw";
+  Env env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", file.string());
+  env.Set("SDL_DISKAUDIODELAY", "0");
+  auto tone = std::make_shared<AudioClip>();
+  tone->name = "tone";
+  tone->samples.resize(HeadlessSoundPlatform::kRate);
+  for (std::size_t i = 0; i < tone->samples.size(); ++i) tone->samples[i] = 0.25f + 0.5f * static_cast<float>(i % 7) / 7;
+  AudioCommand start;
+  start.voice = 1;
+  start.clip = tone;
+  constexpr long long kFrames = 30;
+  std::vector<Made> commands{{0, start}};
+  {
+    HeadlessSoundPlatform sound(60, std::chrono::seconds(10), std::chrono::milliseconds(200));
+    ASSERT_TRUE(sound.Open());
+    for (long long frame = 0; frame < kFrames; ++frame) {
+      FrameOutput output;
+      if (frame == 0) output.audio.push_back(start);
+      sound.Present(output, frame + 1 == kFrames);
+    }
+    sound.Close();
+    EXPECT_EQ(sound.ExitCode(), 0);
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<float> stereo(fs::file_size(file) / sizeof(float));
+  in.read(reinterpret_cast<char*>(stereo.data()), static_cast<std::streamsize>(stereo.size() * sizeof(float)));
+  std::vector<float> left(stereo.size() / 2);
+  for (std::size_t i = 0; i < left.size(); ++i) left[i] = stereo[i * 2];
+  ASSERT_EQ(static_cast<long long>(left.size()), kFrames * kSamplesPerFrame);
+  EXPECT_NE(left[0], 0.0f) << "the tone starts at the recording's first sample";
+  EXPECT_EQ(FirstDifference(left, Replay(commands, kFrames * kSamplesPerFrame)), -1);
+  fs::remove_all(folder);
+}

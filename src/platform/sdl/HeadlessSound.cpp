@@ -12,8 +12,11 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 static_assert(HeadlessSoundPlatform::kRate == sdl_audio::kRate);
@@ -42,6 +45,7 @@ struct HeadlessSoundPlatform::Impl {
   long long presentedEnd = 0;    // the sample just past the last presented frame
   long long mixed = 0;           // samples the callback has handed to the driver
   long long callbacks = 0;       // callbacks entered
+  long long delivered = 0;       // samples of every callback, silence after the frames included
   bool draining = false;         // no more frames come: mix past the last one
   bool closing = false;          // the device goes: return at once
   bool stalled = false;          // the driver stopped taking samples: the frames go on without it
@@ -54,6 +58,7 @@ struct HeadlessSoundPlatform::Impl {
   long long FirstSample(long long frame) const { return frame * kRate / fps; }
 
   std::chrono::milliseconds stallAfter{10000};
+  std::chrono::milliseconds startAfter{0};
 
   /// Waits until `done`, for as long as the driver keeps taking samples: false once it has
   /// taken none for `stallAfter`. A driver slowed by a busy disk or a loaded machine still
@@ -93,6 +98,7 @@ struct HeadlessSoundPlatform::Impl {
   void Mix(float* out, int count) {
     std::unique_lock lock(mutex);
     ++callbacks;
+    delivered += count;
     changed.notify_all();
     const long long from = mixed, to = mixed + count;
     changed.wait(lock, [&] { return presentedEnd >= to || draining || closing; });
@@ -131,12 +137,26 @@ void Stalled(HeadlessSoundPlatform::Impl& m) {
                static_cast<double>(m.stallAfter.count()) / 1000.0);
 }
 
+/// Moves the file's bytes from `count` on to its start, and shortens it by `count`.
+void DropLeadingBytes(const std::filesystem::path& file, std::uintmax_t count) {
+  std::vector<char> bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(count));
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace
 
-HeadlessSoundPlatform::HeadlessSoundPlatform(int fps, std::chrono::milliseconds stallAfter)
+HeadlessSoundPlatform::HeadlessSoundPlatform(int fps, std::chrono::milliseconds stallAfter,
+                                             std::chrono::milliseconds startAfter)
     : _impl(std::make_unique<Impl>()) {
   _impl->fps = fps > 0 ? fps : 60;
   _impl->stallAfter = stallAfter;
+  _impl->startAfter = startAfter;
 }
 
 HeadlessSoundPlatform::~HeadlessSoundPlatform() { Close(); }
@@ -170,6 +190,7 @@ bool HeadlessSoundPlatform::Open() {
     m.exitCode = 1;
     return false;
   }
+  if (m.startAfter.count() > 0) std::this_thread::sleep_for(m.startAfter);
   SDL_PauseAudioDevice(m.device, 0);
   return true;
 }
@@ -208,15 +229,21 @@ void HeadlessSoundPlatform::Close() {
     }
     SDL_CloseAudioDevice(m.device);
     m.device = 0;
-    // The driver goes on writing buffers of silence until it stops; the file is cut back
-    // to the frames' own samples, so its length says how many frames the run had.
+    // The driver writes silence before our first callback (a device opens paused, and its
+    // thread runs before we can start it: on a loaded machine, buffers of it) and goes on
+    // writing buffers of silence after the frames until it stops. Everything between came
+    // from the callback, so the file is cut to the frames' own samples at both ends, and
+    // frame N's sound starts at sample N * rate / fps whatever the machine's load.
     if (HeadlessSoundAsked()) {
       const char* named = std::getenv("SDL_DISKAUDIOFILE");
       const std::filesystem::path file = named && *named ? named : "sdlaudio.raw";
-      const auto bytes = static_cast<std::uintmax_t>(m.presentedEnd) * kChannels * sizeof(float);
+      constexpr auto kFrameBytes = static_cast<std::uintmax_t>(kChannels * sizeof(float));
+      const auto bytes = static_cast<std::uintmax_t>(m.presentedEnd) * kFrameBytes;
       std::error_code ec;
-      if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > bytes)
-        std::filesystem::resize_file(file, bytes, ec);
+      const std::uintmax_t size = std::filesystem::is_regular_file(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+      const std::uintmax_t fromCallbacks = static_cast<std::uintmax_t>(m.delivered) * kFrameBytes;
+      if (!ec && size > fromCallbacks) DropLeadingBytes(file, size - fromCallbacks);
+      if (!ec && std::filesystem::file_size(file, ec) > bytes) std::filesystem::resize_file(file, bytes, ec);
     }
   }
   if (m.audioStarted) {

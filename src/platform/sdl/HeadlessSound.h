@@ -19,7 +19,10 @@ class HeadlessSoundPlatform final : public Platform {
   static constexpr int kRate = 44100;  ///< samples per second (sdl_audio::kRate); 32-bit float, two channels
   /// `stallAfter`: how long the frames wait for a driver that takes no samples at all
   /// before they go on without it (the run then exits 1 with a line on stderr).
-  explicit HeadlessSoundPlatform(int fps, std::chrono::milliseconds stallAfter = std::chrono::seconds(10));
+  /// `startAfter`: how long the opened device stays paused before it starts, as a loaded
+  /// machine may keep it (tests).
+  explicit HeadlessSoundPlatform(int fps, std::chrono::milliseconds stallAfter = std::chrono::seconds(10),
+                                 std::chrono::milliseconds startAfter = std::chrono::milliseconds(0));
   ~HeadlessSoundPlatform() override;
 
   /// Opens SDL's audio with the driver SDL_AUDIODRIVER names; false, with a line on
