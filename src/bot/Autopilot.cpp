@@ -298,11 +298,43 @@ std::optional<Autopilot::Aim> Autopilot::Steering() {
   _target = Ref<GameObject>(chosen);
   // Without anything to eat it heads on up the stage, weaving a little.
   _wander = Math::Normalized(Vector3{0, 0, 1} * 0.2f + _wander + Vector3{Noise() * 0.15f, 0, Noise() * 0.15f});
-  const Vector3 want = nearest < std::numeric_limits<float>::max() ? pull : _wander;
+  Vector3 want = nearest < std::numeric_limits<float>::max() ? pull : _wander;
+  // Roaming with nothing to go for, or pressing straight at a goal no way leads to, the
+  // head keeps to ground the way's search reaches: a gap the heading's own check lets it
+  // through but the search does not would leave it in a pocket the search never finds a
+  // way out of once the key shows.
+  if (planned && !_onWay && (nearest == std::numeric_limits<float>::max() || walledOff)) {
+    want = KeepToReachedGround(headPos, want);
+    if (nearest == std::numeric_limits<float>::max()) _wander = want;
+  }
   _headAt = headPos;
   Vector3 direction = AvoidDangers(want, mouth);
   if (nearest == std::numeric_limits<float>::max()) direction *= 0.6f;
   return Aim{headPos, direction, Ref<GameObject>(head)};
+}
+
+Vector3 Autopilot::KeepToReachedGround(Vector3 headPos, Vector3 want) const {
+  auto reached = [&](Vector3 d) {
+    for (float ahead : {0.5f, kWayAhead}) {
+      const Vector3 at = headPos + d * ahead;
+      if (_grid.WayTo({at.x, at.z}) == PathGrid::kUnreachable) return false;
+    }
+    return true;
+  };
+  if (reached(want)) return want;
+  Vector3 best = want;
+  float bestFit = -2;
+  constexpr int kHeadings = 32;
+  for (int i = 0; i < kHeadings; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kHeadings;
+    const Vector3 d{std::sin(a), 0, std::cos(a)};
+    const float fit = glm::dot(d, want);
+    if (fit > bestFit && reached(d)) {
+      bestFit = fit;
+      best = d;
+    }
+  }
+  return best;
 }
 
 bool Autopilot::PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optional<Vector3> target) {

@@ -86,6 +86,9 @@ class Autopilot {
   /// Searches the way from the head round this frame's bigger wallets (every few frames);
   /// false without bigger wallets, when straight lines serve.
   bool PlanWays(Vector3 headPos, const BoxCollider* mouth, std::optional<Vector3> target);
+  /// The heading nearest to `want` (flat, unit) whose next stretch stays on cells the last
+  /// way search reached from the head; `want` itself when none does.
+  Vector3 KeepToReachedGround(Vector3 headPos, Vector3 want) const;
   /// The heading nearest to `want` (flat, unit) that keeps clear of the bigger wallets.
   Vector3 AvoidDangers(Vector3 want, const BoxCollider* mouth);
   float Noise();  ///< -1..1, the bot's own generator (the game's stays untouched)

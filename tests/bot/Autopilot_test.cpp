@@ -332,3 +332,50 @@ TEST_F(AutopilotCourse, TakesNoWayAlongCellsBeyondTheStagesEdge) {
   const Vector2 stick = Drive(30);
   EXPECT_LT(stick.x, -10.0f) << "toward the row's far end, the one way to the key";
 }
+
+// With nothing to eat and the key not yet shown, the head roams up the stage. Above it a
+// row of bigger wallets leaves one gap, at the stage's left edge, that the heading's own
+// check lets the head through,
+// but that the way's search closes: beyond it the head would stand in a pocket from which,
+// once the key showed, no way found led out, and it waited there until the level's time
+// ran out. The head keeps to the ground the search reaches instead.
+TEST_F(AutopilotCourse, RoamsOnlyWhereItsWaySearchLeadsBackFrom) {
+  GameObject& floor = GameObject::Create("StageFloor");
+  floor.SetLayer("Ground");
+  floor.transform.SetPosition({0, -0.5f, 10});
+  floor.transform.SetLocalScale({18, 1, 30});
+  floor.AddComponent<MeshFilter>().mesh = "box";
+  snake->AddComponent<BoxCollider>().size = {1.2f, 0.6f, 1.0f};
+  // Wallets 2.064 wide: 2 apart they overlap. The first ends at x = -7.4, 0.9 from the line
+  // the head's centre keeps to at the edge (-8.3): the head, 1.2 wide, passes up there.
+  for (float x : {-6.368f, -4.368f, -2.368f, -0.368f, 1.632f, 3.632f, 5.632f, 7.632f}) {
+    GameObject& wallet = GameObject::Create("Wallet");
+    wallet.SetLayer("SnakeFood");
+    wallet.transform.SetPosition({x, 0, 5});
+    wallet.transform.SetLocalScale(Vector3{1.72f});
+    auto& box = wallet.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {1.2f, 0.6f, 1.0f};
+    GameObject& label = GameObject::Create("Label");
+    label.transform.SetParent(&wallet.transform, false);
+    Label(label, "128");
+  }
+  // The head goes where the stick points, 4 units a second, as far as the stage's margin.
+  snake->transform.SetPosition({-8.3f, 0, 0.5f});
+  float highest = 0.5f;
+  for (long long frame = 0; frame < 600; ++frame) {
+    const FrameInput input = bot.Next(frame, FrameInput{});
+    engine->Frame(1.0f / 60.0f, input);
+    if (!joystick->Dragging()) continue;
+    const Vector2 stick = input.pointerPosition - joystick->BaseScreenPosition();
+    if (glm::length(stick) < 1.0f) continue;
+    const Vector2 d = stick / glm::length(stick);
+    Vector3 at = snake->transform.Position() + Vector3{d.x, 0, -d.y} * (4.0f / 60.0f);
+    at.x = std::clamp(at.x, -8.3f, 8.3f);
+    at.z = std::clamp(at.z, -4.3f, 24.3f);
+    snake->transform.SetPosition(at);
+    highest = std::max(highest, at.z);
+  }
+  EXPECT_LT(highest, 4.0f) << "the head went up the gap; it stands at " << snake->transform.Position().x << ", "
+                           << snake->transform.Position().z;
+}
