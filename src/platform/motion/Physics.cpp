@@ -7,12 +7,12 @@
 #include "platform/motion/Physics.h"
 
 #include "platform/base/Assert.h"
+#include "platform/base/Compat.h"
 #include "platform/base/Context.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Fields.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -108,7 +108,7 @@ struct BoxShape {
 // The first three columns of the matrix the box's axes and reach came from.
 using BoxColumns = Vector3[3];
 
-std::uint32_t BitsApart(float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); }
+std::uint32_t BitsApart(float a, float b) { return compat::BitCast<std::uint32_t>(a) ^ compat::BitCast<std::uint32_t>(b); }
 bool SameBits(const Vector3& a, const Vector3& b) {
   return (BitsApart(a.x, b.x) | BitsApart(a.y, b.y) | BitsApart(a.z, b.z)) == 0;
 }
