@@ -74,6 +74,37 @@ class AutopilotSteering : public ::testing::TestWithParam<SteerCase> {
     return food;
   }
 
+  /// The stage's floor: `width` across, `length` along, its middle at `z`.
+  static void AddFloor(float z, float width, float length) {
+    GameObject& floor = GameObject::Create("StageFloor");
+    floor.SetLayer("Ground");
+    floor.transform.SetPosition({0, -0.5f, z});
+    floor.transform.SetLocalScale({width, 1, length});
+    floor.AddComponent<MeshFilter>().mesh = "box";
+  }
+
+  static void AddKey(float z) {
+    GameObject& key = GameObject::Create("Key");
+    key.transform.SetPosition({0, 1, z});
+    key.AddComponent<MeshFilter>().mesh = "key";
+    key.AddComponent<BoxCollider>().isTrigger = true;
+  }
+
+  /// A wallet's box as the stage deals it: turned by `turn` degrees, at `scale`.
+  static void AddWallet(Vector3 at, float turn, float scale, const char* digit) {
+    GameObject& wallet = GameObject::Create("Wallet");
+    wallet.SetLayer("SnakeFood");
+    wallet.transform.SetPosition(at);
+    wallet.transform.SetRotation(Math::Euler(Vector3{0, turn, 0}));
+    wallet.transform.SetLocalScale(Vector3{scale});
+    auto& box = wallet.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {1.2f, 0.6f, 1.0f};
+    GameObject& label = GameObject::Create("Label");
+    label.transform.SetParent(&wallet.transform, false);
+    Label(label, digit);
+  }
+
   /// Runs the bot for `frames` and returns where it holds the pointer against the
   /// joystick's base (screen pixels, y down).
   Vector2 Drive(long long frames, long long from = 0) {
@@ -260,32 +291,14 @@ TEST_F(AutopilotCourse, KeepsItsChoiceUntilAnotherWalletIsClearlyNearer) {
 // there, so the bot turned back and forth at the edge until the level's time ran out.
 TEST_F(AutopilotCourse, KeepsUpTheGapBesideATurnedWalletAtTheStagesEdge) {
   constexpr float kWalletScale = 1.72f;  // the largest wallets', which the head shares
-  GameObject& floor = GameObject::Create("StageFloor");
-  floor.SetLayer("Ground");
-  floor.transform.SetPosition({0, -0.5f, 19});
-  floor.transform.SetLocalScale({18, 1, 50});
-  floor.AddComponent<MeshFilter>().mesh = "box";
+  AddFloor(19, 18, 50);
   auto& mouth = snake->AddComponent<BoxCollider>();
   mouth.size = Vector3{1.2f, 0.6f, 1.0f} * kWalletScale;
-  GameObject& key = GameObject::Create("Key");
-  key.transform.SetPosition({0, 1, 36.5f});
-  key.AddComponent<MeshFilter>().mesh = "key";
-  key.AddComponent<BoxCollider>().isTrigger = true;
+  AddKey(36.5f);
   // A row of bigger wallets across the stage, too close for the head to pass between
   // them: the one way up is the gap between the last of them and the edge.
-  for (float x : {6.18f, 3.98f, 1.78f, -0.42f, -2.62f, -4.82f, -7.02f}) {
-    GameObject& wallet = GameObject::Create("Wallet");
-    wallet.SetLayer("SnakeFood");
-    wallet.transform.SetPosition({x, 0, 26.29f});
-    wallet.transform.SetRotation(Math::Euler(Vector3{0, 273, 0}));
-    wallet.transform.SetLocalScale(Vector3{kWalletScale});
-    auto& box = wallet.AddComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {1.2f, 0.6f, 1.0f};
-    GameObject& label = GameObject::Create("Label");
-    label.transform.SetParent(&wallet.transform, false);
-    Label(label, "128");
-  }
+  for (float x : {6.18f, 3.98f, 1.78f, -0.42f, -2.62f, -4.82f, -7.02f})
+    AddWallet({x, 0, 26.29f}, 273, kWalletScale, "128");
 
   snake->transform.SetPosition({8.3f, 0, 26.8f});  // the head's centre as near the edge as it goes
   const Vector2 stick = Drive(30);
@@ -301,33 +314,14 @@ TEST_F(AutopilotCourse, KeepsUpTheGapBesideATurnedWalletAtTheStagesEdge) {
 // head stayed at the edge until the level's time ran out.
 TEST_F(AutopilotCourse, TakesNoWayAlongCellsBeyondTheStagesEdge) {
   constexpr float kWalletScale = 1.72f;
-  GameObject& floor = GameObject::Create("StageFloor");
-  floor.SetLayer("Ground");
-  floor.transform.SetPosition({0, -0.5f, 17});
-  floor.transform.SetLocalScale({16, 1, 46});
-  floor.AddComponent<MeshFilter>().mesh = "box";
+  AddFloor(17, 16, 46);
   auto& mouth = snake->AddComponent<BoxCollider>();
   mouth.size = {1.92f, 0.96f, 1.6f};  // a head of 2048
-  GameObject& key = GameObject::Create("Key");
-  key.transform.SetPosition({0, 1, 32.5f});
-  key.AddComponent<MeshFilter>().mesh = "key";
-  key.AddComponent<BoxCollider>().isTrigger = true;
+  AddKey(32.5f);
   struct Placed {
     float x, turn;
   } row[] = {{5.01f, 342}, {2.81f, 90}, {0.61f, 90}, {-1.59f, 90}, {-3.79f, 90}, {-5.14f, 90}};
-  for (const Placed& p : row) {
-    GameObject& wallet = GameObject::Create("Wallet");
-    wallet.SetLayer("SnakeFood");
-    wallet.transform.SetPosition({p.x, 0, 15});
-    wallet.transform.SetRotation(Math::Euler(Vector3{0, p.turn, 0}));
-    wallet.transform.SetLocalScale(Vector3{kWalletScale});
-    auto& box = wallet.AddComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {1.2f, 0.6f, 1.0f};
-    GameObject& label = GameObject::Create("Label");
-    label.transform.SetParent(&wallet.transform, false);
-    Label(label, "16384");
-  }
+  for (const Placed& p : row) AddWallet({p.x, 0, 15}, p.turn, kWalletScale, "16384");
   snake->transform.SetPosition({7.3f, 0, 13.2f});  // the head's centre as near the edge as it goes
   const Vector2 stick = Drive(30);
   EXPECT_LT(stick.x, -10.0f) << "toward the row's far end, the one way to the key";
@@ -340,26 +334,12 @@ TEST_F(AutopilotCourse, TakesNoWayAlongCellsBeyondTheStagesEdge) {
 // once the key showed, no way found led out, and it waited there until the level's time
 // ran out. The head keeps to the ground the search reaches instead.
 TEST_F(AutopilotCourse, RoamsOnlyWhereItsWaySearchLeadsBackFrom) {
-  GameObject& floor = GameObject::Create("StageFloor");
-  floor.SetLayer("Ground");
-  floor.transform.SetPosition({0, -0.5f, 10});
-  floor.transform.SetLocalScale({18, 1, 30});
-  floor.AddComponent<MeshFilter>().mesh = "box";
+  AddFloor(10, 18, 30);
   snake->AddComponent<BoxCollider>().size = {1.2f, 0.6f, 1.0f};
   // Wallets 2.064 wide: 2 apart they overlap. The first ends at x = -7.4, 0.9 from the line
   // the head's centre keeps to at the edge (-8.3): the head, 1.2 wide, passes up there.
-  for (float x : {-6.368f, -4.368f, -2.368f, -0.368f, 1.632f, 3.632f, 5.632f, 7.632f}) {
-    GameObject& wallet = GameObject::Create("Wallet");
-    wallet.SetLayer("SnakeFood");
-    wallet.transform.SetPosition({x, 0, 5});
-    wallet.transform.SetLocalScale(Vector3{1.72f});
-    auto& box = wallet.AddComponent<BoxCollider>();
-    box.isTrigger = true;
-    box.size = {1.2f, 0.6f, 1.0f};
-    GameObject& label = GameObject::Create("Label");
-    label.transform.SetParent(&wallet.transform, false);
-    Label(label, "128");
-  }
+  for (float x : {-6.368f, -4.368f, -2.368f, -0.368f, 1.632f, 3.632f, 5.632f, 7.632f})
+    AddWallet({x, 0, 5}, 0, 1.72f, "128");
   // The head goes where the stick points, 4 units a second, as far as the stage's margin.
   snake->transform.SetPosition({-8.3f, 0, 0.5f});
   float highest = 0.5f;
